@@ -55,12 +55,12 @@ public:
     // Calls fn(slot address) on a freshly acquired "Montara Audio Suite" (slots 4, 5, 6)
     // and releases the suite again; answers kSuiteUnavailable when it cannot be had.
     template <class Fn>
-    static uint32_t CallAudioSuite(uint32_t slot, Fn&& fn) noexcept(noexcept(fn(nullptr))) {
+    static uint32_t CallAudioSuite(uint32_t slot, Fn&& fn) {
         const void* table = nullptr;
         if (AcquireSuite(hostapi::kAudioSuite, &table) != 0) return uint32_t(hostapi::kSuiteUnavailable);
-        void* address = hostapi::SlotOf<void*>(table, slot);
-        uint32_t result = fn(address);
-        ReleaseSuite(hostapi::kAudioSuite);
-        return result;
+        struct Releaser {
+            ~Releaser() { ReleaseSuite(hostapi::kAudioSuite); }
+        } releaser;
+        return fn(hostapi::SlotOf<void*>(table, slot));
     }
 };
