@@ -1,0 +1,168 @@
+// SSE2 variants of the memory kernels (the baseline every x86-64 has).
+// Only intrinsics here: no inline library code that another variant could share.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "tinctor/kernels/memory.h"
+
+namespace Tinctor {
+namespace {
+inline bool Aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+}  // namespace
+
+void CopyBlock_SSE2(void* dst, const void* src, std::uint64_t bytes) {
+  auto* d = static_cast<std::uint8_t*>(dst);
+  auto* s = static_cast<const std::uint8_t*>(src);
+  _mm_prefetch(reinterpret_cast<const char*>(s) + 128, _MM_HINT_NTA);
+  while (bytes && !Aligned16(d)) {
+    *d++ = *s++;
+    --bytes;
+  }
+  if (bytes >= 64) {
+    auto* dv = reinterpret_cast<__m128i*>(d);
+    auto* sv = reinterpret_cast<const __m128i*>(s);
+    std::uint64_t blocks = bytes / 64;
+    if (Aligned16(s)) {
+      for (; blocks; --blocks, dv += 4, sv += 4) {
+        _mm_prefetch(reinterpret_cast<const char*>(sv) + 256, _MM_HINT_NTA);
+        __m128i a = _mm_load_si128(sv), b = _mm_load_si128(sv + 1);
+        __m128i c = _mm_load_si128(sv + 2), e = _mm_load_si128(sv + 3);
+        _mm_store_si128(dv, a);
+        _mm_store_si128(dv + 1, b);
+        _mm_store_si128(dv + 2, c);
+        _mm_store_si128(dv + 3, e);
+      }
+    } else {
+      for (; blocks; --blocks, dv += 4, sv += 4) {
+        _mm_prefetch(reinterpret_cast<const char*>(sv) + 256, _MM_HINT_NTA);
+        __m128i a = _mm_loadu_si128(sv), b = _mm_loadu_si128(sv + 1);
+        __m128i c = _mm_loadu_si128(sv + 2), e = _mm_loadu_si128(sv + 3);
+        _mm_store_si128(dv, a);
+        _mm_store_si128(dv + 1, b);
+        _mm_store_si128(dv + 2, c);
+        _mm_store_si128(dv + 3, e);
+      }
+    }
+    d = reinterpret_cast<std::uint8_t*>(dv);
+    s = reinterpret_cast<const std::uint8_t*>(sv);
+    bytes &= 63;
+  }
+  while (bytes--) *d++ = *s++;
+}
+
+void CopyDoubling32_SSE2(std::uint32_t* dst, const std::uint32_t* src, std::uint64_t srcBytes) {
+  for (std::uint64_t blocks = srcBytes / 64; blocks; --blocks, src += 16, dst += 32) {
+    for (int k = 0; k < 4; ++k) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k), _mm_unpacklo_epi32(v, v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k + 4), _mm_unpackhi_epi32(v, v));
+    }
+  }
+  for (std::uint64_t rest = (srcBytes % 64) / 4; rest; --rest, ++src, dst += 2) dst[0] = dst[1] = *src;
+}
+
+void FillBlock_SSE2(std::uint32_t* dst, std::uint32_t value, std::uint64_t count) {
+  for (std::uint64_t head = count % 32; head; --head) *dst++ = value;
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  auto* p = reinterpret_cast<__m128i*>(dst);
+  std::uint64_t blocks = count / 32;
+  if (Aligned16(p)) {
+    for (; blocks; --blocks, p += 8)
+      for (int k = 0; k < 8; ++k) _mm_store_si128(p + k, v);
+  } else {
+    for (; blocks; --blocks, p += 8)
+      for (int k = 0; k < 8; ++k) _mm_storeu_si128(p + k, v);
+  }
+}
+
+void FillPattern48_SSE2(std::uint8_t* dst, const std::uint8_t* pattern, std::uint64_t blocks) {
+  const auto* pv = reinterpret_cast<const __m128i*>(pattern);
+  const __m128i a = _mm_load_si128(pv), b = _mm_load_si128(pv + 1), c = _mm_load_si128(pv + 2);
+  auto* p = reinterpret_cast<__m128i*>(dst);
+  if (Aligned16(p)) {
+    for (; blocks; --blocks, p += 6) {
+      _mm_store_si128(p, a); _mm_store_si128(p + 1, b); _mm_store_si128(p + 2, c);
+      _mm_store_si128(p + 3, a); _mm_store_si128(p + 4, b); _mm_store_si128(p + 5, c);
+    }
+  } else {
+    for (; blocks; --blocks, p += 6) {
+      _mm_storeu_si128(p, a); _mm_storeu_si128(p + 1, b); _mm_storeu_si128(p + 2, c);
+      _mm_storeu_si128(p + 3, a); _mm_storeu_si128(p + 4, b); _mm_storeu_si128(p + 5, c);
+    }
+  }
+}
+
+void LerpFloat4InPlace_Aligned(float* dst, const float* src, std::uint32_t count, const float* t) {
+  const __m128 tv = _mm_set1_ps(*t);
+  for (std::uint32_t steps = count / 16; steps; --steps, dst += 16, src += 16) {
+    for (int k = 0; k < 16; k += 4) {
+      __m128 d = _mm_load_ps(dst + k);
+      __m128 s = _mm_load_ps(src + k);
+      _mm_store_ps(dst + k, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(s, d), tv), d));
+    }
+  }
+}
+
+void LerpFloat4InPlace_Unaligned(float* dst, const float* src, std::uint32_t count, const float* t) {
+  const __m128 tv = _mm_set1_ps(*t);
+  for (std::uint32_t steps = count / 16; steps; --steps, dst += 16, src += 16) {
+    for (int k = 0; k < 16; k += 4) {
+      __m128 d = _mm_loadu_ps(dst + k);
+      __m128 s = _mm_loadu_ps(src + k);
+      _mm_storeu_ps(dst + k, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(s, d), tv), d));
+    }
+  }
+}
+
+namespace {
+
+struct AlignedIo {
+  static __m128i Load(const std::uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(std::uint8_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+};
+struct UnalignedIo {
+  static __m128i Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+};
+
+// Blocks of 32 bytes: lane reversal within each half, then the halves swap.
+// All loads of a step precede its stores, so the middle block of an odd row
+// reverses in place.
+template <class Io, int kShuffle>
+void Mirror32ByteBlocks(std::uint8_t* left, std::uint8_t* right, std::int64_t count, std::int64_t pixelsPerStep) {
+  for (; count > 0; count -= pixelsPerStep, left += 32, right -= 32) {
+    __m128i l0 = Io::Load(left), l1 = Io::Load(left + 16);
+    __m128i r0 = Io::Load(right), r1 = Io::Load(right + 16);
+    Io::Store(left, _mm_shuffle_epi32(r1, kShuffle));
+    Io::Store(left + 16, _mm_shuffle_epi32(r0, kShuffle));
+    Io::Store(right, _mm_shuffle_epi32(l1, kShuffle));
+    Io::Store(right + 16, _mm_shuffle_epi32(l0, kShuffle));
+  }
+}
+
+template <class Io>
+void Mirror128(std::uint8_t* left, std::uint8_t* right, std::int64_t count) {
+  for (; count > 0; count -= 8, left += 64, right -= 64) {
+    __m128i l[4], r[4];
+    for (int k = 0; k < 4; ++k) {
+      l[k] = Io::Load(left + 16 * k);
+      r[k] = Io::Load(right + 16 * k);
+    }
+    for (int k = 0; k < 4; ++k) {
+      Io::Store(left + 16 * k, r[3 - k]);
+      Io::Store(right + 16 * k, l[3 - k]);
+    }
+  }
+}
+
+}  // namespace
+
+void MirrorRow32_Aligned(std::uint8_t* l, std::uint8_t* r, std::uint32_t n) { Mirror32ByteBlocks<AlignedIo, 0x1B>(l, r, n, 16); }
+void MirrorRow32_Unaligned(std::uint8_t* l, std::uint8_t* r, std::uint32_t n) { Mirror32ByteBlocks<UnalignedIo, 0x1B>(l, r, n, 16); }
+void MirrorRow64_Aligned(std::uint8_t* l, std::uint8_t* r, std::uint32_t n) { Mirror32ByteBlocks<AlignedIo, 0x4E>(l, r, n, 8); }
+void MirrorRow64_Unaligned(std::uint8_t* l, std::uint8_t* r, std::uint32_t n) { Mirror32ByteBlocks<UnalignedIo, 0x4E>(l, r, n, 8); }
+void MirrorRow128_Aligned(std::uint8_t* l, std::uint8_t* r, std::uint32_t n) { Mirror128<AlignedIo>(l, r, n); }
+void MirrorRow128_Unaligned(std::uint8_t* l, std::uint8_t* r, std::uint32_t n) { Mirror128<UnalignedIo>(l, r, n); }
+
+}  // namespace Tinctor
