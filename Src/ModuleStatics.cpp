@@ -2,24 +2,18 @@
 // in the reverse order: suite cache, channel layouts, request manager, dialog strings,
 // audio block cache, clip registry and, last, the decoder pool.
 //
-// Objects that do not exist yet are held by their trace entry alone, at the place
-// where they belong.
+// Construction follows the order of the translation units in brindle_core, which the
+// module links whole: DecoderPoolStatic.cpp (1), the clip reader's ReaderStatics.cpp
+// (2 and 3), then this file (4 to 7). Objects that do not exist yet are held by their
+// trace entry alone, at the place where they belong.
 
 #include "ModuleStatics.h"
 
 #include "StaticTrace.h"
 #include "SuiteCache.h"
+#include "zelmediatypes/ChannelLayout.h"
 
 namespace {
-
-// 1. Decoder pool: constant-initialised, only its destructor is registered.
-StaticTrace gDecoderPoolTrace("DecoderPool");
-
-// 2. Clip registry (its map, then its recursive mutex).
-StaticTrace gParserRegistryTrace("SMDKParserRegistry");
-
-// 3. Audio block cache.
-StaticTrace gAudioBlockCacheTrace("F65AudioBlockCache");
 
 // 4. The dialog's layout name and identifier.
 struct DialogStrings {
@@ -31,8 +25,16 @@ TracedStatic<DialogStrings> gDialogStrings("DialogStrings");
 // 5. Request manager: empty lists, not running, no worker threads.
 StaticTrace gRequestManagerTrace("RequestManager");
 
-// 6. The host's standard audio channel layouts.
-StaticTrace gChannelLayoutsTrace("ChannelLayouts");
+// 6. The host's standard audio channel layouts, held for the module's lifetime.
+struct ChannelLayouts {
+    zelmediatypes::ChannelLayout layouts[8] = {
+        zelmediatypes::ChannelLayout::Multichannel(0), zelmediatypes::ChannelLayout::Mono(),
+        zelmediatypes::ChannelLayout::Stereo(),        zelmediatypes::ChannelLayout::FivePointOne(),
+        zelmediatypes::ChannelLayout::LegacyFivePointOne(), zelmediatypes::ChannelLayout::Multichannel(32),
+        zelmediatypes::ChannelLayout::Multichannel(4), zelmediatypes::ChannelLayout::Multichannel(8),
+    };
+};
+TracedStatic<ChannelLayouts> gChannelLayouts("ChannelLayouts");
 
 // 7. Suite cache (its map, then its recursive mutex).
 TracedStatic<SuiteCache> gSuiteCache("SuiteCache");
