@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+namespace zelui::detail {
+void Trace(std::string line);
+}
