@@ -105,7 +105,7 @@ struct AcquisitionDecoder {
         m->dark_.clear();
         uint64_t pos = 0;
         while (pos < len) {
-          const Klv k = ParseKlv(v, len, pos, vOffset);
+          const Klv k = ParseKlv(v, len, pos, vOffset, true);
           m->dark_.emplace_back(k.key, Bytes(v + k.valueOffset, v + k.End()));
           pos = k.End();
         }

@@ -151,12 +151,12 @@ Klv ReadKlv(ByteSource& src, uint64_t offset, uint64_t limit) {
   return k;
 }
 
-Klv ParseKlv(const uint8_t* data, uint64_t size, uint64_t pos, uint64_t base) {
+Klv ParseKlv(const uint8_t* data, uint64_t size, uint64_t pos, uint64_t base, bool anyKey) {
   Klv k;
   k.keyOffset = pos;
   if (pos > size || size - pos < 17) Fail(base + pos, "truncated KLV");
   std::memcpy(k.key.data(), data + pos, 16);
-  CheckKeyStart(k.key, base + pos);
+  if (!anyKey) CheckKeyStart(k.key, base + pos);
   k.lengthSize = DecodeBer(data + pos + 16, size - pos - 16, k.length, base + pos + 16);
   k.valueOffset = pos + 16 + k.lengthSize;
   if (k.length > size - k.valueOffset)

@@ -55,7 +55,8 @@ uint64_t DecodeBer(const uint8_t* p, uint64_t avail, uint64_t& length, uint64_t 
 Klv ReadKlv(ByteSource& src, uint64_t offset, uint64_t limit);
 
 // Same over an in-memory buffer (offsets relative to `base` for messages).
-Klv ParseKlv(const uint8_t* data, uint64_t size, uint64_t pos, uint64_t base);
+// anyKey: the key need not be a SMPTE label (dark property keys are not).
+Klv ParseKlv(const uint8_t* data, uint64_t size, uint64_t pos, uint64_t base, bool anyKey = false);
 
 // Key classes, compared on every byte but byte 7.
 bool MatchPrefix(const UL& key, const uint8_t* prefix, size_t n);
