@@ -239,7 +239,13 @@ TEST(ModuleStatics, ConstructedInOrderAndDestroyedInReverse) {
     std::vector<std::string> events;
     for (std::string line; std::getline(in, line);) events.push_back(line);
     fs::remove(trace);
-    EXPECT_EQ(events, (std::vector<std::string>{
-                          "+DecoderPool", "+DialogStrings", "+RequestManager", "+ChannelLayouts", "+SuiteCache",
-                          "-SuiteCache", "-ChannelLayouts", "-RequestManager", "-DialogStrings", "-DecoderPool"}));
+    std::vector<std::string> order = {"DecoderPool",
+#if BRINDLE_WITH_READER_STATICS
+                                      "SMDKParserRegistry", "F65AudioBlockCache",
+#endif
+                                      "DialogStrings", "RequestManager", "ChannelLayouts", "SuiteCache"};
+    std::vector<std::string> expected;
+    for (const std::string& name : order) expected.push_back("+" + name);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) expected.push_back("-" + *it);
+    EXPECT_EQ(events, expected);
 }
