@@ -1,0 +1,92 @@
+// Private state of the simulated host, shared by Host and the suite functions.
+#pragma once
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "hostsim/Host.h"
+
+namespace hostsim {
+
+inline constexpr size_t kTableSlots = 16;
+using Table = std::array<void*, kTableSlots>;
+
+enum TableId : int {
+    kTabMemory,
+    kTabUtility,
+    kTabBasic,
+    kTabAppInfo,
+    kTabCreator,
+    kTabMPix,
+    kTabMPix2,
+    kTabString,
+    kTabTime,
+    kTabFileManager,
+    kTabAudio,
+    kTabMPixCache,
+    kTabMemoryManager,
+    kTabCount
+};
+
+// Name and version of each table, in TableId order.
+extern const hostapi::SuiteId kTableIds[kTabCount];
+
+struct FailRule {
+    FailWhen when;
+    uint64_t k;
+    int32_t code;
+};
+
+struct FrameData {
+    uint32_t format = 0;
+    hostapi::HostRect bounds{};
+    int32_t rowBytes = 0;
+    uint64_t size = 0;
+    uint8_t* mem = nullptr;
+};
+
+struct Host::State {
+    mutable std::mutex mu;
+
+    uint32_t major = 9;
+    uint32_t minor = 0;
+    int64_t ticks = kDefaultTicksPerSecond;
+    uint32_t rowPadding = 0;
+    bool mainWindow = true;
+
+    Counters counters;
+    std::map<SlotKey, FailRule> rules;
+    std::map<std::string, int32_t> acquireFailures;
+
+    std::map<uint64_t, FrameData> frames;
+    uint64_t nextFrame = 1;
+    std::map<uint64_t, std::string> strings;
+    uint64_t nextString = 1;
+    std::map<void*, uint32_t> blocks;  // live blocks of the memory table
+    std::map<uint32_t, void*> settings; // per clip, owned by the host
+    std::map<std::string, uint32_t> clipIds;
+    std::map<std::string, uint64_t> fileValues;
+    uint32_t nextClip = kFirstClipId;
+    std::map<uint32_t, int> openRecords;
+    std::optional<zelcore::HostError> lastError;
+    std::function<void(const std::string&)> trace;
+
+    Table tables[kTabCount];
+    PoisonBuffer suitesRecord{hostapi::rec::SuitesRecord::kMinSize};
+
+    // Counts the call; true (with the injected code) when this call must fail.
+    bool Enter(TableId table, uint32_t slot, int32_t* code);
+    void Fault(std::string text);  // with mu held
+};
+
+// The state of the current host; aborts when there is none.
+Host::State& CurrentState();
+// Builds the tables: traps everywhere, then the offered slots.
+void BuildTables(Host::State& s);
+// Frees a frame (module or host side); checks its guard bytes.
+int32_t DisposeFrameData(Host::State& s, uint64_t handle, const char* who);
+
+}  // namespace hostsim
