@@ -6,6 +6,7 @@
 #include "OsServices.h"
 #include "SelectorHandlers.h"
 #include "hostapi/importer.h"
+#include "zelcore/HostError.h"
 
 using namespace hostapi;
 
@@ -102,5 +103,25 @@ int32_t DispatchAsyncImport(uint32_t selector, void* record) {
             return kOk;
         default:
             return kAsyncUnhandled;
+    }
+}
+
+int32_t GuardedImport(uint32_t selector, void* stdParams, void* param1, void* param2) noexcept {
+    try {
+        return DispatchImport(selector, stdParams, param1, param2);
+    } catch (const zelcore::HostError&) {
+        return kFailed;
+    } catch (...) {
+        return kFailed;
+    }
+}
+
+int32_t GuardedAsyncImport(uint32_t selector, void* record) noexcept {
+    try {
+        return DispatchAsyncImport(selector, record);
+    } catch (const zelcore::HostError&) {
+        return kFailed;
+    } catch (...) {
+        return kFailed;
     }
 }

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,9 @@
 #include "ImportDispatch.h"
 #include "ModuleInit.h"
 #include "hostapi/importer.h"
+#include "zelcore/HostError.h"
+#include "zelcore/config.h"
+#include "zelcore/host.h"
 
 using namespace hostapi;
 
@@ -73,4 +80,24 @@ TEST_F(LifecycleTest, WithoutHooksInitSucceeds) {
     EXPECT_EQ(DispatchImport(imInit, stdParams.data(), info.data(), nullptr), kInitOk);
     EXPECT_EQ(DispatchImport(imShutdown, stdParams.data(), nullptr, nullptr), kOk);
     EXPECT_TRUE(gCalls.empty());
+}
+
+// Nothing escapes the entry points: a host error stays in the thread's pending slot for
+// the host, and the call answers 2.
+TEST_F(LifecycleTest, ExceptionsFromHandlersAnswer2) {
+    ModuleLifecycleHooks().readPreferences = [] {
+        zelcore::config::ThrowError(u"$$$/test/Error=Broken preferences.", 1, 105, 7);
+    };
+    zelcore::host::TakePendingError();
+    EXPECT_EQ(GuardedImport(imInit, stdParams.data(), info.data(), nullptr), kFailed);
+    const std::optional<zelcore::HostError> pending = zelcore::host::TakePendingError();
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(pending->key(), u"$$$/test/Error=Broken preferences.");
+    EXPECT_EQ(pending->code2(), 7);
+
+    ModuleLifecycleHooks().readPreferences = [] { throw std::bad_alloc(); };
+    EXPECT_EQ(GuardedImport(imInit, stdParams.data(), info.data(), nullptr), kFailed);
+    ModuleLifecycleHooks().stopWorkers = [] { throw std::runtime_error("stop"); };
+    EXPECT_EQ(GuardedImport(imShutdown, stdParams.data(), nullptr, nullptr), kFailed);
+    EXPECT_FALSE(zelcore::host::TakePendingError().has_value());
 }
