@@ -64,6 +64,32 @@ TEST(PixelForge, FloatToByteRoundingAndClamp) {
     std::vector<std::uint8_t> dst(src.size(), 0xA5);
     ASSERT_EQ(PXR_Convert(src.data(), width * 16, 12, dst.data(), width * 4, 10, width, 1, 4), 0);
     for (std::uint32_t i = 0; i < n; ++i) EXPECT_EQ(int(dst[i]), int(cases[i].out)) << cases[i].why;
+
+    // Rows of 5 pixels: 16 samples take the wide path, the last 4 the sample-by-sample one.
+    for (const auto& c : cases) {
+        std::vector<float> row(20, c.in);
+        std::vector<std::uint8_t> bytes(20, 0xA5);
+        ASSERT_EQ(PXR_Convert(row.data(), 80, 12, bytes.data(), 20, 10, 5, 1, 4), 0);
+        for (std::uint32_t i = 0; i < 20; ++i) EXPECT_EQ(int(bytes[i]), int(c.out)) << c.why << " at sample " << i;
+    }
+}
+
+TEST(PixelForge, RoundingAtEveryHalfStep) {
+    // Around each k + 0.5 the f32 product decides; the expected byte follows the stated formula.
+    std::vector<float> src;
+    for (int k = 0; k < 255; ++k) {
+        const float mid = (k + 0.5f) / 255.0f;
+        for (float v : {std::nextafter(mid, 0.0f), mid, std::nextafter(mid, 1.0f)}) src.push_back(v);
+    }
+    while (src.size() % 4) src.push_back(0.0f);
+    const auto width = static_cast<std::uint32_t>(src.size() / 4);
+    std::vector<std::uint8_t> dst(src.size());
+    ASSERT_EQ(PXR_Convert(src.data(), width * 16, 12, dst.data(), width * 4, 10, width, 1, 4), 0);
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        volatile float product = src[i] * 255.0f;
+        const auto expected = static_cast<std::uint8_t>(product + 0.5f);
+        ASSERT_EQ(int(dst[i]), int(expected)) << "sample " << i << " value " << src[i];
+    }
 }
 
 TEST(PixelForge, RowsUseTheirOwnStrideAndPaddingStaysUntouched) {
