@@ -135,6 +135,13 @@ TEST_F(ZeluiTest, MalformedScriptsRaiseTheParseError) {
         {"bad value", head + "row(a: );\r\n}", 3, 14, "expected a value"},
         {"list without ']'", head + "row(a: [1, 2);\r\n}", 3, 19, "expected ']'"},
         {"keyword misspelt", "Layout F65Setup { view row(); }", 1, 1, "expected 'layout'"},
+        {"elements nested too deeply", head + [] {
+             std::string rows;
+             for (int i = 0; i < 250; ++i) rows += "row(){";
+             return rows;
+         }(), 3, 7 + 6 * 200, "nested too deeply"},
+        {"lists nested too deeply", head + "row(a: " + std::string(300, '[') + "\r\n}", 3, 14 + 199,
+         "nested too deeply"},
         {"later layout broken", "layout F65Setup { view row(); }\nlayout B { view zel_knob(); }", 2, 17,
          "unknown element kind 'zel_knob'"},
     };

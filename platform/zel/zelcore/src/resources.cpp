@@ -79,9 +79,19 @@ int VisitObject(struct dl_phdr_info* info, size_t, void* data) {
     }
     if (!contains) return 0;
     s.foundObject = true;
+    // Only notes that lie inside a loaded segment can be read in memory.
+    auto mapped = [info](const ElfW(Phdr)& note) {
+        for (ElfW(Half) j = 0; j < info->dlpi_phnum; ++j) {
+            const auto& load = info->dlpi_phdr[j];
+            if (load.p_type == PT_LOAD && note.p_vaddr >= load.p_vaddr &&
+                note.p_vaddr - load.p_vaddr <= load.p_memsz && note.p_memsz <= load.p_memsz - (note.p_vaddr - load.p_vaddr))
+                return true;
+        }
+        return false;
+    };
     for (ElfW(Half) i = 0; i < info->dlpi_phnum && !s.foundNote; ++i) {
         const auto& ph = info->dlpi_phdr[i];
-        if (ph.p_type != PT_NOTE) continue;
+        if (ph.p_type != PT_NOTE || !mapped(ph)) continue;
         const auto* p = reinterpret_cast<const std::uint8_t*>(info->dlpi_addr + ph.p_vaddr);
         ScanNotes(p, ph.p_memsz, ph.p_align == 8 ? 8 : 4, s);
     }

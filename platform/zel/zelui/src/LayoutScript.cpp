@@ -145,6 +145,17 @@ public:
 private:
     void Advance() { mTok = mLexer.Next(); }
 
+    // Bounds the recursion of nested elements and lists.
+    struct Depth {
+        Parser& parser;
+        Depth(Parser& p, const Token& at) : parser(p) {
+            if (++parser.mDepth > kMaxDepth) Fail(at.line, at.column, "nested too deeply");
+        }
+        ~Depth() { --parser.mDepth; }
+    };
+    static constexpr int kMaxDepth = 200;
+    int mDepth = 0;
+
     bool IsPunct(char c) const { return mTok.kind == Token::Punct && mTok.text[0] == c; }
 
     void Expect(char c, const char* where) {
@@ -180,6 +191,7 @@ private:
 
     Element ParseElement(const Element* parent) {
         const Token kind = ExpectIdent("an element kind");
+        const Depth depth(*this, kind);
         Element e;
         e.kind = kind.text;
         e.line = kind.line;
@@ -248,6 +260,7 @@ private:
         Value v;
         v.line = mTok.line;
         v.column = mTok.column;
+        const Depth depth(*this, mTok);
         switch (mTok.kind) {
             case Token::String:
                 v.kind = Value::String;
