@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "F65EssenceBuffer.h"
+#include "F65FileReader.h"
+#include "OsReader.h"
+
+namespace {
+
+constexpr uint32_t kFileBytes = 3 * 4096 + 1234;
+
+uint8_t PatternByte(uint64_t i) { return static_cast<uint8_t>((i * 131 + (i >> 8)) & 0xFF); }
+
+class ReaderFile {
+public:
+    ReaderFile() {
+        path_ = (std::filesystem::current_path() /
+                 ("reader-test-" + std::to_string(::getpid()) + ".bin")).string();
+        std::ofstream out(path_, std::ios::binary);
+        for (uint64_t i = 0; i < kFileBytes; ++i) out.put(static_cast<char>(PatternByte(i)));
+    }
+    ~ReaderFile() { std::remove(path_.c_str()); }
+    const char* Path() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+};
+
+// Both ways the reader can work: direct reads, and the buffered fallback.
+enum class Mode { Direct, Buffered };
+
+struct Params {
+    Mode mode;
+    uint32_t sectorSize;  // forced; 0 = the file system's
+};
+
+std::string Name(const testing::TestParamInfo<Params>& info) {
+    return std::string(info.param.mode == Mode::Direct ? "Direct" : "Buffered") + "Sector" +
+           std::to_string(info.param.sectorSize);
+}
+
+class FileReaderTest : public testing::TestWithParam<Params> {
+protected:
+    void SetUp() override {
+        osreader::TestHooks::ForceBuffered(GetParam().mode == Mode::Buffered);
+        osreader::TestHooks::ForceSectorSize(GetParam().sectorSize);
+    }
+    void TearDown() override {
+        osreader::TestHooks::ForceBuffered(false);
+        osreader::TestHooks::ForceSectorSize(0);
+    }
+    ReaderFile file_;
+};
+
+struct ReadCase {
+    uint64_t offset;
+    uint32_t size;
+};
+
+TEST_P(FileReaderTest, ViewStartsAtTheOffsetAndEndsAtASectorBoundary) {
+    F65FileReader reader;
+    ASSERT_TRUE(reader.Open(file_.Path(), 0));
+    if (GetParam().mode == Mode::Buffered) {
+        EXPECT_FALSE(reader.IsDirect());
+    }
+    const uint32_t s = reader.SectorSize();
+    if (GetParam().sectorSize != 0) {
+        EXPECT_EQ(s, GetParam().sectorSize);
+    }
+
+    const ReadCase cases[] = {{1000, 100}, {0, 1}, {0, 4096}, {511, 2}, {512, 512},
+                              {4095, 4098}, {kFileBytes - 10, 10}, {12345, 1}};
+    for (const ReadCase& c : cases) {
+        F65EssenceBuffer buffer(16);
+        ASSERT_TRUE(reader.Read(buffer, c.offset, c.size)) << c.offset << "+" << c.size;
+        const uint32_t sector = reader.SectorSize();  // may have dropped to 1 on the fallback
+        const uint64_t start = c.offset - c.offset % sector;
+        const uint64_t end = (c.offset + c.size + sector - 1) / sector * sector;
+        const uint64_t inFile = std::min<uint64_t>(end, kFileBytes);
+        EXPECT_EQ(buffer.SizeWithKlvHeader(), end - c.offset) << c.offset << "+" << c.size;
+        EXPECT_EQ(buffer.LeadSize(), c.offset - start);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.RawData() - buffer.LeadSize()) % sector, 0u);
+        for (uint64_t i = c.offset; i < inFile; ++i)
+            ASSERT_EQ(buffer.RawData()[i - c.offset], PatternByte(i)) << "byte " << i;
+    }
+    reader.Close();
+    reader.Close();  // a second close is harmless
+    F65EssenceBuffer buffer(16);
+    EXPECT_FALSE(reader.Read(buffer, 0, 16)) << "no reads after close";
+}
+
+TEST_P(FileReaderTest, RangesPastTheEndAreRefused) {
+    F65FileReader reader;
+    ASSERT_TRUE(reader.Open(file_.Path(), 0));
+    const ReadCase cases[] = {{kFileBytes - 10, 11}, {kFileBytes, 1}, {kFileBytes + 4096, 16},
+                              {0, 0xFFFFFF00u}, {UINT64_MAX - 4, 16}};
+    for (const ReadCase& c : cases) {
+        F65EssenceBuffer buffer(16);
+        EXPECT_FALSE(reader.Read(buffer, c.offset, c.size)) << c.offset << "+" << c.size;
+    }
+    reader.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FileReaderTest,
+                         testing::Values(Params{Mode::Direct, 0}, Params{Mode::Direct, 512},
+                                         Params{Mode::Direct, 4096}, Params{Mode::Buffered, 0},
+                                         Params{Mode::Buffered, 1}, Params{Mode::Buffered, 512},
+                                         Params{Mode::Buffered, 4096}),
+                         Name);
+
+TEST(FileReader, ExampleOffset1000Size100On512ByteSectors) {
+    ReaderFile file;
+    osreader::TestHooks::ForceSectorSize(512);
+    F65FileReader reader;
+    ASSERT_TRUE(reader.Open(file.Path(), 0));
+    osreader::TestHooks::ForceSectorSize(0);
+    F65EssenceBuffer buffer(16);
+    ASSERT_TRUE(reader.Read(buffer, 1000, 100));
+    EXPECT_EQ(buffer.LeadSize(), 488u);                 // bytes 512..999 hidden
+    EXPECT_EQ(buffer.SizeWithKlvHeader(), 536u);        // 1000..1535
+    EXPECT_EQ(buffer.RawData()[0], PatternByte(1000));
+    EXPECT_EQ(buffer.RawData()[535], PatternByte(1535));
+    reader.Close();
+}
+
+TEST(FileReader, DirectReadRefusedByTheFileSystemFallsBackToBuffered) {
+    ReaderFile file;
+    osreader::TestHooks::ForceSectorSize(1);  // misaligned direct reads
+    F65FileReader reader;
+    ASSERT_TRUE(reader.Open(file.Path(), 0));
+    osreader::TestHooks::ForceSectorSize(0);
+    if (!reader.IsDirect()) GTEST_SKIP() << "this file system opens nothing with O_DIRECT";
+    F65EssenceBuffer buffer(16);
+    ASSERT_TRUE(reader.Read(buffer, 1001, 77));
+    EXPECT_EQ(buffer.RawData()[0], PatternByte(1001));
+    EXPECT_EQ(buffer.SizeWithKlvHeader(), 77u);
+    // Either the file system took the misaligned read, or the reader is buffered for good now.
+    if (!reader.IsDirect()) {
+        EXPECT_EQ(reader.SectorSize(), 1u);
+    }
+    ASSERT_TRUE(reader.Read(buffer, 3, 5));
+    EXPECT_EQ(buffer.RawData()[4], PatternByte(7));
+    reader.Close();
+}
+
+TEST(FileReader, OpenFailures) {
+    F65FileReader reader;
+    EXPECT_FALSE(reader.Open("/nonexistent/dir/clip.mxf", 0));
+    EXPECT_FALSE(reader.Open(nullptr, 0));
+    ReaderFile file;
+    EXPECT_FALSE(reader.Open(file.Path(), 1)) << "overlapped reads are not built";
+    EXPECT_EQ(reader.SectorSize(), 1u);
+    reader.Close();
+}
+
+}  // namespace
