@@ -175,7 +175,7 @@ TEST_F(ZeluiTest, AcceptsTheWholeGrammar) {
         "layout A { view row(); }\n"
         "layout Grammar // after a name\n"
         "{ view zel_dialog(identifier: Dlg, list: [1, -2, 'it''s', x, @g, []], n: -0)\n"
-        "  { zel_popup(identifier: 'P') { zel_popup_item(value: 7, name: 'Seven'); zel_popup_item(name: 'x=y=z'); }\n"
+        "  { zel_popup(identifier: 'P') { zel_popup_item(value: 7, name: 'Seven'); zel_popup_item(name: '$$$/k=y=z'); zel_popup_item(name: 'x=y'); }\n"
         "    zel_button(identifier: 'B', response: -3); column() {} zel_static_text(name: 'plain'); } }\n";
     zeltavi::UI_Tavi tavi(u"GRAMMAR", nullptr, nullptr);
     std::istringstream in(text);
@@ -190,6 +190,8 @@ TEST_F(ZeluiTest, AcceptsTheWholeGrammar) {
     EXPECT_EQ(popup->GetValue(), 7) << "first item's own value";
     EXPECT_EQ(popup->GetItem(1)->GetValue(), 1) << "position from 0";
     EXPECT_EQ(popup->GetItem(1)->GetName(), "y=z") << "the text after the first '='";
+    EXPECT_EQ(popup->GetItem(2)->GetName(), "x=y") << "not a key: shown as it is";
+    EXPECT_EQ(popup->GetItem(2)->GetValue(), 2);
     EXPECT_EQ(UI_NodeCast<UI_Button>(tavi.GetUINodePtr(u"B", true))->GetResponse(), -3);
     EXPECT_EQ(dialog->GetChild(3)->GetName(), "plain");
 }
@@ -491,6 +493,10 @@ TEST_F(ZeluiTest, HostServices) {
     EXPECT_EQ(WorkspaceUtils::FindMainTopLevelWindow(), nullptr);
     auto* window = zelworkspace::host::CreateMainTopLevelWindow();
     EXPECT_EQ(WorkspaceUtils::FindMainTopLevelWindow(), window);
+    ASSERT_NE(WorkspaceUtils::FindWorkspaceOfWindow(window), nullptr);
+    EXPECT_EQ(WorkspaceUtils::FindWorkspaceOfWindow(window)->GetKind(), "workspace");
+    EXPECT_EQ(WorkspaceUtils::FindWorkspaceOfWindow(nullptr), nullptr);
+    EXPECT_EQ(WorkspaceUtils::FindWorkspaceOfWindow(WorkspaceUtils::FindWorkspaceOfWindow(window)), nullptr);
 
     zelui::ui::UI_SubView preview;
     preview.SetBounds({1, 2, 3, 4});

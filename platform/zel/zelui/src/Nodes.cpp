@@ -16,8 +16,10 @@ UI_Node::UI_Node(std::string kind) : mKind(std::move(kind)) {}
 UI_Node::~UI_Node() { RemoveChildren(); }
 
 void UI_Node::SetName(std::string_view text) {
+    // Only "$$$/" texts are localisation keys; their default follows the first "=".
     const auto eq = text.find('=');
-    mName = std::string(eq == std::string_view::npos ? text : text.substr(eq + 1));
+    if (text.substr(0, 4) == "$$$/" && eq != std::string_view::npos) text = text.substr(eq + 1);
+    mName = std::string(text);
 }
 
 const std::string* UI_Node::FindAttribute(std::string_view name) const {

@@ -9,7 +9,12 @@ namespace {
 
 class MainWindow : public zelui::ui::UI_View {
 public:
-    MainWindow() : UI_View("main_window") { SetIdentifier(u"MainWindow"); }
+    MainWindow() : UI_View("main_window") {
+        SetIdentifier(u"MainWindow");
+        auto* workspace = new UI_View("workspace");
+        workspace->SetIdentifier(u"Workspace");
+        AddChild(workspace);
+    }
 };
 
 std::mutex gMutex;
@@ -23,6 +28,11 @@ zelui::ui::UI_NodePtr& Window() {
 zelui::ui::UI_Node* workspace::WorkspaceUtils::FindMainTopLevelWindow() {
     std::lock_guard lock(gMutex);
     return Window().get();
+}
+
+zelui::ui::UI_Node* workspace::WorkspaceUtils::FindWorkspaceOfWindow(zelui::ui::UI_Node* window) {
+    if (!dynamic_cast<MainWindow*>(window)) return nullptr;
+    return window->GetChild(0);
 }
 
 void host::SetMainTopLevelWindow(zelui::ui::UI_Node* window) {

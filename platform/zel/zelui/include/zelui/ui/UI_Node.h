@@ -34,7 +34,8 @@ public:
     const zelcore::UTF16String& GetIdentifier() const { return mIdentifier; }
     void SetIdentifier(const zelcore::UTF16String& identifier) { mIdentifier = identifier; }
 
-    // The shown text of the "name" attribute: the default after "=" of a "$$$/key=Default" text.
+    // The shown text of the "name" attribute: the default after "=" of a "$$$/key=Default" text,
+    // any other text as it is.
     const std::string& GetName() const { return mName; }
     void SetName(std::string_view text);
 

@@ -9,6 +9,8 @@ class ZEL_EXPORT WorkspaceUtils {
 public:
     // The host's main top-level window, or null when it has none.
     static zelui::ui::UI_Node* FindMainTopLevelWindow();
+    // The workspace shown in a top-level window made by the host; null for any other node.
+    static zelui::ui::UI_Node* FindWorkspaceOfWindow(zelui::ui::UI_Node* window);
 };
 
 }  // namespace zelworkspace::workspace
