@@ -1,0 +1,18 @@
+// Fixed-width integer names used throughout the engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using u8 = std::uint8_t;
+using u16 = std::uint16_t;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using i8 = std::int8_t;
+using i16 = std::int16_t;
+using i32 = std::int32_t;
+using i64 = std::int64_t;
+
+// Positions and counts are u32; "not found" and "up to the NUL" are all ones.
+inline constexpr u32 kMvNotFound = 0xFFFFFFFFu;
+inline constexpr u32 kMvWholeText = 0xFFFFFFFFu;

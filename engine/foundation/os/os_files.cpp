@@ -1,0 +1,88 @@
+#include "os/os_files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace mvos {
+
+namespace {
+
+std::atomic<FileSizeHook> g_sizeHook{nullptr};
+
+bool RealFileSize(int fd, std::uint64_t& size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+}  // namespace
+
+void SetFileSizeHookForTesting(FileSizeHook hook) { g_sizeHook.store(hook); }
+
+ReadResult ReadWholeFile(const char* path, std::uint64_t maxBytes, std::string& out) {
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return ReadResult::kOpenFailed;
+  std::uint64_t size = 0;
+  FileSizeHook hook = g_sizeHook.load();
+  if (!(hook ? hook(fd, size) : RealFileSize(fd, size))) {
+    close(fd);
+    return ReadResult::kOpenFailed;
+  }
+  if (size > maxBytes) {
+    close(fd);
+    return ReadResult::kTooLarge;
+  }
+  std::string data;
+  data.resize(static_cast<std::size_t>(size));
+  std::uint64_t done = 0;
+  while (done < size) {
+    ssize_t n = read(fd, data.data() + done, static_cast<std::size_t>(size - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      return ReadResult::kReadFailed;
+    }
+    if (n == 0) break;  // the file shrank: keep what is there
+    done += static_cast<std::uint64_t>(n);
+  }
+  data.resize(static_cast<std::size_t>(done));
+  close(fd);
+  out.swap(data);
+  return ReadResult::kOk;
+}
+
+bool WriteWholeFile(const char* path, const void* data, std::uint64_t size) {
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  std::uint64_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    ssize_t n = write(fd, p + done, static_cast<std::size_t>(size - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += static_cast<std::uint64_t>(n);
+  }
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace mvos
