@@ -327,6 +327,7 @@ int32_t Host::Open(const std::string& path, uint32_t stream, OpenFile* file, Rec
     file->record = nullptr;
     if (r == kOk) {
         file->record = rec.Get(rec::Open::kPrivate);
+        file->fileType = rec.Get(rec::Open::kFileType);
         std::lock_guard lock(mState->mu);
         ++mState->openRecords[file->clipId];
     }

@@ -105,6 +105,7 @@ struct OpenFile {
     uint32_t stream = 0;
     uint64_t fileValue = 0;
     void* record = nullptr;  // the module's private record
+    uint32_t fileType = 0;   // what imOpenFile8 wrote at offset 8 on the first open
 };
 
 class Host {
