@@ -59,6 +59,10 @@ TEST(Options, RefusesWhatTheFormatCannotHold) {
       "--black 600 --white 500",
       "--unknown 1",
       "--frames",
+      "--metadata off --broken anc-seq",      // nothing to break
+      "--udam none --broken dark-black-1",
+      "--channels 0 --broken bits20",
+      "--frames 6000 --broken vbr-index",     // entries no longer fit a local item
   };
   for (const char* c : cases) {
     Options o;

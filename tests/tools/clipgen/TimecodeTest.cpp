@@ -50,6 +50,8 @@ TEST(Timecode, RejectsWhatNoCounterProduces) {
       {"24:00:00:00", {24, 1}},
       {"1:00:00:00", {24, 1}},
       {"01:00:00.00", {24, 1}},
+      {" 1:00:00:00", {24, 1}},
+      {"01:+0:00:00", {24, 1}},
   };
   for (const auto& [text, rate] : cases) {
     StartTimecode tc;

@@ -183,7 +183,10 @@ bool ParseTimecode(const std::string& text, Rate rate, StartTimecode& out, std::
   unsigned hh = 0, mm = 0, ss = 0, ff = 0;
   char sep = 0;
   int used = 0;
-  if (text.size() != 11 ||
+  bool digits = text.size() == 11;
+  for (size_t i = 0; digits && i < 11; ++i)
+    if (i % 3 != 2 && (text[i] < '0' || text[i] > '9')) digits = false;
+  if (!digits ||
       std::sscanf(text.c_str(), "%2u:%2u:%2u%c%2u%n", &hh, &mm, &ss, &sep, &ff, &used) != 5 || used != 11 ||
       (sep != ':' && sep != ';')) {
     error = "timecode must be HH:MM:SS:FF or HH:MM:SS;FF";

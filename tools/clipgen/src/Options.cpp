@@ -269,6 +269,28 @@ bool ParseOptions(const std::vector<std::string>& args, Options& out, std::strin
     error = "--packing 12p needs an even payload width";
     return false;
   }
+  // Variants that alter something the clip must then carry.
+  const Broken b = o.broken;
+  const bool needsMetadata = b == Broken::AncSeq || b == Broken::AncDc || b == Broken::AncCoding ||
+                             b == Broken::AncExtra || b == Broken::AncElemSize0 || b == Broken::AncShort ||
+                             b == Broken::DarkBlack3 || b == Broken::DarkBlack1 || b == Broken::Anc10Bit ||
+                             b == Broken::AncDid || b == Broken::StreamGarbage;
+  if (needsMetadata && !o.metadata) {
+    error = std::string("--broken ") + BrokenName(b) + " needs --metadata on";
+    return false;
+  }
+  if ((b == Broken::DarkBlack3 || b == Broken::DarkBlack1) && o.EffectiveUdam() < 0) {
+    error = std::string("--broken ") + BrokenName(b) + " needs a user-defined set (--udam 0..3)";
+    return false;
+  }
+  if ((b == Broken::Bits20 || b == Broken::Bits4 || b == Broken::ZeroAudioRate) && o.channels == 0) {
+    error = std::string("--broken ") + BrokenName(b) + " needs at least one sound channel";
+    return false;
+  }
+  if (b == Broken::VbrIndex && 8 + 11ull * o.frames > 0xFFFF) {
+    error = "--broken vbr-index holds at most 5957 index entries (frames)";
+    return false;
+  }
   if (o.white <= o.black) {
     error = "--white must exceed --black";
     return false;
