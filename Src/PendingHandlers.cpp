@@ -8,20 +8,13 @@
 
 using namespace hostapi;
 
-int32_t HandleAnalysis(void*, void*, void*) { return kUnhandled; }
 int32_t HandleGetIndFormat(void*, void*, void*) { return kUnhandled; }
-int32_t HandleImportAudio7(void*, void*, void*) { return kUnhandled; }
 int32_t HandleGetInfo8(void*, void*, void*) { return kUnhandled; }
-int32_t HandleGetPrefs8(void*, void*, void*) { return kUnhandled; }
 int32_t HandleOpenFile8(void*, void*, void*) { return kUnhandled; }
 int32_t HandleGetPreferredFrameSize(void*, void*, void*) { return kUnhandled; }
 int32_t HandleCreateAsyncImporter(void*, void*, void*) { return kUnhandled; }
 int32_t HandleGetSourceVideo(void*, void*, void*) { return kUnhandled; }
 int32_t HandleGetTimeInfo8(void*, void*, void*) { return kUnhandled; }
-
-// No private record can exist while imOpenFile8 is a stand-in.
-void QuietFileRecord(void*) {}
-void CloseFileRecord(void*) {}
 
 // No asynchronous importer can exist while imCreateAsyncImporter is a stand-in.
 bool AsyncInitiateRead(void*, const uint8_t (&)[96]) { return false; }

@@ -1,0 +1,12 @@
+// Stand-ins for the analysis, audio and preference selectors until they land. Each
+// answers as an unhandled selector would.
+
+#include "SelectorHandlers.h"
+
+#include "hostapi/importer.h"
+
+using namespace hostapi;
+
+int32_t HandleAnalysis(void*, void*, void*) { return kUnhandled; }
+int32_t HandleImportAudio7(void*, void*, void*) { return kUnhandled; }
+int32_t HandleGetPrefs8(void*, void*, void*) { return kUnhandled; }
