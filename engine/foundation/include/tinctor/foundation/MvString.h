@@ -8,6 +8,7 @@
 template <class T>
 class CMvDeletingList;
 class CMvDateTime;
+class CMvTimeCode;
 
 #if defined(__GNUC__)
 #define MV_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
@@ -162,6 +163,11 @@ class CMvString {
   static CMvString FromColor(u32 rgba);
   static CMvString FromColorF(const float v[4]);
   static CMvString FromTimecode(double fps, u32 frame);
+  // "%Y-%m-%d %H:%M:%S" in UTC; with localeForm the locale's date and time.
+  void SetDateTime(const CMvDateTime& time);
+  static CMvString FromDateTime(const CMvDateTime& time, bool localeForm = false);
+  // False for the invalid result, which is stored anyway.
+  bool ParseDateTime(CMvDateTime& out) const;
 
   bool ParseByte(u8& out, u8 min = 0, u8 max = 255) const;
   bool ParseUInt(u32& out, u32 min = 0, u32 max = 0xFFFFFFFFu) const;
@@ -212,6 +218,8 @@ class CMvString {
   static CMvString XmlElementVector3D(const CMvString& name, u32 indent, const double v[3]);
   static CMvString XmlElementColor(const CMvString& name, u32 indent, u32 rgba);
   static CMvString XmlElementColorF(const CMvString& name, u32 indent, const float v[4]);
+  static CMvString XmlElementDateTime(const CMvString& name, u32 indent, const CMvDateTime& time);
+  static CMvString XmlElementTimecode(const CMvString& name, u32 indent, const CMvTimeCode& timecode);
 
   CMvString ToHtmlParagraphs() const;
   static CMvString HtmlPageHeader(const CMvString& title, const CMvString& styleSheet);
