@@ -1,7 +1,6 @@
 // Containers: index, list, compact array, deque, sparse array.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -13,16 +12,23 @@ using Idx = CMvIndex<void, 0>;
 
 std::string S(const CMvString& s) { return std::string(s.GetText(), s.GetLength()); }
 
-// Finds two different keys with the same upper-cased CRC-32 register.
-std::pair<std::string, std::string> CollidingKeys() {
-  std::map<u32, std::string> seen;
-  for (u32 i = 0;; ++i) {
-    std::string k = "K" + std::to_string(i);
-    u32 h = Idx::HashKey(k.c_str());
-    auto it = seen.find(h);
-    if (it != seen.end()) return {it->second, k};
-    seen.emplace(h, k);
-  }
+// Pairs of different names whose upper-cased forms share one CRC-32
+// register (found once by a birthday search; names of equal length that
+// differ only within 32 bits never collide, so short counters are useless).
+struct SCollision {
+  const char* a;
+  const char* b;
+  u32 hash;
+};
+constexpr SCollision kCollisions[] = {
+    {"NODE_KADTATI", "NODE_HOSDWBV", 0x5C01A80Au},
+    {"NODE_YBYDGYE", "NODE_ZLNTQOZ", 0x5A281D3Bu},
+    {"NODE_ILIQBNJ", "NODE_ZQKHRLE", 0x932C8B46u},
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = MvToLower(c);
+  return s;
 }
 
 TEST(Index, CaseInsensitiveReplacesAndKeepsFirstSpelling) {
@@ -43,24 +49,58 @@ TEST(Index, CaseInsensitiveReplacesAndKeepsFirstSpelling) {
 }
 
 TEST(Index, EqualHashesStayApart) {
-  auto [k1, k2] = CollidingKeys();
-  ASSERT_EQ(Idx::HashKey(k1.c_str()), Idx::HashKey(k2.c_str()));
-  for (bool firstFirst : {true, false}) {
-    int v1 = 1, v2 = 2, v3 = 3;
-    CMvIndex<int, 0> index(4, 4);
-    index.Set("other", &v3);
-    index.Set((firstFirst ? k1 : k2).c_str(), firstFirst ? &v1 : &v2);
-    index.Set((firstFirst ? k2 : k1).c_str(), firstFirst ? &v2 : &v1);
-    EXPECT_EQ(index.Find(k1.c_str()), &v1);
-    EXPECT_EQ(index.Find(k2.c_str()), &v2);
-    int v4 = 4;
-    index.Set(k2.c_str(), &v4);
-    EXPECT_EQ(index.GetCount(), 3u);
-    EXPECT_EQ(index.Find(k2.c_str()), &v4);
-    EXPECT_EQ(index.Find(k1.c_str()), &v1);
-    index.Set(k1.c_str(), nullptr);
-    EXPECT_EQ(index.Find(k1.c_str()), nullptr);
-    EXPECT_EQ(index.Find(k2.c_str()), &v4);
+  for (const SCollision& c : kCollisions) {
+    // The case-insensitive index hashes the upper-cased key, so a lower-case
+    // spelling lands in the same run.
+    const std::string k1 = Lower(c.a), k2 = c.b;
+    ASSERT_EQ(Idx::HashKey(k1.c_str()), c.hash);
+    ASSERT_EQ(Idx::HashKey(k2.c_str()), c.hash);
+    ASSERT_EQ((CMvIndexCore<1>::HashKey(c.a)), c.hash);
+    for (bool firstFirst : {true, false}) {
+      int v1 = 1, v2 = 2, v3 = 3, v4 = 4;
+      CMvIndex<int, 0> index(4, 4);
+      index.Set("other", &v3);
+      index.Set((firstFirst ? k1 : k2).c_str(), firstFirst ? &v1 : &v2);
+      index.Set((firstFirst ? k2 : k1).c_str(), firstFirst ? &v2 : &v1);
+      EXPECT_EQ(index.GetCount(), 3u);
+      EXPECT_EQ(index.Find(c.a), &v1);
+      EXPECT_EQ(index.Find(Lower(k2).c_str()), &v2);
+      index.Set(k2.c_str(), &v4);
+      EXPECT_EQ(index.GetCount(), 3u);
+      EXPECT_EQ(index.Find(k2.c_str()), &v4);
+      EXPECT_EQ(index.Find(k1.c_str()), &v1);
+      index.Set(c.a, &v3);  // the other spelling replaces, never adds
+      EXPECT_EQ(index.GetCount(), 3u);
+      EXPECT_EQ(index.Find(k1.c_str()), &v3);
+      index.Set(k1.c_str(), nullptr);
+      EXPECT_EQ(index.Find(k1.c_str()), nullptr);
+      EXPECT_EQ(index.Find(k2.c_str()), &v4);
+      EXPECT_EQ(index.GetCount(), 2u);
+
+      // Exact keys: the pair stays apart, and a spelling in another case is
+      // a different key.
+      CMvIndex<int, 1> exact(4, 4);
+      exact.Set(firstFirst ? c.a : c.b, firstFirst ? &v1 : &v2);
+      exact.Set(firstFirst ? c.b : c.a, firstFirst ? &v2 : &v1);
+      EXPECT_EQ(exact.Find(c.a), &v1);
+      EXPECT_EQ(exact.Find(c.b), &v2);
+      EXPECT_EQ(exact.Find(k1.c_str()), nullptr);
+      exact.Set(c.b, &v4);
+      EXPECT_EQ(exact.GetCount(), 2u);
+      EXPECT_EQ(exact.Find(c.b), &v4);
+    }
+  }
+  // All six names in one index: three runs of two.
+  int v[6];
+  CMvIndex<int, 0> all(2, 2);
+  for (u32 i = 0; i < 3; ++i) {
+    all.Set(kCollisions[i].a, &v[2 * i]);
+    all.Set(kCollisions[i].b, &v[2 * i + 1]);
+  }
+  EXPECT_EQ(all.GetCount(), 6u);
+  for (u32 i = 0; i < 3; ++i) {
+    EXPECT_EQ(all.Find(kCollisions[i].a), &v[2 * i]);
+    EXPECT_EQ(all.Find(kCollisions[i].b), &v[2 * i + 1]);
   }
 }
 
