@@ -8,13 +8,9 @@
 
 using namespace hostapi;
 
-int32_t HandleGetIndFormat(void*, void*, void*) { return kUnhandled; }
-int32_t HandleGetInfo8(void*, void*, void*) { return kUnhandled; }
-int32_t HandleOpenFile8(void*, void*, void*) { return kUnhandled; }
 int32_t HandleGetPreferredFrameSize(void*, void*, void*) { return kUnhandled; }
 int32_t HandleCreateAsyncImporter(void*, void*, void*) { return kUnhandled; }
 int32_t HandleGetSourceVideo(void*, void*, void*) { return kUnhandled; }
-int32_t HandleGetTimeInfo8(void*, void*, void*) { return kUnhandled; }
 
 // No asynchronous importer can exist while imCreateAsyncImporter is a stand-in.
 bool AsyncInitiateRead(void*, const uint8_t (&)[96]) { return false; }
