@@ -12,6 +12,8 @@
 F65FileReader::F65FileReader() = default;
 
 F65FileReader::~F65FileReader() {
+    // An owner that never closed (imCloseFile without imQuietFile) must not leak the descriptor.
+    Close();
     HostSuites::Free(path_);
     path_ = nullptr;
 }

@@ -9,7 +9,7 @@
 class F65FileReader {
 public:
     F65FileReader();
-    // Frees the path copy; the owner closes the descriptor with Close first.
+    // Closes a descriptor the owner left open and frees the path copy.
     ~F65FileReader();
     F65FileReader(const F65FileReader&) = delete;
     F65FileReader& operator=(const F65FileReader&) = delete;

@@ -10,10 +10,11 @@ void QuietFileRecord(void* fileRecord) {
     static_cast<F65ImporterFileRecord*>(fileRecord)->reader.Close();
 }
 
-// The last release of the clip destroys its parser. The reader's path copy goes with the
-// record; its handle is imQuietFile's to close.
+// The last release of the clip destroys its parser. A reader that imQuietFile did not
+// close is closed here, so no descriptor outlives its record.
 void CloseFileRecord(void* fileRecord) {
     auto* record = static_cast<F65ImporterFileRecord*>(fileRecord);
+    record->reader.Close();
     SMDKParserRegistry::Release(record->clipId);
     HostDelete(record);
 }

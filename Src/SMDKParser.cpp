@@ -71,6 +71,11 @@ bool SMDKParser::Open() {
         return false;
     bool locked = false;
     try {
+        {
+            // A reader from an earlier Open refers to the stream about to be replaced.
+            boost::mutex::scoped_lock lock(mutex_);
+            reader_.reset();
+        }
         xdcam::fam_source source(std::string(path_), 32, 178);
         Stream* stream = HostNew<Stream>(source, 0x100000);
         if (stream == nullptr) return false;

@@ -12,6 +12,7 @@ add_executable(reader_unit_tests
   ${reader_test_dir}/EssenceHandlerTest.cpp
   ${reader_test_dir}/EssenceLocatorTest.cpp
   ${reader_test_dir}/FileReaderTest.cpp
+  ${reader_test_dir}/FileRecordCloseTest.cpp
   ${reader_test_dir}/RegistryTest.cpp
   ${reader_test_dir}/TimecodeTextTest.cpp
 )
@@ -39,7 +40,8 @@ foreach(frames 7 3)
 endforeach()
 
 add_executable(reader_clip_tests ${reader_test_dir}/ClipTest.cpp)
-target_link_libraries(reader_clip_tests PRIVATE brindle_core smdk nlohmann_json::nlohmann_json GTest::gtest_main)
+target_link_libraries(reader_clip_tests PRIVATE brindle_core smdk clipgen_lib nlohmann_json::nlohmann_json
+                                               GTest::gtest_main)
 target_compile_definitions(reader_clip_tests PRIVATE READER_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures"
                                                      READER_OWN_CLIPS_DIR="${reader_own_clips}")
 gtest_discover_tests(reader_clip_tests DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED reader_clips)

@@ -3,12 +3,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "clipgen/Writer.h"
 
 #include "F65AcquisitionMetadata.h"
 #include "F65EssenceBuffer.h"
@@ -112,6 +116,92 @@ TEST(ClipFixtures, EveryGoodFixtureOpensAndEveryBrokenOneIsRefused) {
     }
     OpenedClip nonRaw(FixturePath("non-raw"));
     EXPECT_TRUE(nonRaw.Parser().GetIndexHandler()->Segments().empty()) << "refused before any index was read";
+}
+
+// Byte pattern replaced everywhere in a copy of a clip; the number of places found.
+size_t PatchCopy(const std::string& from, const std::string& to, const std::vector<uint8_t>& pattern,
+                 const std::vector<uint8_t>& replacement) {
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string p(pattern.begin(), pattern.end()), r(replacement.begin(), replacement.end());
+    size_t found = 0;
+    for (size_t at = bytes.find(p); at != std::string::npos; at = bytes.find(p, at + p.size())) {
+        bytes.replace(at, p.size(), r);
+        ++found;
+    }
+    std::ofstream(to, std::ios::binary) << bytes;
+    return found;
+}
+
+TEST(ClipCameraModel, TheCodingLabelsLastTwoBytesDoNotCount) {
+    const std::vector<uint8_t> f65 = {0x06, 0x0E, 0x2B, 0x34, 0x04, 0x01, 0x01, 0x06,
+                                      0x0E, 0x06, 0x04, 0x01, 0x02, 0x03, 0x02, 0x01};
+    struct Case {
+        uint8_t byte13, byte14, byte15;
+        uint32_t camera;  // 0: refused
+    };
+    const Case cases[] = {
+        {0x03, 0x02, 0x01, 1},  // the label itself
+        {0x03, 0x7E, 0xFF, 1},  // last two bytes differ: still the F65 coding
+        {0x04, 0x09, 0x09, 2},  // the second RAW label, with other last bytes
+        {0x05, 0x02, 0x01, 0},  // byte 13 differs: no RAW coding
+    };
+    const std::string copy = OwnClipPath("label-patched");
+    for (const Case& c : cases) {
+        std::vector<uint8_t> patched = f65;
+        patched[13] = c.byte13;
+        patched[14] = c.byte14;
+        patched[15] = c.byte15;
+        ASSERT_EQ(PatchCopy(OwnClipPath("ntsc-7"), copy, f65, patched), 1u);
+        OpenedClip clip(copy);
+        EXPECT_EQ(clip.Validated(), c.camera != 0) << int(c.byte13) << " " << int(c.byte14);
+        EXPECT_EQ(clip.Parser().GetCameraModel(), c.camera) << int(c.byte13) << " " << int(c.byte14);
+    }
+    std::remove(copy.c_str());
+}
+
+// Rates whose terms are all non-zero but whose five-frame sample count is 0 (more than
+// 240000 frames a second): refused, not a division by zero in every later sample lookup.
+TEST(ClipRates, AFiveFrameSampleCountOfZeroIsRefused) {
+    clipgen::Options o;
+    o.output = OwnClipPath("rate-480000");
+    o.camera = clipgen::Camera::F65;
+    o.rate = {480000, 1};
+    o.frames = 6;
+    o.channels = 1;
+    o.bits = 16;
+    o.sampleBits = 12;
+    o.packed12 = true;
+    o.payloadWidth = 64;
+    o.payloadHeight = 32;
+    o.timecode = "00:00:00:00";
+    try {
+        clipgen::WriteClip(o);
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "the clip writer refuses the rate: " << e.what();
+    }
+    {
+        OpenedClip clip(o.output);
+        EXPECT_FALSE(clip.Validated());
+        // Every step before the rate check passes: the rates alone refuse the clip.
+        const boost::shared_ptr<SMDKParser> stepwise = SMDKParser::Create(o.output.c_str());
+        ASSERT_TRUE(stepwise);
+        SMDKParser& parser = *stepwise;
+        ASSERT_TRUE(parser.Open());
+        ASSERT_TRUE(parser.ReadHeaderMetadata());
+        ASSERT_EQ(parser.GetCameraModel(), 1u);
+        ASSERT_TRUE(parser.ReadIndexTables());
+        ASSERT_TRUE(parser.ReadPartitions());
+        ASSERT_TRUE(parser.ReadFirstEditUnitMetadata());
+        EXPECT_EQ(parser.GetMetadataHandler()->GetEditRate().numerator, 480000u);
+        EXPECT_EQ(parser.GetSamplesPer5(), 0u);
+        EXPECT_FALSE(parser.HasUsableRates());
+        uint64_t frame = 7, offset = 7;
+        parser.SampleToFrame(1000, frame, offset);  // must not trap
+        EXPECT_EQ(frame, 0u);
+    }
+    std::remove(o.output.c_str());
+    std::remove(o.ManifestPath().c_str());
 }
 
 TEST(ClipFixtures, HeaderValuesMatchTheManifest) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "F65EssenceBuffer.h"
 #include "F65FileReader.h"
 #include "OsReader.h"
@@ -146,6 +149,50 @@ TEST(FileReader, DirectReadRefusedByTheFileSystemFallsBackToBuffered) {
     ASSERT_TRUE(reader.Read(buffer, 3, 5));
     EXPECT_EQ(buffer.RawData()[4], PatternByte(7));
     reader.Close();
+}
+
+// Counts that need more than 32 bits, on a file large enough to hold them, so that only
+// the count check can refuse them (a wrapped count would reserve a few bytes and read
+// gigabytes into them).
+TEST(FileReader, CountsThatDoNotFit32BitsAreRefused) {
+    const std::string path = (std::filesystem::current_path() /
+                              ("reader-sparse-" + std::to_string(::getpid()) + ".bin")).string();
+    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sized = ::ftruncate(fd, off_t{5} << 30) == 0;  // sparse: nothing is written
+    ::close(fd);
+    if (!sized) {
+        std::remove(path.c_str());
+        GTEST_SKIP() << "this file system holds no 5 GiB file";
+    }
+    struct Case {
+        bool buffered;
+        uint32_t sector;
+        uint64_t offset;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {false, 4096, 0, 0xFFFFFF00u},     // rounds up to 2^32
+        {true, 4096, 4000, 0xFFFFF000u},   // the lead-in pushes it past
+        {false, 512, 1000, 0xFFFFFE00u},
+        {true, 512, 0, 0xFFFFFFFFu},
+        {true, 1, 0, 0xFFFFFFFFu},         // fits the count, not the alignment slack
+        {true, 1, 1u << 30, 0xFFFFFFFFu},    // ends one byte before the end
+    };
+    for (const Case& c : cases) {
+        osreader::TestHooks::ForceBuffered(c.buffered);
+        osreader::TestHooks::ForceSectorSize(c.sector);
+        F65FileReader reader;
+        ASSERT_TRUE(reader.Open(path.c_str(), 0));
+        F65EssenceBuffer buffer(16);
+        EXPECT_FALSE(reader.Read(buffer, c.offset, c.size)) << c.sector << " " << c.offset << "+" << c.size;
+        EXPECT_TRUE(buffer.IsEmpty()) << "nothing reserved";
+        EXPECT_TRUE(reader.Read(buffer, c.offset + 4096, 100)) << "a sane read still works";
+        reader.Close();
+    }
+    osreader::TestHooks::ForceBuffered(false);
+    osreader::TestHooks::ForceSectorSize(0);
+    std::remove(path.c_str());
 }
 
 TEST(FileReader, OpenFailures) {
