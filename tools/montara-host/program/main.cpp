@@ -210,16 +210,18 @@ public:
             throw Failure{3, "the module raised a host error in " + what + ": " + e->what()};
         for (RecordBase* r : records) {
             hostsim::RecordDiff d = r->Diff();
-            if (mGlobal.trace)
-                for (const std::string& f : d.changedOut)
-                    for (const FieldSpec& s : r->fields())
-                        if (f == s.name)
-                            std::fprintf(stderr, "trace:   %s wrote %s = %s\n", r->label().c_str(), s.name,
-                                         Hex(r->GetBytes(s.offset, s.width)).c_str());
+            TraceWrites(d);
             if (!d.Clean()) throw Failure{2, "record check failed: " + d.Describe()};
             r->Accept();
         }
         CheckFaults(what);
+    }
+
+    void TraceWrites(const hostsim::RecordDiff& d) const {
+        if (!mGlobal.trace) return;
+        for (size_t i = 0; i < d.changedOut.size(); ++i)
+            std::fprintf(stderr, "trace:   %s wrote %s = %s\n", d.label.c_str(), d.changedOut[i].c_str(),
+                         Hex(d.outBytes[i]).c_str());
     }
 
     void CheckFaults(const std::string& what) {
@@ -246,6 +248,7 @@ public:
         auto file = std::make_unique<OpenFile>();
         hostsim::RecordDiff diff;
         const int32_t r = mHost.Open(mClip, stream, file.get(), &diff);
+        TraceWrites(diff);
         AfterCall("imOpenFile8", {});
         if (!diff.Clean()) throw Failure{2, "record check failed: " + diff.Describe()};
         Require("imOpenFile8", r, {kOk});
@@ -344,8 +347,7 @@ public:
         for (const std::string& l : leaks.frames) std::fprintf(stderr, "montara-host: leak: host frame %s\n", l.c_str());
         for (const std::string& l : leaks.blocks) std::fprintf(stderr, "montara-host: leak: memory block %s\n", l.c_str());
         for (const std::string& l : leaks.strings) std::fprintf(stderr, "montara-host: leak: host string %s\n", l.c_str());
-        if (mGlobal.trace)
-            for (const std::string& l : leaks.suites) std::fprintf(stderr, "trace: not released: suite %s\n", l.c_str());
+        for (const std::string& l : leaks.suites) std::fprintf(stderr, "montara-host: leak: suite %s\n", l.c_str());
         if (!leaks.Clean() && mGlobal.strict && status == 0) status = 4;
         return status;
     }
@@ -824,6 +826,42 @@ int Settings(Host& host, Session& s, const CommandOptions& opts) {
 #endif
 }
 
+void CheckSize(const std::string& size) {
+    for (const char* name : {"full", "half", "quarter", "eighth", "sixteenth"})
+        if (size == name) return;
+    const size_t x = size.find('x');
+    if (x == std::string::npos) Usage("--size must be full, half, quarter, eighth, sixteenth or WxH");
+    ParseUnsigned(size.substr(0, x), "--size width");
+    ParseUnsigned(size.substr(x + 1), "--size height");
+}
+
+// Option values are checked before the module is loaded, so a usage error never runs imInit.
+void Validate(const std::string& command, const CommandOptions& o) {
+    if (command == "analysis") {
+        const uint64_t size = ParseUnsigned(o.Get("--buffer", "4096"), "--buffer");
+        if (size == 0 || size > (1u << 24)) Usage("--buffer must be 1 to 16777216 bytes");
+    } else if (command == "frames") {
+        ParseUnsigned(o.Required("--from"), "--from");
+        ParseUnsigned(o.Required("--count"), "--count");
+        ParseFormat(o.Required("--format"));
+        o.Required("--out");
+        if (o.Has("--colour-space") && ParseUnsigned(o.Get("--colour-space"), "--colour-space") > 2)
+            Usage("--colour-space must be 0, 1 or 2");
+        CheckSize(o.Get("--size", "full"));
+    } else if (command == "audio") {
+        o.Required("--out");
+        ParseUnsigned(o.Get("--from", "0"), "--from");
+        if (o.Has("--count")) ParseUnsigned(o.Get("--count"), "--count");
+    } else if (command == "play") {
+        ParseFormat(o.Get("--format", "bgrx"));
+        CheckSize(o.Get("--size", "full"));
+        if (ParseUnsigned(o.Get("--window", "8"), "--window") == 0) Usage("--window must be at least 1");
+    } else if (command == "settings") {
+        if (int(o.Has("--choose")) + int(o.Has("--cancel")) + int(o.Has("--dialog")) != 1)
+            Usage("settings needs exactly one of --choose LABEL, --cancel, --dialog SCRIPT");
+    }
+}
+
 std::string DefaultModule() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -894,6 +932,7 @@ int Run(int argc, char** argv) {
         opts = std::make_unique<CommandOptions>(rest, std::vector<std::string>{"--choose", "--dialog"},
                                                 std::vector<std::string>{"--cancel"});
 
+    Validate(command, *opts);
     if (!fs::exists(clip)) throw Failure{2, "no such clip: " + clip};
 
     // The host's folder, as the editor makes it, before imInit.
@@ -929,6 +968,7 @@ int Run(int argc, char** argv) {
         if (command == "settings") status = Settings(host, s, *opts);
     } catch (const Failure& e) {
         std::fprintf(stderr, "montara-host: %s\n", e.message.c_str());
+        if (e.exitCode == 1) std::fprintf(stderr, "(montara-host --help lists the commands)\n");
         status = e.exitCode;
     }
     return s.Finish(status);

@@ -99,8 +99,10 @@ RecordDiff RecordBase::Diff() const {
         if (!fieldChanged[f]) continue;
         if (mFields[f].dir == hostapi::Dir::in)
             diff.changedIn.push_back(mFields[f].name);
-        else
+        else {
             diff.changedOut.push_back(mFields[f].name);
+            diff.outBytes.push_back(GetBytes(mFields[f].offset, mFields[f].width));
+        }
     }
     return diff;
 }

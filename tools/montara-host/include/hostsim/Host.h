@@ -80,9 +80,9 @@ struct LeakReport {
     std::vector<std::string> strings;
     std::vector<std::string> suites;  // acquired more often than released
 
-    // The module's suite holder acquires on every call and never releases, so unreleased
-    // suites only count when asked for.
-    bool Clean(bool countSuites = false) const;
+    // Every suite acquired must be released again; countSuites false looks only at
+    // frames, blocks and strings.
+    bool Clean(bool countSuites = true) const;
     std::string Describe() const;
 };
 

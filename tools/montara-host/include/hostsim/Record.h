@@ -28,6 +28,7 @@ struct RecordDiff {
     std::string label;
     std::vector<ByteRange> outside;       // changed bytes outside the out and io fields
     std::vector<std::string> changedOut;  // out and io fields whose bytes changed
+    std::vector<std::vector<uint8_t>> outBytes;  // what each of them holds now
     std::vector<std::string> changedIn;   // in fields the module overwrote
 
     bool Clean() const { return outside.empty() && changedIn.empty(); }
