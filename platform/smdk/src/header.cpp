@@ -1,5 +1,6 @@
 #include "header.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -178,6 +179,10 @@ std::shared_ptr<MetadataRoot> ParseHeaderSets(const Bytes& region, uint64_t regi
     }
   }
 
+  // Real header metadata nests about six sets deep; a bound keeps hostile
+  // chains from exhausting the stack in recursive walks and destructors.
+  constexpr size_t kMaxDepth = 64;
+  std::vector<size_t> depth(nodes.size(), 1);
   std::vector<uint8_t> state(nodes.size(), 0);  // 0 new, 1 on path, 2 done
   for (size_t start = 0; start < nodes.size(); ++start) {
     if (state[start]) continue;
@@ -193,6 +198,9 @@ std::shared_ptr<MetadataRoot> ParseHeaderSets(const Bytes& region, uint64_t regi
           stack.push_back({m, 0});
         }
       } else {
+        for (size_t m : edges[n]) depth[n] = std::max(depth[n], depth[m] + 1);
+        if (depth[n] > kMaxDepth)
+          Fail(nodes[n].offset, "strong references nest deeper than " + std::to_string(kMaxDepth) + " sets");
         state[n] = 2;
         stack.pop_back();
       }

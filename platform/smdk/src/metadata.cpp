@@ -126,10 +126,11 @@ UL Component::GetDataDefinition() const { return GetOr<UL>(Data(), tag::DataDefi
 int64_t Component::GetDuration() const {
   if (const int64_t* d = Get<int64_t>(Data(), tag::Duration)) return *d;
   // A sequence without its own duration lasts as long as its components.
+  // Hostile durations wrap instead of overflowing.
   if (auto seq = dynamic_cast<const Sequence*>(this)) {
-    int64_t sum = 0;
-    for (const auto& c : seq->GetComponents()) sum += c->GetDuration();
-    return sum;
+    uint64_t sum = 0;
+    for (const auto& c : seq->GetComponents()) sum += static_cast<uint64_t>(c->GetDuration());
+    return static_cast<int64_t>(sum);
   }
   return 0;
 }

@@ -201,14 +201,18 @@ std::vector<Klv> Reader::EditUnitElements(int64_t position, uint32_t bodySID) {
     s = uint64_t(seg->EditUnitByteCount) * static_cast<uint64_t>(position);
     length = seg->EditUnitByteCount;
   } else {
-    const uint64_t rel = static_cast<uint64_t>(position - seg->IndexStartPosition);
-    s = seg->IndexEntries[rel].StreamOffset;
-    for (const IndexTableSegment& n : segments_)
-      if (covers(n, position + 1) && n.EditUnitByteCount == 0) {
-        const uint64_t next = n.IndexEntries[static_cast<uint64_t>(position + 1 - n.IndexStartPosition)].StreamOffset;
-        if (next >= s) length = next - s;
-        break;
-      }
+    // Unsigned differences: hostile start positions must not overflow.
+    auto rel = [](int64_t p, const IndexTableSegment& n) {
+      return static_cast<uint64_t>(p) - static_cast<uint64_t>(n.IndexStartPosition);
+    };
+    s = seg->IndexEntries[rel(position, *seg)].StreamOffset;
+    if (position < INT64_MAX)
+      for (const IndexTableSegment& n : segments_)
+        if (covers(n, position + 1) && n.EditUnitByteCount == 0) {
+          const uint64_t next = n.IndexEntries[rel(position + 1, n)].StreamOffset;
+          if (next >= s) length = next - s;
+          break;
+        }
   }
 
   const PackRecord* part = nullptr;

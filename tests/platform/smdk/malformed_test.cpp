@@ -100,6 +100,17 @@ const Case kCases[] = {
      "cycle"},
     {"set that references itself", [] { return WithSet(kSrcPicClip, Set(0x11, 13, {{0x4701, Of(Uid(13))}})); },
      Op::Header, "cycle"},
+    {"strong references nested deeper than 64 sets",
+     [] {
+       // The source picture sequence heads a chain of 64 further sequences.
+       ClipSpec s = DefaultClip();
+       s.sets[kSrcPicSequence] = Set(0x0F, 12, {{0x1001, Batch({Uid(100)})}});
+       for (uint8_t i = 100; i < 164; ++i)
+         s.sets.push_back(Set(0x0F, i, {{0x1001, Batch({Uid(uint8_t(i + 1))})}}));
+       s.sets.push_back(Set(0x0F, 164, {}));
+       return Assemble(s);
+     },
+     Op::Header, "nest deeper than 64"},
     {"known property of the wrong length", [] { return WithSet(kSrcPicTrack, Set(0x3B, 11, {{0x4801, U16(1)}})); },
      Op::Header, "wrong length"},
     {"reference batch with 15-byte items",
@@ -194,6 +205,34 @@ TEST(Tolerated, WithoutPrefaceTheRootIsTheFirstUnreferencedSet) {
   auto root = clip.rec.roots.at(0);
   EXPECT_TRUE(std::dynamic_pointer_cast<ContentStorage>(root));
   EXPECT_EQ(root->GetInstanceUID(), Uid(2));
+}
+
+TEST(Tolerated, SequenceDurationsWrapInsteadOfOverflowing) {
+  // A sequence without its own duration sums its components'.
+  ClipSpec s = DefaultClip();
+  s.sets[kSrcPicSequence] = Set(0x0F, 12, {{0x1001, Batch({Uid(13), Uid(60)})}});
+  s.sets.push_back(Set(0x11, 60, {{0x0202, U64(0x7FFFFFFFFFFFFFFFull)}}));
+  MemoryClip clip(Assemble(s));
+  clip.reader->ReadHeaderMetadata(0);
+  auto preface = std::dynamic_pointer_cast<Preface>(clip.rec.roots.at(0));
+  ASSERT_TRUE(preface);
+  std::shared_ptr<SourcePackage> source;
+  for (const auto& p : preface->GetContentStorage()->GetPackages())
+    if (!source) source = std::dynamic_pointer_cast<SourcePackage>(p);
+  ASSERT_TRUE(source);
+  const int64_t frames = DefaultClip().frames;
+  EXPECT_EQ(uint64_t(source->GetTracks().at(0)->GetSegment()->GetDuration()),
+            0x7FFFFFFFFFFFFFFFull + uint64_t(frames));
+}
+
+TEST(Tolerated, StrongReferencesNest64SetsDeep) {
+  ClipSpec s = DefaultClip();
+  // Preface, storage, package, track and sequence make five; 59 more sequences reach 64.
+  s.sets[kSrcPicSequence] = Set(0x0F, 12, {{0x1001, Batch({Uid(100)})}});
+  for (uint8_t i = 100; i < 158; ++i) s.sets.push_back(Set(0x0F, i, {{0x1001, Batch({Uid(uint8_t(i + 1))})}}));
+  s.sets.push_back(Set(0x0F, 158, {}));
+  MemoryClip clip(Assemble(s));
+  EXPECT_NO_THROW(clip.reader->ReadHeaderMetadata(0));
 }
 
 TEST(Tolerated, UnknownSetAsRootIsPlain) {

@@ -4,8 +4,13 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "smdk/timecode.h"
+
+extern "C" {
+#include <libavutil/timecode.h>
+}
 
 namespace {
 
@@ -47,6 +52,10 @@ const Case kCases[] = {
     {60, true, 3600, "00:01:00:04", 0x00010004},
     {60, true, 35964, "00:10:00:00", 0},
     {60, true, 35963, "00:09:59:59", 0},
+    {60, true, 7195, "00:01:59:59", 0},
+    {60, true, 7196, "00:02:00:04", 0x00020004},
+    {60, true, 39563, "00:10:59:59", 0},
+    {60, true, 39564, "00:11:00:04", 0},
     {60, true, 215784, "01:00:00:00", 0},
     {60, false, 3600, "00:01:00:00", 0},
 };
@@ -69,7 +78,47 @@ TEST_P(Timecode, MatchesSmpte12M) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Timecode, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Table, Timecode, ::testing::ValuesIn(kCases), [](const auto& info) {
+  const Case& c = info.param;
+  return std::to_string(c.fps) + (c.drop ? "drop_" : "_") + std::to_string(c.frames);
+});
+
+std::string Text(smdk::TimecodeCalculator* calc, uint32_t n, bool drop) {
+  uint8_t h, m, s, f, mark;
+  calc->SplitTimecode(calc->FramesToTimecode(n), h, m, s, f, mark);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u%c%02u", h, m, s, drop ? ';' : ':', f);
+  return text;
+}
+
+// libavutil's SMPTE 12M counting, a second opinion: every frame of the first
+// eleven minutes and around the first hour and the 24-hour wrap.
+TEST(TimecodeLibavutil, AgreesAtEveryFrameNearTheBoundaries) {
+  struct Rate {
+    AVRational rate;
+    bool drop;
+  };
+  const Rate kRates[] = {{{24, 1}, false}, {{25, 1}, false}, {{30000, 1001}, false},
+                         {{30000, 1001}, true}, {{60000, 1001}, true}, {{50, 1}, false}};
+  for (const Rate& r : kRates) {
+    AVTimecode tc;
+    ASSERT_EQ(av_timecode_init(&tc, r.rate, (r.drop ? AV_TIMECODE_FLAG_DROPFRAME : 0) | AV_TIMECODE_FLAG_24HOURSMAX,
+                               0, nullptr),
+              0);
+    const uint32_t fps = tc.fps;
+    smdk::TimecodeCalculator* calc = smdk::createTimecodeCalculator(uint8_t(fps), r.drop, false);
+    const uint32_t perHour = r.drop ? fps * 3600 - 108 * (2 * fps / 30) : fps * 3600;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges = {
+        {0, 11 * 60 * fps}, {perHour - 2 * fps, perHour + 2 * fps}, {24 * perHour - 2 * fps, 24 * perHour + 2 * fps}};
+    for (const auto& [from, to] : ranges)
+      for (uint32_t n = from; n < to; ++n) {
+        char buf[AV_TIMECODE_STR_SIZE];
+        ASSERT_EQ(Text(calc, n, r.drop), av_timecode_make_string(&tc, buf, int(n)))
+            << r.rate.num << "/" << r.rate.den << (r.drop ? " drop" : "") << " frame " << n;
+      }
+    calc->Release();
+  }
+}
 
 // Every drop-frame count maps to a distinct label, and the labels skipped are
 // exactly frames 0 and 1 of minutes not divisible by ten.
