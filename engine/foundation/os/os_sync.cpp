@@ -10,6 +10,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace mvos {
 
 struct Mutex {
@@ -57,9 +61,16 @@ bool LockMutex(Mutex* m, std::uint32_t timeoutMs) {
       until.tv_sec += 1;
       until.tv_nsec -= 1000000000L;
     }
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer intercepts the other lock calls but not this one.
+    __tsan_mutex_pre_lock(&m->m, 0);
+#endif
     do {
       rc = pthread_mutex_clocklock(&m->m, CLOCK_MONOTONIC, &until);
     } while (rc == EINTR);
+#if defined(__SANITIZE_THREAD__)
+    __tsan_mutex_post_lock(&m->m, (rc == 0 || rc == EOWNERDEAD) ? 0u : __tsan_mutex_try_lock_failed, 0);
+#endif
   }
   if (rc == EOWNERDEAD) {
     // The previous owner ended while holding it: ours now, as on Windows.
@@ -105,12 +116,11 @@ void JoinThread(Thread* t) {
   delete t;
 }
 
-void BindThreadToProcessor(Thread* t, std::uint32_t processor) {
-  if (!t) return;
+void BindCurrentThreadToProcessor(std::uint32_t processor) {
   cpu_set_t set;
   CPU_ZERO(&set);
   CPU_SET(processor, &set);
-  pthread_setaffinity_np(t->handle, sizeof set, &set);
+  pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
 void NameCurrentThread(const char* name) {

@@ -24,8 +24,9 @@ using ThreadEntry = void (*)(void* arg);
 Thread* StartThread(ThreadEntry entry, void* arg);
 // Waits for the thread's end and frees it; exactly once per started thread.
 void JoinThread(Thread* t);
-// Binds to one processor (0-based); the result is not reported.
-void BindThreadToProcessor(Thread* t, std::uint32_t processor);
+// Binds the calling thread to one processor (0-based); the result is not
+// reported (a processor outside the process's set leaves the binding as it is).
+void BindCurrentThreadToProcessor(std::uint32_t processor);
 // Names the calling thread (cut to the system's 15 characters).
 void NameCurrentThread(const char* name);
 

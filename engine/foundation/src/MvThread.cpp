@@ -19,12 +19,11 @@ CMvThread::CMvThread(const char* name, u32 cpu) : m_cpu(cpu), m_name(name) {}
 
 CMvThread::~CMvThread() {
   RequestStop();
+  // A thread left running would touch freed memory: after the grace period
+  // wait without limit.
   if (!Wait(500)) Wait(0xFFFFFFFFu);
   std::lock_guard<std::mutex> lock(m_stateMutex);
-  if (m_handle) {
-    mvos::JoinThread(m_handle);
-    m_handle = nullptr;
-  }
+  JoinIfDone();
 }
 
 u32 CMvThread::GetCurrentThreadId() { return mvos::CurrentThreadId(); }
@@ -40,11 +39,14 @@ void CMvThread::JoinIfDone() {
 }
 
 bool CMvThread::Start() {
-  if (m_running.load()) return true;
   std::unique_lock<std::mutex> lock(m_stateMutex);
+  if (m_running.load()) return true;
   JoinIfDone();  // the previous run ended; join it before starting anew
   m_running = true;
   m_stopRequested = false;
+  // Cleared here rather than at the top of each run, so that a Restart made
+  // between Start and the first run is not lost.
+  m_restartRequested = false;
   m_done = false;
   m_started = false;
   m_handle = mvos::StartThread(&CMvThread::ThreadMain, this);
@@ -55,59 +57,60 @@ bool CMvThread::Start() {
   }
   // The id is the new thread's own; wait until it has published it.
   m_stateChanged.wait(lock, [this] { return m_started; });
-  if (m_cpu != 0) mvos::BindThreadToProcessor(m_handle, (m_cpu - 1) % 32);
   return true;
 }
 
 void CMvThread::ThreadMain(void* p) {
   auto* self = static_cast<CMvThread*>(p);
   if (self->m_name) mvos::NameCurrentThread(self->m_name);
+  // Bound before the first run, so no run ever sees the unbound thread.
+  if (self->m_cpu != 0) mvos::BindCurrentThreadToProcessor((self->m_cpu - 1) % 32);
   {
     std::lock_guard<std::mutex> lock(self->m_stateMutex);
     self->m_threadId = mvos::CurrentThreadId();
     self->m_started = true;
   }
   self->m_stateChanged.notify_all();
-  do {
-    self->m_restartRequested = false;
+  for (;;) {
     self->Run();
+    std::lock_guard<std::mutex> lock(self->m_stateMutex);
     self->m_stopRequested = false;
-  } while (self->m_restartRequested.load());
-  std::lock_guard<std::mutex> lock(self->m_stateMutex);
-  self->m_running = false;
-  self->m_done = true;
-  self->m_stateChanged.notify_all();
+    // Decided under the lock that Restart takes, so a restart is either seen
+    // here or finds the thread no longer running and starts it.
+    if (self->m_restartRequested.exchange(false)) continue;
+    self->m_running = false;
+    self->m_done = true;
+    self->m_stateChanged.notify_all();
+    return;
+  }
 }
 
 bool CMvThread::Wait(u32 timeoutMs) {
-  if (!m_running.load() || IsCurrentThread()) {
-    // A run that ended on its own is joined by the first Wait that sees it.
-    if (!IsCurrentThread()) {
-      std::lock_guard<std::mutex> lock(m_stateMutex);
-      JoinIfDone();
-    }
-    return true;
-  }
+  if (IsCurrentThread()) return true;
   std::unique_lock<std::mutex> lock(m_stateMutex);
-  auto done = [this] { return m_done; };
+  auto done = [this] { return m_done || !m_running.load(); };
   if (timeoutMs == 0xFFFFFFFFu) {
     m_stateChanged.wait(lock, done);
   } else {
     m_stateChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
   }
-  if (m_done) {
-    JoinIfDone();
-    return true;
-  }
-  return !m_running.load();
+  if (!done()) return false;
+  // A run that ended is joined by the first Wait that sees it.
+  JoinIfDone();
+  return true;
 }
 
 void CMvThread::RequestStop() {
+  std::lock_guard<std::mutex> lock(m_stateMutex);
   m_stopRequested = true;
   m_restartRequested = false;
 }
 
 void CMvThread::Restart() {
-  m_restartRequested = true;
-  if (!m_running.load()) Start();
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_restartRequested = true;
+    if (m_running.load()) return;
+  }
+  Start();
 }

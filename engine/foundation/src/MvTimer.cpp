@@ -23,11 +23,12 @@ i64 CMvTimer::GetCounterKHz() { return g_counterKHz.load(); }
 
 bool CMvTimer::IsHighResolution() { return g_counterKHz.load() != 0; }
 
-u64 CMvTimer::GetTime() {
-  const u64 khz = static_cast<u64>(g_counterKHz.load());
-  const u64 c = mvos::ReadMonotonicCounter();
-  return ((c * 1000) / khz) * 1000;
+u64 CMvTimer::CounterToNanoseconds(u64 counter) {
+  const u64 khz = static_cast<u64>(mvos::kCounterFrequency / 1000);
+  return ((counter * 1000) / khz) * 1000;
 }
+
+u64 CMvTimer::GetTime() { return CounterToNanoseconds(mvos::ReadMonotonicCounter()); }
 
 CMvCorrectableTimer::CMvCorrectableTimer() : m_mutex(new (std::nothrow) CMvMutex) {}
 

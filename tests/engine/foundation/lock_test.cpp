@@ -33,7 +33,8 @@ class Latch {
   bool open_ = false;
 };
 
-// Runs body on a helper thread that holds m (locked `depth` times) until released.
+// A helper thread that holds m (locked `depth` times) until released, and
+// releases what it still holds when destroyed.
 class Holder {
  public:
   Holder(CMvMutex& m, int depth) : unlocks_(depth), t_([this, &m, depth] {
@@ -43,10 +44,14 @@ class Holder {
       for (int i = 0; i < unlocks_; ++i) m.Unlock();
       done_.Open();
       final_.WaitOpen();
+      // Levels still held go before the thread ends: a mutex must not be
+      // destroyed while owned.
+      for (int i = unlocks_; i < depth; ++i) m.Unlock();
     }) {
     held_.WaitOpen();
   }
   ~Holder() {
+    release_.Open();  // never released by the test: all levels go now
     final_.Open();
     t_.join();
   }

@@ -12,6 +12,18 @@
 
 namespace {
 
+// Polls until pred holds; false after the deadline, so a fault fails the test
+// instead of hanging it.
+template <class Pred>
+bool Eventually(Pred pred, int timeoutMs = 10000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
 // Runs until asked to stop or restart; counts its runs.
 class LoopThread : public CMvThread {
  public:
@@ -74,14 +86,52 @@ TEST(Thread, StartWaitStop) {
 TEST(Thread, RestartRunsAgainAndStopCancelsIt) {
   LoopThread t;
   t.Restart();  // idle: starts it
-  while (t.runs < 1) std::this_thread::yield();
+  ASSERT_TRUE(Eventually([&] { return t.runs >= 1; }));
   t.Restart();  // running: Run returns and runs once more
-  while (t.runs < 2) std::this_thread::yield();
+  ASSERT_TRUE(Eventually([&] { return t.runs >= 2; }));
+  EXPECT_EQ(t.runs, 2) << "one Restart on an idle thread starts one run";
   EXPECT_TRUE(t.IsRunning());
   t.Restart();
   t.RequestStop();  // cancels the pending restart
   EXPECT_TRUE(t.Wait(0xFFFFFFFFu));
   EXPECT_LE(t.runs, 3);
+  EXPECT_FALSE(t.IsRunning());
+}
+
+TEST(Thread, RestartRightAfterStartIsKept) {
+  // The restart may come before the new thread has entered its first run.
+  LoopThread t;
+  for (int i = 0; i < 200; ++i) {
+    const int before = t.runs;
+    ASSERT_TRUE(t.Start());
+    t.Restart();
+    ASSERT_TRUE(Eventually([&] { return t.runs == before + 2; })) << "restart lost in round " << i;
+    t.RequestStop();
+    ASSERT_TRUE(t.Wait(0xFFFFFFFFu));
+  }
+}
+
+// Each run ends on its own at once.
+class OnceThread : public CMvThread {
+ public:
+  OnceThread() : CMvThread("Once", 0) {}
+  ~OnceThread() override { Wait(0xFFFFFFFFu); }
+  std::atomic<int> runs{0};
+
+ protected:
+  void Run() override { ++runs; }
+};
+
+TEST(Thread, RestartWhileTheRunEndsIsKept) {
+  // Whether the restart meets the run still going or already over, another
+  // run follows it.
+  OnceThread t;
+  for (int i = 0; i < 300; ++i) {
+    const int before = t.runs;
+    t.Restart();
+    ASSERT_TRUE(Eventually([&] { return t.runs > before; })) << "restart lost in round " << i;
+  }
+  EXPECT_TRUE(t.Wait(0xFFFFFFFFu));
   EXPECT_FALSE(t.IsRunning());
 }
 
@@ -98,39 +148,44 @@ TEST(Thread, ProcessorBinding) {
     if (c.expectedProcessor >= 0 && !CPU_ISSET(c.expectedProcessor, &mine)) continue;  // not ours to bind to
     LoopThread t("Bound", c.cpu);
     ASSERT_TRUE(t.Start());
-    // The binding follows Start; the thread reads its set on every restart.
-    t.Restart();
-    while (t.runs < 2) std::this_thread::yield();
+    ASSERT_TRUE(Eventually([&] { return t.affinityCount >= 0; }));
     t.RequestStop();
-    t.Wait(0xFFFFFFFFu);
+    ASSERT_TRUE(t.Wait(0xFFFFFFFFu));
     if (c.expectedProcessor < 0) {
       EXPECT_EQ(t.affinityCount.load(), allowed) << "cpu 0 leaves the thread unbound";
     } else {
-      EXPECT_EQ(t.affinityCount.load(), 1) << "cpu " << c.cpu;
+      EXPECT_EQ(t.affinityCount.load(), 1) << "cpu " << c.cpu << ": bound before its first run";
       EXPECT_EQ(t.affinityFirst.load(), c.expectedProcessor) << "cpu " << c.cpu;
     }
   }
 }
 
+std::atomic<bool> g_slowRunStarted{false};
 std::atomic<bool> g_slowRunFinished{false};
 std::atomic<bool> g_slowRunRelease{false};
 
 // Ignores the stop request until released: the destructor must not return
-// while its thread still runs.
+// while its thread still runs. It has no destructor of its own, so only the
+// base's waiting protects the run.
 class SlowThread : public CMvThread {
  public:
   SlowThread() : CMvThread("Slow", 0) {}
 
  protected:
   void Run() override {
+    g_slowRunStarted = true;
     while (!g_slowRunRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g_slowRunFinished = true;
   }
 };
 
 TEST(Thread, DestructorOutwaitsASlowRun) {
+  g_slowRunStarted = g_slowRunFinished = g_slowRunRelease = false;
   auto* t = new SlowThread;
   ASSERT_TRUE(t->Start());
+  // Destroying the derived part before Run was entered would leave the base's
+  // pure Run to be called: wait until the run is under way.
+  ASSERT_TRUE(Eventually([] { return g_slowRunStarted.load(); }));
   std::thread releaser([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));  // past the 500 ms grace
     g_slowRunRelease = true;

@@ -27,6 +27,25 @@ TEST(Timer, MonotonicTenMegahertzCounter) {
   EXPECT_NE(GetCorrectableTimer(), nullptr);
 }
 
+TEST(Timer, ReadingDoesNotWrapWithinYearsOfUptime) {
+  // At a GHz the product c * 1000 would wrap after about seven months.
+  const u64 ticksPerYear = 10000000ull * 86400 * 366;
+  struct Case {
+    u64 ticks;
+    u64 ns;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {9, 0},  // below a microsecond
+      {10, 1000},
+      {12345678, 1234567000},
+      {ticksPerYear, ticksPerYear * 100},
+      {ticksPerYear * 50, ticksPerYear * 50 * 100},
+      {ticksPerYear * 58, ticksPerYear * 58 * 100},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CMvTimer::CounterToNanoseconds(c.ticks), c.ns) << c.ticks << " ticks";
+}
+
 // A correctable timer over a clock the test sets.
 class ScriptedTimer : public CMvCorrectableTimer {
  public:

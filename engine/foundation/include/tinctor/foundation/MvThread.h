@@ -27,7 +27,10 @@ class CMvThread {
   // True when the thread has ended (or is not running, or when called from
   // the thread itself); false on time-out.
   bool Wait(u32 timeoutMs);
+  // Clears a pending restart.
   void RequestStop();
+  // Running: Run is called once more after the current call returns (also
+  // when asked before the first call began). Idle: starts the thread.
   void Restart();
   bool IsRunning() const { return m_running.load(); }
   bool IsCurrentThread() const;
@@ -53,7 +56,7 @@ class CMvThread {
   const char* m_name;
   std::atomic<u32> m_threadId{0xFFFFFFFFu};
 
-  std::mutex m_stateMutex;  // guards m_handle, m_done, m_started
+  std::mutex m_stateMutex;  // guards m_handle, m_done, m_started and the end-or-rerun decision
   std::condition_variable m_stateChanged;
   bool m_done = false;
   bool m_started = false;

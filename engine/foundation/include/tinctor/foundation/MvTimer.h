@@ -15,6 +15,9 @@ class CMvTimer {
 
   // Ticks per millisecond of the counter (process-wide, set by the first timer).
   static i64 GetCounterKHz();
+  // ((c * 1000) / kHz) * 1000: a 10 MHz counter keeps c * 1000 inside 64 bits
+  // for 58 years of uptime.
+  static u64 CounterToNanoseconds(u64 counter);
 };
 
 // Shiftable to an outside time base; successive readings strictly increase.
