@@ -1,0 +1,571 @@
+// The RAW development library: checks the settings record, unpacks a RAW mosaic payload
+// and develops it, by bilinear demosaic at full size and by colour-wise box means at the
+// reduced sizes. Built twice: plainly, and with SONYRAWDEV_TESTING for the test variant.
+#include "sonyrawdev/SonyRawDev.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef SONYRAWDEV_TESTING
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "sonyrawdev/SonyRawDevTesting.h"
+#endif
+
+namespace {
+
+template <class T>
+T Get(const void* rec, uint32_t offset) {
+    T v;
+    std::memcpy(&v, static_cast<const uint8_t*>(rec) + offset, sizeof v);
+    return v;
+}
+
+template <class T>
+void Put(void* rec, uint32_t offset, T v) {
+    std::memcpy(static_cast<uint8_t*>(rec) + offset, &v, sizeof v);
+}
+
+struct Size {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+struct Instance : SonyRawDev {
+    bool initialized = false;
+    uint8_t settings[SONYRAWDEV_SETTINGS_SIZE] = {};
+    std::string error;
+#ifdef SONYRAWDEV_TESTING
+    std::atomic<uint32_t> calls[uint32_t(sonyrawdev::testing::Op::count)] = {};
+#endif
+};
+
+int32_t SetError(Instance* in, int32_t code, std::string text) {
+    in->error = std::move(text);
+    return code;
+}
+
+// Full stored size of a camera code, false for an unknown code.
+bool FullSize(uint32_t cameraCode, Size& size) {
+    switch (cameraCode) {
+    case 0: case 1: case 16: case 32: case 48:
+        size = {4096, 2160};
+        return true;
+    case 17: case 33: case 49:
+        size = {2048, 1080};
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Divisor of a mode id, 0 for an unknown mode.
+uint32_t ModeDivisor(uint32_t modeId) {
+    switch (modeId) {
+    case 0x5100: return 1;
+    case 0x7100: return 2;
+    case 0x8100: return 4;
+    case 0x9100: return 8;
+    case 0xA100: return 16;
+    default: return 0;
+    }
+}
+
+// Checks constants, camera code and mode; on success the output size and divisor.
+int32_t CheckSettings(Instance* in, const void* settings, Size& full, uint32_t& divisor) {
+    struct Constant {
+        uint32_t offset, width, expected;
+    };
+    static const Constant kConstants[] = {
+        {0, 4, 0}, {24, 1, 0}, {25, 1, 0}, {26, 1, 0}, {27, 1, 0}, {28, 4, 2},
+        {32, 4, 1}, {36, 4, 0}, {40, 4, 4}, {45, 1, 0}, {46, 1, 0}, {47, 1, 0},
+    };
+    for (const Constant& c : kConstants) {
+        const uint32_t v = c.width == 4 ? Get<uint32_t>(settings, c.offset) : Get<uint8_t>(settings, c.offset);
+        if (v != c.expected)
+            return SetError(in, SONYRAWDEV_BAD_ARGUMENT,
+                            "settings constant at offset " + std::to_string(c.offset) + " is " + std::to_string(v) +
+                                ", expected " + std::to_string(c.expected));
+    }
+    const uint32_t code = Get<uint32_t>(settings, 4);
+    if (!FullSize(code, full)) return SetError(in, SONYRAWDEV_UNKNOWN_CAMERA, "unknown camera code " + std::to_string(code));
+    const uint32_t mode = Get<uint32_t>(settings, 8);
+    divisor = ModeDivisor(mode);
+    if (divisor == 0) {
+        char text[48];
+        std::snprintf(text, sizeof text, "unknown frame-size mode 0x%X", mode);
+        return SetError(in, SONYRAWDEV_UNKNOWN_MODE, text);
+    }
+    return SONYRAWDEV_OK;
+}
+
+uint32_t ThreadCount() {
+    if (const char* env = std::getenv("SONYRAWDEV_THREADS")) {
+        const long n = std::strtol(env, nullptr, 10);
+        if (n >= 1 && n <= 256) return uint32_t(n);
+    }
+    const uint32_t hw = std::thread::hardware_concurrency();
+    return std::max(1u, hw / 2);
+}
+
+// Runs fn(begin, end) over [0, rows) split across the library's threads.
+template <class Fn>
+void ParallelRows(uint32_t rows, Fn&& fn) {
+    const uint32_t threads = std::min(ThreadCount(), std::max(1u, rows / 16));
+    if (threads <= 1) {
+        fn(0u, rows);
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    const uint32_t step = (rows + threads - 1) / threads;
+    for (uint32_t t = 1; t < threads; ++t) {
+        const uint32_t b = std::min(rows, t * step), e = std::min(rows, b + step);
+        pool.emplace_back([&fn, b, e] { fn(b, e); });
+    }
+    fn(0u, std::min(rows, step));
+    for (std::thread& th : pool) th.join();
+}
+
+struct Mosaic {
+    uint32_t width = 0, height = 0;
+    uint8_t bits = 0, pattern = 0, packing = 0;
+    uint32_t frame = 0;
+    const uint8_t* samples = nullptr;
+    uint32_t sampleBytes = 0;
+};
+
+int32_t ParsePayload(Instance* in, const uint8_t* element, uint32_t size, Mosaic& m) {
+    if (element == nullptr) return SetError(in, SONYRAWDEV_BAD_ARGUMENT, "no element");
+    if (size < SONYRAWDEV_MOSAIC_HEADER_SIZE) return SetError(in, SONYRAWDEV_BAD_PAYLOAD, "element shorter than the mosaic header");
+    if (std::memcmp(element, "MOSA", 4) != 0) return SetError(in, SONYRAWDEV_BAD_PAYLOAD, "bad mosaic magic");
+    if (Get<uint16_t>(element, 4) != 1 || Get<uint16_t>(element, 6) != SONYRAWDEV_MOSAIC_HEADER_SIZE)
+        return SetError(in, SONYRAWDEV_BAD_PAYLOAD, "unknown mosaic header version or size");
+    m.width = Get<uint32_t>(element, 8);
+    m.height = Get<uint32_t>(element, 12);
+    m.bits = element[16];
+    m.pattern = element[17];
+    m.packing = element[18];
+    m.frame = Get<uint32_t>(element, 20);
+    const uint32_t count = Get<uint32_t>(element, 24);
+    const bool layoutOk = (m.bits == 16 && m.packing == 0) || (m.bits == 12 && m.packing == 0) ||
+                          (m.bits == 12 && m.packing == 1 && m.width % 2 == 0);
+    if (!layoutOk || m.pattern > 3 || element[19] != 0 || m.width == 0 || m.height == 0)
+        return SetError(in, SONYRAWDEV_BAD_PAYLOAD, "bad mosaic header field");
+    const uint64_t samples = uint64_t(m.width) * m.height;
+    if (count != samples) return SetError(in, SONYRAWDEV_BAD_PAYLOAD, "mosaic sample count differs from its size");
+    const uint64_t bytes = m.packing == 1 ? samples * 3 / 2 : samples * 2;
+    if (uint64_t(size) != SONYRAWDEV_MOSAIC_HEADER_SIZE + bytes)
+        return SetError(in, SONYRAWDEV_BAD_PAYLOAD, "element size does not match the mosaic");
+    m.samples = element + SONYRAWDEV_MOSAIC_HEADER_SIZE;
+    m.sampleBytes = uint32_t(bytes);
+
+    // Word sums are associative modulo 2^32, so the rows of words split freely.
+    const uint32_t words = m.sampleBytes / 4, rest = m.sampleBytes % 4;
+    std::atomic<uint32_t> total{0};
+    ParallelRows((words + 65535) / 65536, [&](uint32_t b, uint32_t e) {
+        uint32_t sum = 0;
+        const uint32_t end = std::min(words, e * 65536);
+        for (uint32_t w = b * 65536; w < end; ++w) sum += Get<uint32_t>(m.samples, w * 4);
+        total.fetch_add(sum);
+    });
+    uint32_t sum = total.load();
+    if (rest != 0) {
+        uint8_t last[4] = {};
+        std::memcpy(last, m.samples + words * 4, rest);
+        sum += Get<uint32_t>(last, 0);
+    }
+    if (sum != Get<uint32_t>(element, 28)) return SetError(in, SONYRAWDEV_BAD_PAYLOAD, "mosaic checksum mismatch");
+    return SONYRAWDEV_OK;
+}
+
+// The mosaic as code values, one u16 per site.
+void UnpackCodes(const Mosaic& m, uint16_t* codes) {
+    ParallelRows(m.height, [&](uint32_t b, uint32_t e) {
+        for (uint32_t y = b; y < e; ++y) {
+            uint16_t* out = codes + size_t(y) * m.width;
+            if (m.packing == 1) {
+                const uint8_t* p = m.samples + size_t(y) * m.width * 3 / 2;
+                for (uint32_t x = 0; x < m.width; x += 2, p += 3) {
+                    out[x] = uint16_t((p[0] | ((p[1] & 0x0F) << 8)) * 16);
+                    out[x + 1] = uint16_t(((p[1] >> 4) | (p[2] << 4)) * 16);
+                }
+            } else {
+                const uint8_t* p = m.samples + size_t(y) * m.width * 2;
+                const uint32_t scale = m.bits == 12 ? 16 : 1;
+                for (uint32_t x = 0; x < m.width; ++x) out[x] = uint16_t(Get<uint16_t>(p, x * 2) * scale);
+            }
+        }
+    });
+}
+
+// Colour (0 R, 1 G, 2 B) of each site parity for a pattern: index (y & 1) * 2 + (x & 1).
+constexpr uint8_t kPatterns[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
+
+inline uint32_t Mirror(int64_t i, uint32_t n) {
+    if (i < 0) return uint32_t(-i);
+    if (i >= int64_t(n)) return uint32_t(2 * int64_t(n) - 2 - i);
+    return uint32_t(i);
+}
+
+void Demosaic(const uint16_t* codes, uint32_t w, uint32_t h, uint8_t pattern, uint16_t fourth, uint8_t* out,
+              uint32_t rowBytes) {
+    const uint8_t* colours = kPatterns[pattern];
+    ParallelRows(h, [&](uint32_t b, uint32_t e) {
+        for (uint32_t y = b; y < e; ++y) {
+            const uint16_t* up = codes + size_t(h > 1 ? Mirror(int64_t(y) - 1, h) : y) * w;
+            const uint16_t* row = codes + size_t(y) * w;
+            const uint16_t* down = codes + size_t(h > 1 ? Mirror(int64_t(y) + 1, h) : y) * w;
+            uint16_t* dst = reinterpret_cast<uint16_t*>(out + size_t(y) * rowBytes);
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t l = w > 1 ? (x == 0 ? 1 : x - 1) : x;
+                const uint32_t r = w > 1 ? (x + 1 == w ? w - 2 : x + 1) : x;
+                const uint8_t c = colours[(y & 1) * 2 + (x & 1)];
+                uint32_t v[3];
+                v[c] = row[x];
+                const uint32_t orth = (uint32_t(row[l]) + row[r] + up[x] + down[x] + 2) / 4;
+                const uint32_t diag = (uint32_t(up[l]) + up[r] + down[l] + down[r] + 2) / 4;
+                const uint32_t horiz = (uint32_t(row[l]) + row[r] + 1) / 2;
+                const uint32_t vert = (uint32_t(up[x]) + down[x] + 1) / 2;
+                if (c == 1) {
+                    // The colour of the row neighbours comes from them, the other from the column.
+                    const uint8_t rowColour = colours[(y & 1) * 2 + ((x + 1) & 1)];
+                    v[rowColour] = horiz;
+                    v[2 - rowColour] = vert;
+                } else {
+                    v[1] = orth;
+                    v[2 - c] = diag;
+                }
+                dst[x * 4 + 0] = uint16_t(v[0]);
+                dst[x * 4 + 1] = uint16_t(v[1]);
+                dst[x * 4 + 2] = uint16_t(v[2]);
+                dst[x * 4 + 3] = fourth;
+            }
+        }
+    });
+}
+
+void Bin(const uint16_t* codes, uint32_t w, uint8_t pattern, uint32_t d, uint32_t ow, uint32_t oh, uint16_t fourth,
+         uint8_t* out, uint32_t rowBytes) {
+    const uint8_t* colours = kPatterns[pattern];
+    ParallelRows(oh, [&](uint32_t b, uint32_t e) {
+        std::vector<uint64_t> sums(size_t(ow) * 3);
+        for (uint32_t oy = b; oy < e; ++oy) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (uint32_t sy = oy * d; sy < oy * d + d; ++sy) {
+                const uint16_t* row = codes + size_t(sy) * w;
+                const uint8_t* rc = colours + (sy & 1) * 2;
+                for (uint32_t ox = 0; ox < ow; ++ox) {
+                    uint64_t* s = &sums[size_t(ox) * 3];
+                    const uint16_t* p = row + size_t(ox) * d;
+                    for (uint32_t k = 0; k < d; k += 2) {
+                        s[rc[0]] += p[k];
+                        s[rc[1]] += p[k + 1];
+                    }
+                }
+            }
+            // Each d x d block (d even) holds d*d/4 red, d*d/4 blue and d*d/2 green samples.
+            const uint64_t nRB = uint64_t(d) * d / 4, nG = uint64_t(d) * d / 2;
+            uint16_t* dst = reinterpret_cast<uint16_t*>(out + size_t(oy) * rowBytes);
+            for (uint32_t ox = 0; ox < ow; ++ox) {
+                const uint64_t* s = &sums[size_t(ox) * 3];
+                dst[ox * 4 + 0] = uint16_t((s[0] + nRB / 2) / nRB);
+                dst[ox * 4 + 1] = uint16_t((s[1] + nG / 2) / nG);
+                dst[ox * 4 + 2] = uint16_t((s[2] + nRB / 2) / nRB);
+                dst[ox * 4 + 3] = fourth;
+            }
+        }
+    });
+}
+
+#ifdef SONYRAWDEV_TESTING
+using sonyrawdev::testing::Op;
+
+struct Failure {
+    uint32_t times = 0;
+    bool always = false;
+    int32_t code = 0;
+};
+
+struct TestState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<uint32_t> calls[uint32_t(Op::count)] = {};
+    Failure failures[uint32_t(Op::count)];
+    uint32_t failCreate = 0;
+    std::array<uint8_t, 464> lastGetAttribute{};
+    std::array<uint8_t, 464> lastInitialize{};
+    bool hold = false;
+    uint32_t permits = 0;
+    uint32_t held = 0;
+    std::atomic<uint32_t> delayUs{0};
+};
+
+TestState& State() {
+    static TestState state;
+    return state;
+}
+
+// Counts the call; true with *code set when an injected failure answers it.
+bool Intercept(Instance* in, Op op, int32_t* code) {
+    TestState& s = State();
+    s.calls[uint32_t(op)].fetch_add(1);
+    if (in != nullptr) in->calls[uint32_t(op)].fetch_add(1);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Failure& f = s.failures[uint32_t(op)];
+    if (f.always || f.times > 0) {
+        if (!f.always) --f.times;
+        *code = f.code;
+        if (in != nullptr) in->error = "injected failure";
+        return true;
+    }
+    return false;
+}
+
+void RecordSettings(Op op, const void* settings) {
+    if (settings == nullptr) return;
+    TestState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::memcpy(op == Op::initialize ? s.lastInitialize.data() : s.lastGetAttribute.data(), settings, 464);
+}
+
+void Latch() {
+    TestState& s = State();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (s.hold) {
+        ++s.held;
+        s.changed.notify_all();
+        s.changed.wait(lock, [&] { return !s.hold || s.permits > 0; });
+        if (s.hold) --s.permits;
+        --s.held;
+        s.changed.notify_all();
+    }
+    lock.unlock();
+    if (const uint32_t us = s.delayUs.load()) std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+#define INTERCEPT(in, op)                                  \
+    do {                                                   \
+        int32_t injected_ = 0;                             \
+        if (Intercept((in), (op), &injected_)) return injected_; \
+    } while (0)
+#else
+#define INTERCEPT(in, op) \
+    do {                  \
+    } while (0)
+#endif
+
+int32_t GetAttribute(SonyRawDev* self, const void* settings, void* attributes) {
+    Instance* in = static_cast<Instance*>(self);
+#ifdef SONYRAWDEV_TESTING
+    RecordSettings(Op::getAttribute, settings);
+#endif
+    INTERCEPT(in, Op::getAttribute);
+    if (settings == nullptr || attributes == nullptr) return SetError(in, SONYRAWDEV_BAD_ARGUMENT, "null record");
+    Size full;
+    uint32_t d = 0;
+    if (const int32_t rc = CheckSettings(in, settings, full, d)) return rc;
+    const uint32_t w = full.width / d, h = full.height / d;
+    std::memset(attributes, 0, SONYRAWDEV_ATTRIBUTES_SIZE);
+    Put<uint32_t>(attributes, 0, Get<uint32_t>(settings, 8));
+    Put<uint32_t>(attributes, 4, Get<uint32_t>(settings, 4));
+    Put<uint32_t>(attributes, 8, full.width);
+    Put<uint32_t>(attributes, 12, full.height);
+    Put<uint32_t>(attributes, 16, w);
+    Put<uint32_t>(attributes, 20, w * 8);
+    Put<uint32_t>(attributes, 28, h);
+    Put<uint32_t>(attributes, 32, w * h * 8);
+    return SONYRAWDEV_OK;
+}
+
+int32_t Initialize(SonyRawDev* self, const void* settings) {
+    Instance* in = static_cast<Instance*>(self);
+#ifdef SONYRAWDEV_TESTING
+    RecordSettings(Op::initialize, settings);
+#endif
+    INTERCEPT(in, Op::initialize);
+    if (settings == nullptr) return SetError(in, SONYRAWDEV_BAD_ARGUMENT, "null settings");
+    Size full;
+    uint32_t d = 0;
+    if (const int32_t rc = CheckSettings(in, settings, full, d)) {
+        in->initialized = false;
+        return rc;
+    }
+    std::memcpy(in->settings, settings, SONYRAWDEV_SETTINGS_SIZE);
+    in->initialized = true;
+    return SONYRAWDEV_OK;
+}
+
+uint8_t IsInitialized(SonyRawDev* self) {
+    Instance* in = static_cast<Instance*>(self);
+#ifdef SONYRAWDEV_TESTING
+    int32_t ignored = 0;
+    Intercept(in, Op::isInitialized, &ignored);
+#endif
+    return in->initialized ? 1 : 0;
+}
+
+int32_t Process(SonyRawDev* self, const void* element, uint32_t size, void* output) {
+    Instance* in = static_cast<Instance*>(self);
+#ifdef SONYRAWDEV_TESTING
+    Latch();
+#endif
+    INTERCEPT(in, Op::process);
+    if (!in->initialized) return SetError(in, SONYRAWDEV_NOT_INITIALIZED, "not initialised");
+    Size full;
+    uint32_t d = 0;
+    CheckSettings(in, in->settings, full, d);
+    const uint32_t w = full.width / d, h = full.height / d;
+    if (output == nullptr) return SetError(in, SONYRAWDEV_BAD_ARGUMENT, "null output record");
+    uint8_t* pixels = reinterpret_cast<uint8_t*>(Get<uint64_t>(output, 0));
+    const uint32_t capacity = Get<uint32_t>(output, 24);
+    if (pixels == nullptr || uint64_t(capacity) < uint64_t(w) * h * 8)
+        return SetError(in, SONYRAWDEV_BAD_ARGUMENT, "output buffer missing or too small");
+    Mosaic m;
+    if (const int32_t rc = ParsePayload(in, static_cast<const uint8_t*>(element), size, m)) return rc;
+    if (m.width != full.width || m.height != full.height)
+        return SetError(in, SONYRAWDEV_PAYLOAD_MISMATCH,
+                        "payload of " + std::to_string(m.width) + "x" + std::to_string(m.height) +
+                            " does not fit the camera's " + std::to_string(full.width) + "x" +
+                            std::to_string(full.height));
+    uint16_t* codes = new (std::nothrow) uint16_t[size_t(m.width) * m.height];
+    if (codes == nullptr) return SetError(in, SONYRAWDEV_OUT_OF_MEMORY, "out of memory");
+    UnpackCodes(m, codes);
+    const uint16_t fourth = uint16_t(Get<uint32_t>(in->settings, 84));
+    if (d == 1)
+        Demosaic(codes, m.width, m.height, m.pattern, fourth, pixels, w * 8);
+    else
+        Bin(codes, m.width, m.pattern, d, w, h, fourth, pixels, w * 8);
+    delete[] codes;
+    return SONYRAWDEV_OK;
+}
+
+int32_t GetErrorText(SonyRawDev* self, char* buffer, uint32_t size) {
+    Instance* in = static_cast<Instance*>(self);
+#ifdef SONYRAWDEV_TESTING
+    int32_t ignored = 0;
+    Intercept(in, Op::getErrorText, &ignored);
+#endif
+    if (buffer == nullptr || size == 0) return SONYRAWDEV_BAD_ARGUMENT;
+    const size_t n = std::min<size_t>(in->error.size(), size - 1);
+    std::memcpy(buffer, in->error.data(), n);
+    buffer[n] = '\0';
+    return SONYRAWDEV_OK;
+}
+
+int32_t Uninitialize(SonyRawDev* self) {
+    Instance* in = static_cast<Instance*>(self);
+    INTERCEPT(in, Op::uninitialize);
+    in->initialized = false;
+    return SONYRAWDEV_OK;
+}
+
+const SonyRawDevOps kOps = {GetAttribute, Initialize, IsInitialized, Process, GetErrorText, Uninitialize};
+
+}  // namespace
+
+extern "C" SonyRawDev* createSonyRawDev(void) {
+#ifdef SONYRAWDEV_TESTING
+    {
+        TestState& s = State();
+        s.calls[uint32_t(Op::create)].fetch_add(1);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.failCreate > 0) {
+            --s.failCreate;
+            return nullptr;
+        }
+    }
+#endif
+    Instance* in = new (std::nothrow) Instance;
+    if (in == nullptr) return nullptr;
+    in->ops = &kOps;
+#ifdef SONYRAWDEV_TESTING
+    in->calls[uint32_t(Op::create)] = 1;
+#endif
+    return in;
+}
+
+extern "C" void destroySonyRawDev(SonyRawDev* instance) {
+#ifdef SONYRAWDEV_TESTING
+    State().calls[uint32_t(Op::destroy)].fetch_add(1);
+#endif
+    delete static_cast<Instance*>(instance);
+}
+
+#ifdef SONYRAWDEV_TESTING
+namespace sonyrawdev::testing {
+
+uint32_t Calls(Op op) { return op < Op::count ? State().calls[uint32_t(op)].load() : 0; }
+
+uint32_t Calls(const SonyRawDev* instance, Op op) {
+    if (instance == nullptr || op >= Op::count) return 0;
+    return static_cast<const Instance*>(instance)->calls[uint32_t(op)].load();
+}
+
+void ResetCounters() {
+    for (auto& c : State().calls) c = 0;
+}
+
+std::array<uint8_t, 464> LastSettings(Op op) {
+    TestState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return op == Op::initialize ? s.lastInitialize : s.lastGetAttribute;
+}
+
+void FailNext(Op op, uint32_t times, int32_t code) {
+    if (op >= Op::count) return;
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().failures[uint32_t(op)] = Failure{times, false, code};
+}
+
+void FailAlways(Op op, int32_t code) {
+    if (op >= Op::count) return;
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().failures[uint32_t(op)] = Failure{0, true, code};
+}
+
+void ClearFailures() {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    for (Failure& f : State().failures) f = Failure{};
+    State().failCreate = 0;
+}
+
+void FailCreate(uint32_t times) {
+    std::lock_guard<std::mutex> lock(State().mutex);
+    State().failCreate = times;
+}
+
+void HoldProcess(bool hold) {
+    TestState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.hold = hold;
+    if (!hold) s.permits = 0;
+    s.changed.notify_all();
+}
+
+void ReleaseProcess(uint32_t n) {
+    TestState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.permits += n;
+    s.changed.notify_all();
+}
+
+bool WaitForHeld(uint32_t count, uint32_t timeoutMs) {
+    TestState& s = State();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    return s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return s.held >= count; });
+}
+
+void SetProcessDelay(uint32_t microseconds) { State().delayUs = microseconds; }
+
+}  // namespace sonyrawdev::testing
+#endif
