@@ -1,16 +1,28 @@
 #include "tinctor/foundation/MvDateTime.h"
 
+#include <climits>
+
 #include "../os/os_time.h"
+#include "tinctor/foundation/MvLocalizeHook.h"
 
 namespace {
 
 const char kWhite[] = "\n\t \r";
 
-// The localiser's answer without a dictionary: the default text after '='.
-CMvString DefaultText(const char* key) {
-  CMvString k(key);
-  const u32 eq = k.FindChar('=');
-  return eq == kMvNotFound ? k : k.Mid(eq + 1);
+// The calendar fields as the library takes them; false when one does not fit
+// its int (a year of 4294967295 would otherwise come out as year -1).
+bool ToFields(u32 year, u32 month, u32 day, u32 hour, u32 minute, u32 second, std::tm& t) {
+  if (year > static_cast<u32>(INT_MAX) || month > static_cast<u32>(INT_MAX) || day > static_cast<u32>(INT_MAX) ||
+      hour > static_cast<u32>(INT_MAX) || minute > static_cast<u32>(INT_MAX) || second > static_cast<u32>(INT_MAX))
+    return false;
+  t = std::tm{};
+  t.tm_year = static_cast<int>(year) - 1900;
+  t.tm_mon = static_cast<int>(month) - 1;
+  t.tm_mday = static_cast<int>(day);
+  t.tm_hour = static_cast<int>(hour);
+  t.tm_min = static_cast<int>(minute);
+  t.tm_sec = static_cast<int>(second);
+  return true;
 }
 
 bool ParseField(CMvString& rest, const char* delimiter, u32& out, u32 min, u32 max) {
@@ -32,13 +44,8 @@ CMvDateTime CMvDateTime::Now() { return CMvDateTime(mvos::CurrentTime()); }
 void CMvDateTime::InitTimeZone() { mvos::ReadTimeZone(); }
 
 CMvDateTime CMvDateTime::FromComponents(u32 year, u32 month, u32 day, u32 hour, u32 minute, u32 second) {
-  std::tm t{};
-  t.tm_year = static_cast<int>(year) - 1900;
-  t.tm_mon = static_cast<int>(month) - 1;
-  t.tm_mday = static_cast<int>(day);
-  t.tm_hour = static_cast<int>(hour);
-  t.tm_min = static_cast<int>(minute);
-  t.tm_sec = static_cast<int>(second);
+  std::tm t;
+  if (!ToFields(year, month, day, hour, minute, second, t)) return CMvDateTime(-1);
   t.tm_isdst = -1;
   return CMvDateTime(mvos::FromLocal(t));
 }
@@ -62,22 +69,23 @@ u32 CMvDateTime::GetWeekday() const { std::tm t; return Local(t) ? static_cast<u
 u32 CMvDateTime::GetDayOfYear() const { std::tm t; return Local(t) ? static_cast<u32>(t.tm_yday) : 0; }
 u32 CMvDateTime::GetQuarter() const { return (GetMonth() + 2) / 3; }
 
-i64 CMvDateTime::SetField(int std::tm::*field, int value) {
+i64 CMvDateTime::SetField(int std::tm::*field, i64 value) {
   std::tm t{};
-  if (!Local(t)) return m_time;
-  t.*field = value;
+  // A field the library's int cannot hold leaves the value as it is.
+  if (value < INT_MIN || value > INT_MAX || !Local(t)) return m_time;
+  t.*field = static_cast<int>(value);
   t.tm_isdst = -1;
   const i64 v = mvos::FromLocal(t);
   if (v != -1) m_time = v;
   return m_time;
 }
 
-i64 CMvDateTime::SetSecond(u32 v) { return SetField(&std::tm::tm_sec, static_cast<int>(v)); }
-i64 CMvDateTime::SetMinute(u32 v) { return SetField(&std::tm::tm_min, static_cast<int>(v)); }
-i64 CMvDateTime::SetHour(u32 v) { return SetField(&std::tm::tm_hour, static_cast<int>(v)); }
-i64 CMvDateTime::SetDay(u32 v) { return SetField(&std::tm::tm_mday, static_cast<int>(v)); }
-i64 CMvDateTime::SetMonth(u32 v) { return SetField(&std::tm::tm_mon, static_cast<int>(v) - 1); }
-i64 CMvDateTime::SetYear(u32 v) { return SetField(&std::tm::tm_year, static_cast<int>(v) - 1900); }
+i64 CMvDateTime::SetSecond(u32 v) { return SetField(&std::tm::tm_sec, v); }
+i64 CMvDateTime::SetMinute(u32 v) { return SetField(&std::tm::tm_min, v); }
+i64 CMvDateTime::SetHour(u32 v) { return SetField(&std::tm::tm_hour, v); }
+i64 CMvDateTime::SetDay(u32 v) { return SetField(&std::tm::tm_mday, v); }
+i64 CMvDateTime::SetMonth(u32 v) { return SetField(&std::tm::tm_mon, i64{v} - 1); }
+i64 CMvDateTime::SetYear(u32 v) { return SetField(&std::tm::tm_year, i64{v} - 1900); }
 
 CMvString CMvDateTime::Format(const char* format, bool local, std::size_t buffer) const {
   if (m_time == -1) return CMvString();
@@ -102,7 +110,7 @@ CMvString CMvDateTime::GetMonthName(i32 month) {
       "$$$/Months/June=June",             "$$$/Months/July=July",         "$$$/Months/August=August",
       "$$$/Months/September=September",   "$$$/Months/October=October",   "$$$/Months/November=November",
       "$$$/Months/December=December"};
-  return DefaultText(kKeys[(month >= 1 && month <= 12) ? month : 0]);
+  return LocalizeText(kKeys[(month >= 1 && month <= 12) ? month : 0]);
 }
 
 CMvDateTime CMvDateTime::Parse(CMvString text) {
@@ -112,13 +120,8 @@ CMvDateTime CMvDateTime::Parse(CMvString text) {
       !ParseField(text, " ", day, 1, 31) || !ParseField(text, ":", hour, 0, 23) ||
       !ParseField(text, ":", minute, 0, 59) || !ParseField(text, nullptr, second, 0, 59))
     return CMvDateTime(-1);
-  std::tm t{};
-  t.tm_year = static_cast<int>(year) - 1900;
-  t.tm_mon = static_cast<int>(month) - 1;
-  t.tm_mday = static_cast<int>(day);
-  t.tm_hour = static_cast<int>(hour);
-  t.tm_min = static_cast<int>(minute);
-  t.tm_sec = static_cast<int>(second);
+  std::tm t;
+  if (!ToFields(year, month, day, hour, minute, second, t)) return CMvDateTime(-1);
   return CMvDateTime(mvos::FromUtc(t));
 }
 

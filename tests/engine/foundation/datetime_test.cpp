@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "tinctor/foundation/MvDateTime.h"
+#include "tinctor/foundation/MvLocalizeHook.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ TEST_F(DateTimeTest, StorageText) {
       {"2016-10-20 14:05", -1, "no seconds"},
       {"x016-10-20 14:05:09", -1, "not a number"},
       {"", -1, "empty"},
+      {"4294967295-01-01 00:00:00", -1, "a year the calendar cannot hold is not year -1"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CMvDateTime::Parse(c.text).GetValue(), c.value) << c.why;
@@ -104,6 +106,10 @@ TEST_F(DateTimeTest, CalendarFieldsAndSetters) {
 
   CMvDateTime bad(-1);
   EXPECT_EQ(bad.SetDay(3), -1) << "a value the library cannot convert stays as it was";
+  const i64 before = jan.GetValue();
+  EXPECT_EQ(jan.SetDay(0xFFFFFFFFu), before) << "a field the library cannot hold changes nothing";
+  EXPECT_EQ(jan.SetYear(0xFFFFFFFFu), before);
+  EXPECT_EQ(CMvDateTime::FromComponents(0xFFFFFFFFu, 1, 1, 0, 0, 0).GetValue(), -1);
 
   const CMvDateTime midnight = CMvDateTime::ParseDate("2016-10-20");
   EXPECT_EQ(midnight.GetHour(), 0u);
@@ -123,6 +129,22 @@ TEST_F(DateTimeTest, MonthNames) {
                          "July",          "August",  "September", "October", "November", "December", "Invalid Month"};
   for (int m = 0; m <= 13; ++m) EXPECT_EQ(CMvDateTime::GetMonthName(m), names[m]) << m;
   EXPECT_EQ(CMvDateTime::GetMonthName(-5), "Invalid Month");
+}
+
+CMvString Shout(const CMvString& key) {
+  CMvString s("[");
+  s.Append(key);
+  s.Append("]");
+  return s;
+}
+
+TEST_F(DateTimeTest, MonthNamesGoThroughTheLocaliser) {
+  SetLocalizeHook(&Shout);
+  EXPECT_EQ(CMvDateTime::GetMonthName(3), "[$$$/Months/March=March]");
+  EXPECT_EQ(CMvDateTime::GetMonthName(13), "[$$$/Months/Invalid=Invalid Month]");
+  SetLocalizeHook(nullptr);
+  EXPECT_EQ(CMvDateTime::GetMonthName(3), "March");
+  EXPECT_EQ(LocalizeText("plain text=kept"), "plain text=kept") << "only keys are cut at '='";
 }
 
 TEST_F(DateTimeTest, NowIsCurrent) {

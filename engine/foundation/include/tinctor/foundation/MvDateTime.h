@@ -34,7 +34,8 @@ class CMvDateTime {
   u32 GetDayOfYear() const;
   u32 GetQuarter() const;
 
-  // Each returns the new time; a value the local conversion rejects stays.
+  // Each returns the new time; a value the local conversion rejects, or a
+  // field the library cannot hold, leaves the time unchanged.
   i64 SetSecond(u32 v);
   i64 SetMinute(u32 v);
   i64 SetHour(u32 v);
@@ -55,7 +56,7 @@ class CMvDateTime {
 
  private:
   bool Local(std::tm& out) const;
-  i64 SetField(int std::tm::*field, int value);
+  i64 SetField(int std::tm::*field, i64 value);
   CMvString Format(const char* format, bool local, std::size_t buffer) const;
 
   i64 m_time;
