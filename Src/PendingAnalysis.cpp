@@ -1,5 +1,5 @@
-// Stand-ins for the analysis, audio and preference selectors until they land. Each
-// answers as an unhandled selector would.
+// Stand-ins for the analysis and audio selectors until they land. Each answers as an
+// unhandled selector would.
 
 #include "SelectorHandlers.h"
 
@@ -9,4 +9,3 @@ using namespace hostapi;
 
 int32_t HandleAnalysis(void*, void*, void*) { return kUnhandled; }
 int32_t HandleImportAudio7(void*, void*, void*) { return kUnhandled; }
-int32_t HandleGetPrefs8(void*, void*, void*) { return kUnhandled; }

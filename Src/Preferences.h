@@ -1,0 +1,28 @@
+// The preferences file: one decimal number, the default colour space of every clip.
+// Read at imInit into ColorSpacePreference, written with the current value only when it
+// is missing. The dialog never rewrites it.
+#pragma once
+
+#include <cstdint>
+
+// Builds the file's path into the process-wide path buffer once. False (and the buffer
+// left empty) without an application-data folder or a readable host version, or when
+// the path would be too long.
+bool BuildPreferencesPath();
+
+// Sets ColorSpacePreference from the file and returns it. A missing file is written with
+// the current preference; content other than one decimal integer from 0 to 2 is ignored
+// and the file left as it is.
+uint32_t ReadPreferences();
+
+// Sets ColorSpacePreference and writes it into the file (silently nothing when the file
+// cannot be created).
+void WritePreferences(uint32_t value);
+
+// The path buffer (empty until built).
+const char* PreferencesPath() noexcept;
+
+// Test hook, not exported from the module: forget the path so that it is built again.
+struct PreferencesTestHooks {
+    static void ForgetPath() noexcept;
+};
