@@ -45,3 +45,10 @@ target_link_libraries(reader_clip_tests PRIVATE brindle_core smdk clipgen_lib nl
 target_compile_definitions(reader_clip_tests PRIVATE READER_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures"
                                                      READER_OWN_CLIPS_DIR="${reader_own_clips}")
 gtest_discover_tests(reader_clip_tests DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED reader_clips)
+
+# The registry, shared parsers and the audio block cache from several threads (run under TSan too).
+add_executable(reader_thread_tests ${reader_test_dir}/ReaderThreadsTest.cpp)
+target_link_libraries(reader_thread_tests PRIVATE brindle_core smdk GTest::gtest_main)
+target_compile_definitions(reader_thread_tests PRIVATE READER_OWN_CLIPS_DIR="${reader_own_clips}")
+gtest_discover_tests(reader_thread_tests DISCOVERY_TIMEOUT 60
+                     PROPERTIES FIXTURES_REQUIRED reader_clips LABELS tsan)
