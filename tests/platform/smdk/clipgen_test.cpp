@@ -149,6 +149,33 @@ TEST_P(Structure, PartitionsIndexAndElementsMatchTheManifest) {
   ASSERT_EQ(f.rec.elements.size(), frames[0].size());
   for (size_t i = 0; i < f.rec.elements.size(); ++i)
     EXPECT_EQ(f.rec.elements[i].value.size(), frames[0][i]["value_length"]);
+
+  // The delivered values are the elements themselves: the mosaic payload's
+  // header and the first samples of every channel.
+  for (size_t i = 0; i < f.rec.elements.size(); ++i) {
+    const Bytes& v = f.rec.elements[i].value;
+    const json& e = frames[0][i];
+    SCOPED_TRACE("element " + std::to_string(i) + " " + e["kind"].get<std::string>());
+    auto le = [&](size_t at, int n) {
+      uint64_t x = 0;
+      for (int k = n - 1; k >= 0; --k) x = (x << 8) | v.at(at + size_t(k));
+      return x;
+    };
+    if (e["kind"] == "picture") {
+      ASSERT_GE(v.size(), 32u);
+      EXPECT_EQ(std::string(v.begin(), v.begin() + 4), "MOSA");
+      EXPECT_EQ(le(8, 4), m["picture"]["width"]);
+      EXPECT_EQ(le(12, 4), m["picture"]["height"]);
+      EXPECT_EQ(le(20, 4), 0u);  // frame number
+    } else if (e["kind"] == "sound") {
+      const uint64_t c = e["channel"], bits = m["audio"]["bits"], b = m["audio"]["bytes_per_sample"];
+      ASSERT_EQ(v.size() % b, 0u);
+      for (uint64_t t = 0; t < v.size() / b; ++t) {
+        const uint64_t want = ((t * (c + 1) * 131 + c * 4099) + (1ull << (bits - 1))) & ((1ull << bits) - 1);
+        ASSERT_EQ(le(size_t(t * b), int(b)) & ((1ull << bits) - 1), want) << "sample " << t;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Structure, ::testing::ValuesIn(kWellFormed), [](const auto& info) {
