@@ -153,9 +153,12 @@ uint32_t HostSuites::ConvertPathToNarrow(const char16_t* text, char** narrow) no
     auto copy = suite.Slot<StringCopyToNarrowFn>(kStringCopyToNarrow);
     auto dispose = suite.Slot<StringDisposeFn>(kStringDispose);
     // The host string is disposed on every path once it exists.
+    // The size query answers "buffer too small" with the length. A host that answers 0
+    // instead goes on to the copy, which then fails or succeeds on its own: passing the 0
+    // on would report success with no buffer.
     uint32_t length = 0;
     code = uint32_t(copy(&str, nullptr, &length));
-    if (code != uint32_t(kStringBufferTooSmall)) {
+    if (code != uint32_t(kStringBufferTooSmall) && code != 0) {
         dispose(&str);
         return code;
     }

@@ -176,14 +176,34 @@ TEST_F(HostSuitesTest, PathConversionFailuresLeaveNoBufferAndNoHostString) {
         {"the size query", kStringCopyToNarrow, 1, uint32_t(code)},
         {"the copy", kStringCopyToNarrow, 2, uint32_t(code)},
     };
-    for (const auto& c : cases) {
+    // The k-th call counts from the host's start, so each case counts from the calls so far.
+    auto failNext = [&](uint32_t slot, uint64_t k, int32_t with) {
         host.ClearFailures();
-        host.Fail(kStringSuite, c.slot, hostsim::FailWhen::kth, c.k, code);
+        host.Fail(kStringSuite, slot, hostsim::FailWhen::kth, host.GetCounters().Calls(kStringSuite, slot) + k, with);
+    };
+    for (const auto& c : cases) {
+        failNext(c.slot, c.k, code);
+        const uint64_t copies = host.GetCounters().Calls(kStringSuite, kStringCopyToNarrow);
         char* narrow = reinterpret_cast<char*>(1);
         EXPECT_EQ(HostSuites::ConvertPathToNarrow(u"/clips/a.mxf", &narrow), c.expected) << c.what;
         EXPECT_EQ(narrow, nullptr) << c.what;
         EXPECT_EQ(host.GetCounters().LiveStrings(), 0u) << c.what;
+        // The failing call was the last one made.
+        EXPECT_EQ(host.GetCounters().Calls(kStringSuite, kStringCopyToNarrow) - copies,
+                  c.slot == kStringCopyToNarrow ? c.k : 0) << c.what;
     }
+    // A size query that answers 0 without a length never gives success without a buffer.
+    failNext(kStringCopyToNarrow, 1, 0);
+    char* none = reinterpret_cast<char*>(1);
+    EXPECT_EQ(HostSuites::ConvertPathToNarrow(u"/clips/a.mxf", &none), uint32_t(kStringBufferTooSmall));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(host.GetCounters().LiveStrings(), 0u);
+    failNext(kStringCopyToNarrow, 1, 0);
+    ASSERT_EQ(HostSuites::ConvertPathToNarrow(u"", &none), 0u);
+    ASSERT_NE(none, nullptr);
+    EXPECT_STREQ(none, "");
+    HostSuites::Free(none);
+
     host.ClearFailures();
     const char16_t unpaired[] = {u'/', char16_t(0xD800), u'x', 0};
     char* narrow = nullptr;
