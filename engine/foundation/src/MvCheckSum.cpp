@@ -68,6 +68,20 @@ u32 CMvCRC32CheckSum::Update(u32 reg, const void* data, u64 length) {
   return reg;
 }
 
+u32 CMvCRC32CheckSum::ComputeUpperCase(const char* text, u64 length) {
+  // Upper-cased a chunk at a time, so the word steps of Update apply.
+  alignas(8) u8 chunk[64];
+  u32 reg = 0xFFFFFFFFu;
+  while (length) {
+    u32 n = length < sizeof chunk ? u32(length) : u32(sizeof chunk);
+    for (u32 i = 0; i < n; ++i) chunk[i] = u8(MvToUpper(text[i]));
+    reg = Update(reg, chunk, n);
+    text += n;
+    length -= n;
+  }
+  return reg;
+}
+
 void CMvCRC32CheckSum::AddByte(u8 value) {
   m_register = kCrcTables[0][(m_register ^ value) & 0xFF] ^ (m_register >> 8);
 }

@@ -36,10 +36,7 @@ void CMvIndexCore<N>::Clear() {
 template <int N>
 u32 CMvIndexCore<N>::HashKey(const CMvString& key) {
   if constexpr (N == 0) {
-    CMvCRC32CheckSum crc;
-    const char* p = key.GetText();
-    for (u32 i = 0; i < key.GetLength(); ++i) crc.AddByte(u8(MvToUpper(p[i])));
-    return crc.GetValue();
+    return CMvCRC32CheckSum::ComputeUpperCase(key.GetText(), key.GetLength());
   } else {
     return CMvCRC32CheckSum::Compute(key.GetText(), key.GetLength());
   }

@@ -64,3 +64,36 @@ CMvString ComposePath(const CMvString& drive, const CMvString& folder, const CMv
   r.NormalizePath();
   return r;
 }
+
+CMvString GetFolderOfPath(const CMvString& path) {
+  CMvString drive, folder;
+  SplitPath(path, &drive, &folder, nullptr, nullptr);
+  return ComposePath(drive, folder, CMvString(), CMvString());
+}
+
+CMvString GetFileNameOfPath(const CMvString& path) {
+  CMvString name, extension;
+  SplitPath(path, nullptr, nullptr, &name, &extension);
+  return name + extension;
+}
+
+CMvString GetExtensionOfPath(const CMvString& path) {
+  CMvString extension;
+  SplitPath(path, nullptr, nullptr, nullptr, &extension);
+  return extension;
+}
+
+CMvString GetParentFolder(const CMvString& folder) {
+  CMvString p(folder);
+  p.NormalizePath();
+  if (p.LastChar() == '/') p.DeleteRight(1);
+  u32 slash = p.ReverseFindChar('/');
+  return slash == kMvNotFound ? CMvString() : p.Left(slash + 1);
+}
+
+CMvString GetLastFolderName(const CMvString& folder) {
+  CMvString p(folder);
+  p.NormalizePath();
+  if (p.GetLength() > 1 && p.LastChar() == '/') p.DeleteRight(1);
+  return GetFileNameOfPath(p);
+}

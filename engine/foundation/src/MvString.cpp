@@ -157,8 +157,9 @@ const char* CMvString::Set(const char* text, u32 length) {
   if (n == kMvWholeText) throw std::bad_alloc();
   m_length = 0;
   Reserve(n + 1);
-  u32 i = 0;
-  for (; i < n && text[i]; ++i) m_text[i] = text[i];
+  // Copying stops at a NUL inside the n bytes.
+  u32 i = u32(strnlen(text, n));
+  std::memcpy(m_text, text, i);
   m_length = i;
   m_text[i] = 0;
   return m_text;
@@ -177,15 +178,16 @@ void CMvString::Append(const char* text, u32 length) {
   }
   if (u64(m_length) + n + 1 > 0xFFFFFFFFull) throw std::bad_alloc();
   Reserve(m_length + n + 1);
-  u32 i = 0;
-  for (; i < n && text[i]; ++i) m_text[m_length + i] = text[i];
+  u32 i = u32(strnlen(text, n));
+  std::memcpy(m_text + m_length, text, i);
   m_length += i;
   m_text[m_length] = 0;
 }
 
 void CMvString::AppendChar(char c) {
   if (!c) return;
-  Reserve(m_length + 2);
+  // Room behind the text is the common case; Reserve only when it is not.
+  if (u64(m_text - m_buffer) + m_length + 2 > m_allocated) Reserve(m_length + 2);
   m_text[m_length++] = c;
   m_text[m_length] = 0;
 }
@@ -497,9 +499,7 @@ bool CMvString::ContainsOnly(const CMvString& set) const {
 
 u32 CMvString::GetHash(bool ignoreCase) const {
   if (!ignoreCase) return CMvCRC32CheckSum::Compute(m_text, m_length);
-  CMvCRC32CheckSum crc;
-  for (u32 i = 0; i < m_length; ++i) crc.AddByte(u8(MvToUpper(m_text[i])));
-  return crc.GetValue();
+  return CMvCRC32CheckSum::ComputeUpperCase(m_text, m_length);
 }
 
 // ------------------------------------------------------------ editing

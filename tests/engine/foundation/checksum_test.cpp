@@ -179,7 +179,7 @@ TEST(Sha1Block, EqualsOpenSslWithSwappedWords) {
     ASSERT_TRUE(OpenSslDigest(EVP_sha1(), m.data(), m.size(), want));
     // One standard padded block, big-endian length.
     u8 block[64] = {};
-    std::memcpy(block, m.data(), n);
+    if (n) std::memcpy(block, m.data(), n);
     block[n] = 0x80;
     u64 bits = u64(n) * 8;
     for (int k = 0; k < 8; ++k) block[63 - k] = u8(bits >> (8 * k));

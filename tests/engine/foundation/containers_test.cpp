@@ -357,3 +357,43 @@ TEST(SparseArray, SortedBySignedKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The untyped forms that the typed ones cast over are usable on their own.
+TEST(Untyped, EveryContainerOverVoid) {
+  int a = 1, b = 2;
+  CMvIndex<void, 1> index(2, 2);
+  EXPECT_TRUE(index.Insert("Key", &a));
+  EXPECT_EQ(index.Find("Key"), &a);
+  EXPECT_EQ(index.Find("KEY"), nullptr);
+  EXPECT_EQ(index.GetAt(0), &a);
+
+  CMvList<void> list;
+  CMvListNode* n = list.AddTail(&a);
+  list.AddHead(&b);
+  EXPECT_EQ(list.FindNode(&a), n);
+  EXPECT_EQ(list.RemoveTail(), &a);
+  EXPECT_EQ(list.GetHead(), &b);
+
+  CMvCompactArray<void> array(1, 1);
+  EXPECT_EQ(array.Add(&a), 0u);
+  EXPECT_EQ(array.Add(&b), 1u);
+  EXPECT_EQ(array.IndexOf(&b), 1u);
+
+  CMvDeque<void> deque(2);
+  EXPECT_TRUE(deque.SetAt(5, &a));
+  EXPECT_EQ(deque.AddTail(&b), 6u);
+  EXPECT_EQ(deque.GetAt(6), &b);
+  EXPECT_EQ(deque.GetCount(), 2u);
+
+  CMvSparseArray<void> sparse(1);
+  EXPECT_TRUE(sparse.Set(-7, &a));
+  EXPECT_TRUE(sparse.Set(3, &b));
+  EXPECT_EQ(sparse.Search(3), 1u);
+  EXPECT_EQ(sparse.Search(4), kMvNotFound);
+  EXPECT_EQ(sparse.Search(0, 2), 1u);
+  EXPECT_EQ(sparse.Get(-7), &a);
+}
+
+}  // namespace

@@ -48,11 +48,31 @@ TEST(Locale, NumbersIgnoreACommaDecimalLocale) {
   CMvString f;
   f.Format("%g|%.2f|%d", 2.5, 3.25, 1000000);
   EXPECT_EQ(S(f), "2.5|3.25|1000000");
+  const char* windows = "%I64d|%I64u|%.3f";  // a run-time format goes through the rewrite
+  f.Format(windows, -5000000000LL, 18000000000000000000ULL, 0.125);
+  EXPECT_EQ(S(f), "-5000000000|18000000000000000000|0.125");
+  CMvString t("0010.500");
+  t.TrimNumberZeros();
+  EXPECT_EQ(S(t), "10.5");
+  double v3[3] = {0.25, 1e-7, -2.5};
+  EXPECT_EQ(S(CMvString::FromVector3D(v3)), "0.25,1e-07,-2.5");
+  EXPECT_EQ(S(CMvString::XmlElementDouble("Gain", 0, 1.5, 15)), "<Gain>\"1.5\"</Gain>\n");
 
   double d = 0;
   EXPECT_TRUE(CMvString("2.75").ParseDouble(d));
   EXPECT_EQ(d, 2.75);
   EXPECT_FALSE(CMvString("2,75").ParseDouble(d));
+  i32 i = 0;
+  EXPECT_TRUE(CMvString(" -12").ParseInt(i));
+  EXPECT_EQ(i, -12);
+  i64 big = 0;
+  EXPECT_TRUE(CMvString("9000000000").ParseInt64(big));
+  EXPECT_EQ(big, 9000000000LL);
+  u32 u = 0;
+  EXPECT_FALSE(CMvString("1.000").ParseUInt(u));  // no grouping either
+  float cf4[4];
+  EXPECT_TRUE(CMvString("0.5, 0.25, 1, 0.75").ParseColorF(cf4));
+  EXPECT_EQ(cf4[3], 0.75f);
   double v[3];
   EXPECT_TRUE(CMvString("0.5,1.5,2").ParseVector3D(v));
   EXPECT_EQ(v[1], 1.5);

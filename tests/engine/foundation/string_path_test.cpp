@@ -77,6 +77,30 @@ TEST(PathText, AbsoluteSplitCompose) {
   EXPECT_EQ(S(ComposePath("", "", "/abs/name", "txt")), "/abs/name.txt");
 }
 
+TEST(PathText, FolderNameExtensionParent) {
+  struct Case {
+    const char* path;
+    const char *folder, *file, *ext, *parent, *last;
+  } cases[] = {
+      {"/a/b.c", "/a/", "b.c", ".c", "/a/", "b.c"},
+      {"/a/b/", "/a/b/", "", "", "/a/", "b"},
+      {"/a/", "/a/", "", "", "/", "a"},
+      {"/", "/", "", "", "", ""},
+      {"b.c", "", "b.c", ".c", "", "b.c"},
+      {"\\\\srv\\share\\x.mxf", "/srv/share/", "x.mxf", ".mxf", "/srv/share/", "x.mxf"},
+      {"/clips/.cache", "/clips/", ".cache", "", "/clips/", ".cache"},
+      {"C:\\a\\..\\b\\take.1.wav", "C:/b/", "take.1.wav", ".wav", "C:/b/", "take.1.wav"},
+      {"", "", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(S(GetFolderOfPath(c.path)), c.folder) << c.path;
+    EXPECT_EQ(S(GetFileNameOfPath(c.path)), c.file) << c.path;
+    EXPECT_EQ(S(GetExtensionOfPath(c.path)), c.ext) << c.path;
+    EXPECT_EQ(S(GetParentFolder(c.path)), c.parent) << c.path;
+    EXPECT_EQ(S(GetLastFolderName(c.path)), c.last) << c.path;
+  }
+}
+
 TEST(PathRelative, Table) {
   struct Case {
     const char* path;

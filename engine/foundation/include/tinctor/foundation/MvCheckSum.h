@@ -49,6 +49,9 @@ class CMvCRC32CheckSum final : public CMvCheckSum {
   static u32 Update(u32 reg, const void* data, u64 length);
   // Register of the bytes from a fresh start, no inversion.
   static u32 Compute(const void* data, u64 length) { return Update(0xFFFFFFFFu, data, length); }
+  // The same over the ASCII upper-cased bytes: the hash of case-insensitive
+  // names, without a copy of the name.
+  static u32 ComputeUpperCase(const char* text, u64 length);
   // Entry i of the byte table (entry 1 is 0x77073096).
   static u32 TableEntry(u8 i);
 

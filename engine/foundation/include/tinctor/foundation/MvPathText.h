@@ -14,3 +14,14 @@ void SplitPath(const CMvString& path, CMvString* drive, CMvString* folder, CMvSt
 // Joins the parts with '/' where a part lacks a separator, then normalises.
 CMvString ComposePath(const CMvString& drive, const CMvString& folder, const CMvString& name,
                       const CMvString& extension);
+// The folder part with its trailing '/' ("" when the path has none).
+CMvString GetFolderOfPath(const CMvString& path);
+// Name and extension.
+CMvString GetFileNameOfPath(const CMvString& path);
+// The extension with its point ("" when there is none).
+CMvString GetExtensionOfPath(const CMvString& path);
+// Normalised, one trailing separator dropped, then up to and including the
+// last '/'; "" when there is none.
+CMvString GetParentFolder(const CMvString& folder);
+// The last component of a folder path (a trailing separator is ignored).
+CMvString GetLastFolderName(const CMvString& folder);

@@ -20,6 +20,8 @@ class CMvSparseArrayCore {
   i64 KeyAt(u32 i) const { return i < m_count ? m_pairs[i].key : 0; }
   // The modes of CMvIndex::BinarySearchHash over the keys.
   static u32 Search(const i64& key, const SPair* pairs, u32 count, i32 mode);
+  // The same over this array's pairs.
+  u32 Search(const i64& key, i32 mode = 0) const { return Search(key, m_pairs, m_count, mode); }
 
  protected:
   bool SetCore(i64 key, void* value);
