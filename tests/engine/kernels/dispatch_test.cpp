@@ -185,6 +185,30 @@ TEST(Routines, SwapByteOrderAnyCountAndAlignment) {
       }
 }
 
+TEST(Routines, SwapByteOrderAfterNarrowingKeepsAlignmentSafe) {
+  // The routines' aligned pointers may have bound the 32-byte AVX2 form
+  // before "AVX2" was narrowed away; a buffer only 16-byte aligned must then
+  // take the pointer for any alignment.
+  ScopedEffectiveFeatures guard;
+  alignas(64) std::uint8_t in[64 + 256], out[64 + 256], expect[64 + 256];
+  for (std::size_t i = 0; i < sizeof in; ++i) in[i] = static_cast<std::uint8_t>(i * 7 + 5);
+  SwapByteOrder32(out, in, 64);   // bind on 32-byte aligned buffers
+  SwapByteOrder16(out, in, 128);
+  guard.Restrict("SSE SSE2 SSSE3");
+  for (int width : {16, 32}) {
+    std::memset(out, 0, sizeof out);
+    std::memset(expect, 0, sizeof expect);
+    if (width == 16) {
+      SwapBytes16_Reference(expect + 16, in + 16, 64, kSwapMask16);
+      SwapByteOrder16(out + 16, in + 16, 128);
+    } else {
+      SwapBytes32_Reference(expect + 16, in + 16, 64, kSwapMask32);
+      SwapByteOrder32(out + 16, in + 16, 64);
+    }
+    EXPECT_EQ(std::memcmp(out, expect, sizeof out), 0) << width << "-bit";
+  }
+}
+
 TEST(Routines, FillsAndLerp) {
   std::vector<std::uint32_t> words(140);
   for (std::uint64_t n : {0ull, 1ull, 31ull, 32ull, 33ull, 100ull, 130ull}) {
