@@ -36,8 +36,11 @@ protected:
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // imInit reads and may write the preferences file: keep it inside the test's folder.
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     }
     void TearDown() override {
+        ::unsetenv("XDG_CONFIG_HOME");
         fs::remove_all(dir);
         EXPECT_TRUE(host.GetCounters().faults.empty()) << host.GetCounters().faults.front();
     }

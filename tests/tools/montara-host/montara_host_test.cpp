@@ -203,6 +203,25 @@ TEST_F(MontaraHostTest, InfoAsJson) {
     EXPECT_NE(text.out.find("frame sizes: 64x32 32x16 16x8 8x4 4x2"), std::string::npos) << text.out;
 }
 
+// A module that does not handle the time and size selectors yet: the rest is reported.
+TEST_F(MontaraHostTest, InfoReportsWhatTheModuleHandles) {
+    const Outcome o = Run({"info", clip.string()}, "unhandled-time");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.out.find("stream 2: audio"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("timecode: not handled by the module yet (imGetTimeInfo8 answered 3)"), std::string::npos);
+    EXPECT_NE(o.out.find("frame sizes: not handled by the module yet (imGetPreferredFrameSize answered 3)"),
+              std::string::npos);
+    EXPECT_NE(o.err.find("the module does not handle imGetTimeInfo8, imGetPreferredFrameSize yet (it answered 3)"),
+              std::string::npos)
+        << o.err;
+    const Outcome json = Run({"info", clip.string(), "--json"}, "unhandled-time");
+    EXPECT_EQ(json.status, 2);
+    const nlohmann::json j = nlohmann::json::parse(json.out);
+    EXPECT_TRUE(j["time_info"].is_null());
+    EXPECT_TRUE(j["frame_sizes"].is_null());
+    EXPECT_EQ(j["streams"].size(), 3u);
+}
+
 TEST_F(MontaraHostTest, TraceShowsEveryCallAndWhatItWrote) {
     const Outcome o = Run({"--trace", "analysis", clip.string()});
     ASSERT_EQ(o.status, 0) << o.err;

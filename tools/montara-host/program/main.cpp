@@ -417,59 +417,88 @@ int Info(Host& host, Session& s, const CommandOptions& opts) {
                            {"samples", a.samples}});
     out["streams"] = streams;
 
-    // Timecode and rate.
+    // Timecode and rate, then the five frame sizes. A module that does not handle these
+    // selectors yet still gets the rest of the report; the run then ends with status 2.
+    std::vector<std::string> unhandled;
     Record<layout::TimeInfo> time;
     time.Set(rec::TimeInfo::kPrivate, video.record);
     const uint8_t zeros[18] = {};
     time.SetBytes(rec::TimeInfo::kTimecode.offset, zeros, sizeof zeros);
     const int32_t tr = s.Call(imGetTimeInfo8, hostsim::kPoisonPointer, time, {&time});
-    Session::Require(imGetTimeInfo8, tr, {kOk, kOutOfRange});
-    out["time_info"] = {{"result", tr},
-                        {"timecode", FieldText(time, rec::TimeInfo::kTimecode.offset, rec::TimeInfo::kTimecode.width)},
-                        {"rate", {time.Get(rec::TimeInfo::kRateNum), time.Get(rec::TimeInfo::kRateDen)}}};
+    if (tr == kUnhandled) {
+        unhandled.push_back("imGetTimeInfo8");
+        out["time_info"] = nullptr;
+    } else {
+        Session::Require(imGetTimeInfo8, tr, {kOk, kOutOfRange});
+        out["time_info"] = {{"result", tr},
+                            {"timecode", FieldText(time, rec::TimeInfo::kTimecode.offset, rec::TimeInfo::kTimecode.width)},
+                            {"rate", {time.Get(rec::TimeInfo::kRateNum), time.Get(rec::TimeInfo::kRateDen)}}};
+    }
 
-    // The five frame sizes.
     nlohmann::ordered_json sizes = nlohmann::ordered_json::array();
     for (int32_t i = 0; i < 5; ++i) {
         Record<layout::FrameSize> fs;
         fs.Set(rec::FrameSize::kIndex, i);
         const int32_t r = s.Call(imGetPreferredFrameSize, fs, hostsim::kPoisonPointer, {&fs});
+        if (r == kUnhandled) {
+            unhandled.push_back("imGetPreferredFrameSize");
+            sizes = nullptr;
+            break;
+        }
         Session::Require(imGetPreferredFrameSize, r, {i == 4 ? kOk : kMoreSizes});
         sizes.push_back({fs.Get(rec::FrameSize::kWidth), fs.Get(rec::FrameSize::kHeight)});
     }
     out["frame_sizes"] = sizes;
     out["clip"] = video.path;
+    auto notYet = [](const char* selector) {
+        return std::string("not handled by the module yet (") + selector + " answered 3)";
+    };
 
     if (opts.Has("--json")) {
         std::cout << out.dump(2) << "\n";
-        return 0;
-    }
-    const auto& ft = out["file_type"];
-    std::cout << "clip: " << video.path << " (clip id " << video.clipId << ")\n";
-    std::cout << "file type: '" << ft["type"].get<std::string>() << "' flags 0x" << std::hex
-              << ft["flags"].get<uint32_t>() << std::dec << " \"" << ft["format_name"].get<std::string>() << "\" \""
-              << ft["short_name"].get<std::string>() << "\" extensions \"" << ft["extensions"].get<std::string>()
-              << "\"; at open '" << ft["open_type"].get<std::string>() << "'\n";
-    std::cout << "resources: TYPE #1000 \"" << out["resources"]["TYPE"].get<std::string>() << "\", IMPT #1000 \""
-              << out["resources"]["IMPT"].get<std::string>() << "\"\n";
-    for (const auto& st : out["streams"]) {
-        if (st["kind"] == "video") {
-            std::cout << "stream 0: video " << st["width"] << "x" << st["height"] << ", pixel aspect "
-                      << st["pixel_aspect"][0] << ":" << st["pixel_aspect"][1] << ", " << st["rate"][0] << "/"
-                      << st["rate"][1] << " fps, " << st["frames"] << " frames (" << st["seconds"].get<double>()
-                      << " s)\n";
+    } else {
+        const auto& ft = out["file_type"];
+        std::cout << "clip: " << video.path << " (clip id " << video.clipId << ")\n";
+        std::cout << "file type: '" << ft["type"].get<std::string>() << "' flags 0x" << std::hex
+                  << ft["flags"].get<uint32_t>() << std::dec << " \"" << ft["format_name"].get<std::string>()
+                  << "\" \"" << ft["short_name"].get<std::string>() << "\" extensions \""
+                  << ft["extensions"].get<std::string>() << "\"; at open '" << ft["open_type"].get<std::string>()
+                  << "'\n";
+        std::cout << "resources: TYPE #1000 \"" << out["resources"]["TYPE"].get<std::string>() << "\", IMPT #1000 \""
+                  << out["resources"]["IMPT"].get<std::string>() << "\"\n";
+        for (const auto& st : out["streams"]) {
+            if (st["kind"] == "video") {
+                std::cout << "stream 0: video " << st["width"] << "x" << st["height"] << ", pixel aspect "
+                          << st["pixel_aspect"][0] << ":" << st["pixel_aspect"][1] << ", " << st["rate"][0] << "/"
+                          << st["rate"][1] << " fps, " << st["frames"] << " frames ("
+                          << st["seconds"].get<double>() << " s)\n";
+            } else {
+                std::cout << "stream " << st["index"] << ": audio, " << st["channels"] << " channel(s), "
+                          << st["sample_rate"].get<double>() << " Hz, " << st["bits"] << "-bit, " << st["samples"]
+                          << " samples\n";
+            }
+        }
+        if (out["time_info"].is_null()) {
+            std::cout << "timecode: " << notYet("imGetTimeInfo8") << "\n";
         } else {
-            std::cout << "stream " << st["index"] << ": audio, " << st["channels"] << " channel(s), "
-                      << st["sample_rate"].get<double>() << " Hz, " << st["bits"] << "-bit, " << st["samples"]
-                      << " samples\n";
+            std::cout << "timecode: " << out["time_info"]["timecode"].get<std::string>() << " at "
+                      << out["time_info"]["rate"][0] << "/" << out["time_info"]["rate"][1];
+            if (tr != kOk) std::cout << " (imGetTimeInfo8 answered " << tr << ")";
+            std::cout << "\n";
+        }
+        if (sizes.is_null()) {
+            std::cout << "frame sizes: " << notYet("imGetPreferredFrameSize") << "\n";
+        } else {
+            std::cout << "frame sizes:";
+            for (const auto& sz : sizes) std::cout << " " << sz[0] << "x" << sz[1];
+            std::cout << "\n";
         }
     }
-    std::cout << "timecode: " << out["time_info"]["timecode"].get<std::string>() << " at "
-              << out["time_info"]["rate"][0] << "/" << out["time_info"]["rate"][1];
-    if (tr != kOk) std::cout << " (imGetTimeInfo8 answered " << tr << ")";
-    std::cout << "\nframe sizes:";
-    for (const auto& sz : sizes) std::cout << " " << sz[0] << "x" << sz[1];
-    std::cout << "\n";
+    if (!unhandled.empty()) {
+        std::string list;
+        for (const std::string& u : unhandled) list += (list.empty() ? "" : ", ") + u;
+        throw Failure{2, "the module does not handle " + list + " yet (it answered 3)"};
+    }
     return 0;
 }
 

@@ -212,11 +212,13 @@ extern "C" __attribute__((visibility("default"))) int32_t xImportEntry(uint32_t 
             return s == 2 ? kNoMoreStreams : kMoreStreams;
         }
         case imGetTimeInfo8:
+            if (fault == "unhandled-time") return kUnhandled;
             WriteText(p2, rec::TimeInfo::kTimecode.offset, "01:00:00:00");
             Write(p2, rec::TimeInfo::kRateNum, kRate);
             Write(p2, rec::TimeInfo::kRateDen, 1u);
             return kOk;
         case imGetPreferredFrameSize: {
+            if (fault == "unhandled-time") return kUnhandled;
             const int32_t i = Read(p1, rec::FrameSize::kIndex);
             if (i < 0 || i > 4) return kOutOfRange;
             Write(p1, rec::FrameSize::kWidth, kWidth >> i);
