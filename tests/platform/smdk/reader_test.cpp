@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/iostreams/stream.hpp>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,52 @@ TEST(Reader, IndexTablesFilterAndEntries) {
     EXPECT_EQ(els[1].keyOffset, l.soundKeys[f]);
   }
   EXPECT_THROW(inspect::ListEditUnitElements(*clip.reader, 2, 1), Error);
+}
+
+// The triplet with its length re-encoded in n length bytes after 0x80 | n
+// (n 0: the short form where the length allows it).
+Bytes WithBer(const Bytes& klv, int n) {
+  uint64_t length = klv.at(16);
+  size_t used = 1;
+  if (length >= 0x80) {
+    used = 1 + (length & 0x7F);
+    length = 0;
+    for (size_t i = 17; i < 16 + used; ++i) length = (length << 8) | klv.at(i);
+  }
+  int needed = 1;
+  while (needed < 8 && (length >> (8 * needed))) ++needed;
+  UL key;
+  std::copy(klv.begin(), klv.begin() + 16, key.begin());
+  return Klv(key, Bytes(klv.begin() + long(16 + used), klv.end()), n == 0 ? 0 : std::max(n, needed));
+}
+
+TEST(Reader, EveryBerLengthForm) {
+  for (int n = 0; n <= 8; ++n) {
+    SCOPED_TRACE("length bytes " + std::to_string(n));
+    ClipSpec spec = DefaultClip();
+    for (Bytes& set : spec.sets) set = WithBer(set, n);
+    Bytes file = Assemble(spec);
+    // The file walk meets the same form at the very end.
+    const Bytes tail = WithBer(Klv(kFill, Bytes(n == 0 ? 100 : 200, 0)), n);
+    file.insert(file.end(), tail.begin(), tail.end());
+    ASSERT_EQ(tail.size(), 16 + (n == 0 ? 1 : 1 + size_t(n)) + (n == 0 ? 100 : 200));
+
+    MemoryClip clip(file);
+    clip.reader->ReadHeaderMetadata(0);
+    auto preface = As<Preface>(clip.rec.roots.at(0));
+    ASSERT_TRUE(preface);
+    EXPECT_EQ(preface->GetVersion(), 259);
+    auto source = As<SourcePackage>(preface->GetContentStorage()->GetPackages().at(1));
+    ASSERT_TRUE(source);
+    auto multiple = As<MultipleDescriptor>(source->GetDescriptor());
+    ASSERT_TRUE(multiple);
+    EXPECT_EQ(As<PictureDescriptor>(multiple->GetSubDescriptors().at(0))->GetDisplayWidth(), 60u);
+    clip.reader->ReadPartitions();
+    EXPECT_EQ(clip.rec.packs.size(), 3u);
+    clip.reader->ReadEditUnit(2, 1);
+    ASSERT_EQ(clip.rec.elements.size(), 2u);
+    EXPECT_EQ(clip.rec.elements[0].value, Bytes(100, 3));
+  }
 }
 
 TEST(Reader, LenientModeAcceptsWrongPartitionPositions) {
