@@ -418,6 +418,29 @@ TEST(StringToken, Table) {
   EXPECT_EQ(S(token), "kept");
 }
 
+TEST(StringToken, WholeLinesInTokens) {
+  struct Case {
+    const char* text;
+    const char* delims;
+    bool quotes;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"a|b||c|", "|", false, {"a", "b", "c"}},
+      {"  1 2\t3 ", " \t", false, {"1", "2", "3"}},
+      {"\"a b\" c \"d e\"", " ", true, {"\"a b\"", "c", "\"d e\""}},
+      {"a\"b,c\"d\"e,f\"", ",", true, {"a\"b,c\"d\"e", "f\""}},  // only the first pair counts
+      {"x,;y;,z", ",;", false, {"x", "y", "z"}},
+      {"", ",", false, {}},
+  };
+  for (const auto& c : cases) {
+    CMvString s(c.text), token;
+    std::vector<std::string> got;
+    while (s.NextToken(c.delims, token, c.quotes)) got.push_back(S(token));
+    EXPECT_EQ(got, c.tokens) << c.text;
+    EXPECT_TRUE(s.IsEmpty()) << c.text;
+  }
+}
+
 TEST(StringToken, CuttingAtTheFrontCopiesNothing) {
   CMvString s("one two three");
   const char* base = s.GetText();
