@@ -16,6 +16,8 @@ using namespace smdk;
 
 namespace {
 
+Bytes Rat25() { return Cat({U32(25), U32(1)}); }
+
 template <class T>
 std::shared_ptr<T> As(const std::shared_ptr<MetadataRoot>& p) {
   return std::dynamic_pointer_cast<T>(p);
@@ -279,6 +281,25 @@ TEST(Reader, EveryBerLengthForm) {
     ASSERT_EQ(clip.rec.elements.size(), 2u);
     EXPECT_EQ(clip.rec.elements[0].value, Bytes(100, 3));
   }
+}
+
+TEST(Reader, DynamicTagsResolveThroughThePrimer) {
+  // 0x8003 names the UL the primer also gives static StoredWidth; 0x8004 is in no primer entry.
+  const UL storedWidth = {0x06, 0x0E, 0x2B, 0x34, 0x01, 0x01, 0x01, 0x01, 0x04, 0x01, 0x05, 0x02, 0x02, 0, 0, 0};
+  ClipSpec spec = DefaultClip();
+  spec.primer[0x3203] = storedWidth;
+  spec.primer[0x8003] = storedWidth;
+  spec.sets[kCdciSet] = Set(0x28, 15, {{0x3001, Rat25()}, {0x8003, U32(128)}, {0x8004, U32(7)}, {0xFF01, U16(0x2012)}});
+  MemoryClip clip(Assemble(spec));
+  clip.reader->ReadHeaderMetadata(0);
+  auto preface = As<Preface>(clip.rec.roots.at(0));
+  ASSERT_TRUE(preface);
+  auto source = As<SourcePackage>(preface->GetContentStorage()->GetPackages().at(1));
+  auto cdci = As<PictureDescriptor>(As<MultipleDescriptor>(source->GetDescriptor())->GetSubDescriptors().at(0));
+  ASSERT_TRUE(cdci);
+  EXPECT_EQ(cdci->GetStoredWidth(), 128u);
+  EXPECT_FALSE(cdci->HasDarkProperty(storedWidth));
+  EXPECT_EQ(createSMDKMasterMetadata(preface)->GetRecordingMode(), 0x2012);
 }
 
 TEST(Reader, LenientModeAcceptsWrongPartitionPositions) {
