@@ -198,6 +198,8 @@ bool OpenClipReader(SMDKParser& parser, const char* path, uint32_t clipId) {
     if (!parser.ReadFirstEditUnitMetadata()) return false;
     // A zero rate term would divide by zero in every later time and sample computation.
     if (!parser.HasUsableRates()) return false;
+    // A negative duration would count frames and samples backwards.
+    if (parser.GetDuration() < 0) return false;
     if (!parser.MeasureAudioCadence(clipId, path)) return false;
     parser.CloseStream();
     return true;

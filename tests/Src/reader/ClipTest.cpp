@@ -204,6 +204,27 @@ TEST(ClipRates, AFiveFrameSampleCountOfZeroIsRefused) {
     std::remove(o.ManifestPath().c_str());
 }
 
+TEST(ClipDuration, ANegativeDurationIsRefused) {
+    // Every duration of the 7-frame clip (tracks, sequences, clips) made -7.
+    std::vector<uint8_t> seven = {0x02, 0x02, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 7};
+    std::vector<uint8_t> minus = {0x02, 0x02, 0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF9};
+    const std::string copy = OwnClipPath("duration-negative");
+    ASSERT_GT(PatchCopy(OwnClipPath("ntsc-7"), copy, seven, minus), 0u);
+    {
+        OpenedClip clip(copy);
+        EXPECT_FALSE(clip.Validated());
+        EXPECT_EQ(clip.Parser().GetDuration(), -7) << "the header was read";
+        // Only the duration refuses it: every other step passes.
+        const boost::shared_ptr<SMDKParser> stepwise = SMDKParser::Create(copy.c_str());
+        ASSERT_TRUE(stepwise);
+        SMDKParser& parser = *stepwise;
+        EXPECT_TRUE(parser.Open() && parser.ReadHeaderMetadata() && parser.GetCameraModel() == 1 &&
+                    parser.ReadIndexTables() && parser.ReadPartitions() && parser.ReadFirstEditUnitMetadata() &&
+                    parser.HasUsableRates() && parser.MeasureAudioCadence(0, copy.c_str()));
+    }
+    std::remove(copy.c_str());
+}
+
 TEST(ClipFixtures, HeaderValuesMatchTheManifest) {
     for (const char* name : {"f65-2398", "f55-2997df", "f65-hfr", "fs700-2k", "silent", "two-bodies"}) {
         OpenedClip clip(FixturePath(name));

@@ -70,6 +70,10 @@ TEST_P(FileReaderTest, ViewStartsAtTheOffsetAndEndsAtASectorBoundary) {
     ASSERT_TRUE(reader.Open(file_.Path(), 0));
     if (GetParam().mode == Mode::Buffered) {
         EXPECT_FALSE(reader.IsDirect());
+        EXPECT_FALSE(reader.QuerySectorSize()) << "no sector size is known for buffered reads";
+        if (GetParam().sectorSize == 0) {
+            EXPECT_EQ(reader.SectorSize(), 1u) << "buffered reads are not aligned";
+        }
     }
     const uint32_t s = reader.SectorSize();
     if (GetParam().sectorSize != 0) {
