@@ -15,11 +15,12 @@ u32 WholeFps(double fps) {
 
 bool SameRate(double a, double b) { return std::fabs(a - b) < kEpsilon; }
 
+// 64-bit, so that no rate, however absurd, makes a divisor wrap to 0.
 struct DropRecord {
-  u32 dropped, perMinute, perTenMinutes, perHour;
+  u64 dropped, perMinute, perTenMinutes, perHour;
   explicit DropRecord(u32 n) {
     dropped = CMvTimeCode::DroppedPerMinute(n);
-    perMinute = n * 60 - dropped;
+    perMinute = u64{n} * 60 - dropped;
     perTenMinutes = perMinute * 10 + dropped;
     perHour = perTenMinutes * 6;
   }
@@ -94,7 +95,12 @@ void CMvTimeCode::SetFrameRate(double fps, bool dropFrame) {
 
 void CMvTimeCode::ConvertFrameRate(double newFps, bool dropFrame) {
   if (!(std::fabs(m_fps) >= kEpsilon)) return;
-  m_frames = static_cast<u8>(static_cast<i64>(std::floor(m_frames * newFps / m_fps + 0.5)));
+  const double frames = std::floor(m_frames * newFps / m_fps + 0.5);
+  // Stored as the low byte, as the constructor stores it; a result no
+  // integer holds (a huge or negative rate) saturates instead of being
+  // converted out of range.
+  if (frames >= 0.0 && frames <= 4294967295.0) m_frames = static_cast<u8>(static_cast<u32>(frames));
+  else m_frames = frames > 0.0 ? 0xFF : 0;
   SetFrameRate(newFps, dropFrame);
 }
 
@@ -126,26 +132,27 @@ CMvTimeCode CMvTimeCode::FromFrameCount(i32 count, double fps, bool dropFrame) {
     return tc;
   }
   const u32 magnitude = count < 0 ? 0u - static_cast<u32>(count) : static_cast<u32>(count);
-  const u32 perDay = FramesPerDay(fps, dropFrame);
-  const u32 c = perDay ? magnitude % perDay : magnitude;
-  const u32 n = WholeFps(fps);
-  u32 hours, minutes, rest;
+  const u64 n = WholeFps(fps);
+  u64 hours, minutes, rest;
   if (!dropFrame) {
+    const u64 c = magnitude % (n * 86400);
     hours = c / (n * 3600);
-    const u32 r = c % (n * 3600);
+    const u64 r = c % (n * 3600);
     minutes = r / (n * 60);
     rest = r % (n * 60);
   } else {
-    const DropRecord rec(n);
+    const DropRecord rec(static_cast<u32>(n));
+    const u64 c = magnitude % (rec.perMinute * 1440 + 144 * rec.dropped);
     hours = c / rec.perHour;
-    const u32 r = c % rec.perHour;
-    const u32 tens = r / rec.perTenMinutes;
-    const u32 r2 = r % rec.perTenMinutes;
-    const u32 k = r2 < rec.dropped ? r2 : rec.dropped;
+    const u64 r = c % rec.perHour;
+    const u64 tens = r / rec.perTenMinutes;
+    const u64 r2 = r % rec.perTenMinutes;
+    const u64 k = r2 < rec.dropped ? r2 : rec.dropped;
     minutes = tens * 10 + (r2 - k) / rec.perMinute;
     rest = (r2 - k) % rec.perMinute + k;
   }
-  return CMvTimeCode(hours, minutes, rest / n, rest % n, fps, dropFrame, count < 0);
+  return CMvTimeCode(static_cast<u32>(hours), static_cast<u32>(minutes), static_cast<u32>(rest / n),
+                     static_cast<u32>(rest % n), fps, dropFrame, count < 0);
 }
 
 bool CMvTimeCode::operator==(const CMvTimeCode& o) const {

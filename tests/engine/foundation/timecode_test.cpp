@@ -43,6 +43,13 @@ TEST(TimeCode, FrameCounts) {
   EXPECT_TRUE(bad.IsInvalid());
   EXPECT_EQ(bad.GetErrorText(), "Invalid frames per second value (must be greater than 0)\n");
   EXPECT_EQ(Fields(CMvTimeCode::FromFrameCount(INT32_MIN, 25, false)).substr(0, 1), "-") << "no overflow at the minimum";
+  // Rates far beyond the supported 256 must not make a divisor wrap to zero.
+  for (double fps : {268435456.0, 4294967296.0, 1e300})
+    for (bool drop : {false, true}) {
+      const CMvTimeCode huge = CMvTimeCode::FromFrameCount(1000, fps, drop);
+      EXPECT_EQ(huge.GetHours(), 0u) << fps;
+      EXPECT_EQ(huge.GetSeconds(), 0u) << fps;
+    }
 }
 
 TEST(TimeCode, Validation) {
@@ -236,6 +243,13 @@ TEST(TimeCode, ArithmeticAndComparison) {
   conv.ConvertFrameRate(50, false);
   EXPECT_EQ(Fields(conv), "01:00:00:24");
   EXPECT_DOUBLE_EQ(conv.GetFps(), 50);
+  CMvTimeCode wild(1, 0, 0, 12, 25, false, false);
+  wild.ConvertFrameRate(1e300, false);  // no integer holds the frame: saturates
+  EXPECT_EQ(wild.GetFrames(), 255u);
+  wild = CMvTimeCode(1, 0, 0, 12, 25, false, false);
+  wild.ConvertFrameRate(-50, false);
+  EXPECT_EQ(wild.GetFrames(), 0u);
+  EXPECT_TRUE(wild.IsInvalid()) << "the negative rate itself is reported";
   CMvTimeCode unconv(1, 0, 0, 12, 0, false, false);
   unconv.ConvertFrameRate(50, false);
   EXPECT_EQ(unconv.GetFps(), 0.0) << "no rate to convert from";
