@@ -9,6 +9,7 @@
 
 #include "ModuleStatics.h"
 
+#include "RequestManager.h"
 #include "StaticTrace.h"
 #include "SuiteCache.h"
 #include "zelmediatypes/ChannelLayout.h"
@@ -23,7 +24,7 @@ struct DialogStrings {
 TracedStatic<DialogStrings> gDialogStrings("DialogStrings");
 
 // 5. Request manager: empty lists, not running, no worker threads.
-StaticTrace gRequestManagerTrace("RequestManager");
+TracedStatic<RequestManager> gRequestManager("RequestManager");
 
 // 6. The host's standard audio channel layouts, held for the module's lifetime.
 struct ChannelLayouts {
@@ -40,6 +41,10 @@ TracedStatic<ChannelLayouts> gChannelLayouts("ChannelLayouts");
 TracedStatic<SuiteCache> gSuiteCache("SuiteCache");
 
 }  // namespace
+
+RequestManager& RequestManager::Instance() {
+    return gRequestManager.object;
+}
 
 SuiteCache& SuiteCache::Instance() noexcept {
     return gSuiteCache.object;

@@ -2,5 +2,9 @@
 # (included from Src/CMakeLists.txt).
 list(APPEND BRINDLE_PIPELINE_SOURCES
   ClipSelectors.cpp
+  ClipSelectorsVideo.cpp
+  RequestManager.cpp
+  AsyncImporter.cpp
 )
-list(APPEND BRINDLE_PIPELINE_LIBRARIES TBXFoundation)
+find_package(Boost REQUIRED COMPONENTS thread chrono)
+list(APPEND BRINDLE_PIPELINE_LIBRARIES TBXFoundation Boost::thread Boost::chrono ${CMAKE_DL_LIBS})

@@ -443,9 +443,9 @@ namespace AsyncRequest {
 inline constexpr Field<void*> kImporter{0};
 inline constexpr uint32_t kRequest = 12;
 inline constexpr uint32_t kRequestSize = 96;
-inline constexpr Field<int64_t> kTime{kRequest + 24};
-inline constexpr Field<const void*> kFormat{kRequest + 32};
-inline constexpr Field<const uint32_t*> kColourSpace{kRequest + 56};
+inline constexpr Field<int64_t> kTime{kRequest + 12};
+inline constexpr Field<const void*> kFormat{kRequest + 20};
+inline constexpr Field<const uint32_t*> kColourSpace{kRequest + 44};
 inline constexpr FieldSpec kFields[] = {
     Spec("importer", kImporter, Dir::in),
     Spec("time", kTime, Dir::in),

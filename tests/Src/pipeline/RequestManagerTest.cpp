@@ -1,0 +1,156 @@
+// The request manager in process: its lists, matching, registration and worker threads.
+// No development instance exists here (the pool was never filled), so every development
+// attempt fails at once: that exercises the bounded retries.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "RequestManager.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kBgrx = 0x78726762, kBGrx = 0x78724742;
+
+FrameRequest Request(uint32_t clip, uint32_t frame, uint32_t format, RequestManager& m) {
+    FrameRequest r;
+    r.clipId = clip;
+    r.frame = frame;
+    r.width = 256;
+    r.height = 135;
+    r.pixelFormat = format;
+    r.colorSpace = 0;
+    r.serial = m.NextSerial();
+    return r;
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs fn on a thread and fails the test when it does not end in time.
+template <class Fn>
+void WithinSeconds(int seconds, Fn fn) {
+    auto done = std::async(std::launch::async, fn);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(seconds)), std::future_status::ready) << "watchdog";
+    done.get();
+}
+
+ImporterFormatData gData[2];
+
+}  // namespace
+
+TEST(RequestManager, StopsIdleWorkersAndStartsAgain) {
+    RequestManager m;
+    WithinSeconds(20, [&] {
+        for (int round = 0; round < 20; ++round) {
+            m.StartWorkers(2);
+            EXPECT_EQ(m.WorkerCount(), 2u);
+            if (round % 2 == 0) std::this_thread::sleep_for(1ms);
+            m.StopWorkers();
+            EXPECT_EQ(m.WorkerCount(), 0u);
+        }
+        m.StopWorkers();  // a second stop on an empty vector
+    });
+}
+
+TEST(RequestManager, IdleWorkersUseNoProcessorTime) {
+    RequestManager m;
+    m.StartWorkers(2);
+    std::this_thread::sleep_for(20ms);
+    const double before = CpuSeconds();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(CpuSeconds() - before, 0.05);
+    m.StopWorkers();
+}
+
+TEST(RequestManager, AFailingRequestIsRetriedABoundedNumberOfTimesThenFailsOnce) {
+    RequestManager m;
+    m.RegisterImporter(7, &gData[0]);
+    m.StartWorkers(2);
+    const FrameRequest r = Request(7, 3, kBgrx, m);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = CpuSeconds();
+    m.LockAll();
+    m.AddStagedRequest(r);
+    ASSERT_TRUE(m.PromoteStagedRequest(r.Key()));
+    m.UnlockAll();
+    bool failed = false;
+    while (!failed && std::chrono::steady_clock::now() - start < 10s) {
+        std::this_thread::sleep_for(1ms);
+        m.LockAll();
+        failed = m.TakeFailedRequest(r.Key());
+        m.UnlockAll();
+    }
+    ASSERT_TRUE(failed);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // Every pause between the attempts was taken, and taken asleep.
+    std::chrono::milliseconds pauses{0};
+    for (uint32_t a = 1; a < RequestManager::kMaxAttempts; ++a) pauses += RequestManager::RetryDelay(a);
+    EXPECT_GE(elapsed, pauses);
+    EXPECT_LT(CpuSeconds() - cpuBefore, 0.1);
+    EXPECT_EQ(m.WorkCount(), 0u);
+    m.LockAll();
+    EXPECT_FALSE(m.TakeFailedRequest(r.Key())) << "once";
+    m.UnlockAll();
+    m.StopWorkers();
+    m.UnregisterImporter(7, &gData[0]);
+}
+
+TEST(RequestManager, MatchingKeepsPixelFormatsApart) {
+    RequestManager m;
+    const FrameRequest a = Request(7, 3, kBgrx, m), b = Request(7, 3, kBGrx, m), other = Request(8, 3, kBgrx, m);
+    m.LockAll();
+    m.AddStagedRequest(a);
+    m.AddStagedRequest(b);
+    m.AddStagedRequest(other);
+    // Promoting the float request moves it, not the 8-bit one before it.
+    ASSERT_TRUE(m.PromoteStagedRequest(b.Key()));
+    EXPECT_TRUE(m.IsInWorkList(b.Key()));
+    EXPECT_FALSE(m.IsInWorkList(a.Key()));
+    m.CancelRequest(b.Key());
+    EXPECT_FALSE(m.IsInWorkList(b.Key()));
+    EXPECT_TRUE(m.PromoteStagedRequest(a.Key())) << "the 8-bit request survived the cancel";
+    m.FlushImporter(7);
+    EXPECT_FALSE(m.IsInWorkList(a.Key()));
+    EXPECT_TRUE(m.PromoteStagedRequest(other.Key())) << "another clip's request survived the flush";
+    m.UnlockAll();
+    EXPECT_EQ(m.StagedCount(), 0u);
+    EXPECT_EQ(m.WorkCount(), 1u);
+}
+
+TEST(RequestManager, AClipStaysRegisteredUntilItsLastImporterLeaves) {
+    RequestManager m;
+    m.RegisterImporter(7, nullptr);
+    EXPECT_FALSE(m.IsRegistered(7));
+    m.RegisterImporter(7, &gData[0]);
+    m.RegisterImporter(7, &gData[0]);
+    m.RegisterImporter(7, &gData[1]);
+    const FrameRequest r = Request(7, 1, kBgrx, m);
+    m.LockAll();
+    m.AddStagedRequest(r);
+    m.AddFailedRequest(Request(7, 2, kBgrx, m).Key());
+    m.UnlockAll();
+
+    m.UnregisterImporter(7, &gData[0]);
+    EXPECT_TRUE(m.IsRegistered(7));
+    EXPECT_EQ(m.StagedCount(), 1u) << "the second importer's requests stay";
+    m.UnregisterImporter(9, &gData[0]);  // never registered
+    m.UnregisterImporter(7, &gData[1]);
+    EXPECT_FALSE(m.IsRegistered(7));
+    EXPECT_EQ(m.StagedCount(), 0u) << "nobody can collect them now";
+    EXPECT_EQ(m.FailedCount(), 0u);
+}
+
+TEST(RequestManager, RetryDelaysGrowAndStayShort) {
+    EXPECT_EQ(RequestManager::RetryDelay(1), 5ms);
+    EXPECT_EQ(RequestManager::RetryDelay(2), 10ms);
+    EXPECT_EQ(RequestManager::RetryDelay(3), 20ms);
+    EXPECT_LE(RequestManager::RetryDelay(100), 80ms);
+}
