@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tinctor/foundation/MvString.h"
@@ -13,7 +14,7 @@ std::string S(const CMvString& s) { return std::string(s.GetText(), s.GetLength(
 
 // Builds de_DE.UTF-8 into a private folder with localedef when the system
 // has none; empty when no comma-decimal locale can be had.
-std::string CommaLocale() {
+std::string CommaLocale(std::string& builtDir) {
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
     if (std::setlocale(LC_ALL, name)) {
       std::setlocale(LC_ALL, "C");
@@ -22,6 +23,7 @@ std::string CommaLocale() {
   char tmpl[] = "/tmp/mvlocale_XXXXXX";
   if (!mkdtemp(tmpl)) return "";
   std::string dir = tmpl;
+  builtDir = dir;
   std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0 && std::system(("test -d '" + dir + "/de_DE.UTF-8'").c_str()) != 0)
     return "";
@@ -31,8 +33,21 @@ std::string CommaLocale() {
   return "de_DE.UTF-8";
 }
 
+// Puts the "C" locale back and removes a locale built for the test.
+struct SLocaleCleanup {
+  std::string dir;
+  ~SLocaleCleanup() {
+    std::setlocale(LC_ALL, "C");
+    if (dir.empty()) return;
+    unsetenv("LOCPATH");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
 TEST(Locale, NumbersIgnoreACommaDecimalLocale) {
-  std::string name = CommaLocale();
+  SLocaleCleanup cleanup;
+  std::string name = CommaLocale(cleanup.dir);
   if (name.empty()) GTEST_SKIP() << "no comma-decimal locale available (localedef failed)";
   ASSERT_NE(std::setlocale(LC_ALL, name.c_str()), nullptr);
   char probe[16];
