@@ -396,4 +396,26 @@ TEST(Untyped, EveryContainerOverVoid) {
   EXPECT_EQ(sparse.Get(-7), &a);
 }
 
+// Forms over const items (frame buffers, parameter storages) build and own.
+TEST(Untyped, ConstItemForms) {
+  const int c = 3;
+  CMvList<const int> list;
+  list.AddTail(&c);
+  EXPECT_EQ(list.GetHead(), &c);
+  CMvCompactArray<const int> array(2);
+  EXPECT_EQ(array.Add(&c), 0u);
+  EXPECT_EQ(array.IndexOf(&c), 0u);
+  CMvIndex<const int, 0> index(2);
+  index.Set("c", &c);
+  EXPECT_EQ(index.FindConst("C"), &c);
+  {
+    CMvDeletingIndex<const Counted, 0> owned(2);
+    owned.Set("a", new Counted);
+    CMvDeletingList<const Counted> ownedList;
+    ownedList.AddTail(new Counted);
+    EXPECT_EQ(Counted::alive, 2);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+}
+
 }  // namespace
