@@ -1,5 +1,5 @@
-// Stand-ins for the analysis and audio selectors until they land. Each answers as an
-// unhandled selector would.
+// Stand-in for the analysis selector until it lands. It answers as an unhandled selector
+// would.
 
 #include "SelectorHandlers.h"
 
@@ -8,4 +8,3 @@
 using namespace hostapi;
 
 int32_t HandleAnalysis(void*, void*, void*) { return kUnhandled; }
-int32_t HandleImportAudio7(void*, void*, void*) { return kUnhandled; }

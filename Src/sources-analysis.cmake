@@ -3,5 +3,6 @@ list(APPEND BRINDLE_ANALYSIS_SOURCES
   Preferences.cpp
   F65SetupDialog.cpp
   SourceSettingsDialog.cpp
+  AudioImport.cpp
 )
 list(APPEND BRINDLE_ANALYSIS_LIBRARIES zelui)

@@ -21,3 +21,12 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/montara-host/CMakeLists.txt AND
   add_dependencies(analysis_module_tests Brindle)
   gtest_discover_tests(analysis_module_tests DISCOVERY_TIMEOUT 60)
 endif()
+
+# Over the clip writer's fixtures (CTest fixture "clips"), checked against FFmpeg.
+if(TARGET clipgen OR EXISTS ${CMAKE_SOURCE_DIR}/tools/clipgen/CMakeLists.txt)
+  find_package(nlohmann_json 3 REQUIRED)
+  add_executable(analysis_clip_tests ${analysis_test_dir}/AudioImportTest.cpp)
+  target_link_libraries(analysis_clip_tests PRIVATE brindle_core smdk nlohmann_json::nlohmann_json GTest::gtest_main)
+  target_compile_definitions(analysis_clip_tests PRIVATE ANALYSIS_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures")
+  gtest_discover_tests(analysis_clip_tests DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED clips LABELS ffmpeg)
+endif()
