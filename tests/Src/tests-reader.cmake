@@ -13,6 +13,7 @@ add_executable(reader_unit_tests
   ${reader_test_dir}/EssenceLocatorTest.cpp
   ${reader_test_dir}/FileReaderTest.cpp
   ${reader_test_dir}/FileRecordCloseTest.cpp
+  ${reader_test_dir}/ReaderUtilTest.cpp
   ${reader_test_dir}/RegistryTest.cpp
   ${reader_test_dir}/TimecodeTextTest.cpp
 )
