@@ -225,6 +225,26 @@ TEST(ClipDuration, ANegativeDurationIsRefused) {
     std::remove(copy.c_str());
 }
 
+TEST(ClipDuration, OriginCountsOnlyWithoutSound) {
+    // Every track's Origin made 3: a silent clip's duration is origin plus segment, a
+    // clip with sound takes its first track's segment alone.
+    std::vector<uint8_t> zero = {0x4B, 0x02, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> three = {0x4B, 0x02, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 3};
+    struct Case {
+        std::string clip;
+        int64_t duration;
+    };
+    const Case cases[] = {{FixturePath("silent"), 6 + 3}, {OwnClipPath("ntsc-7"), 7}};
+    const std::string copy = OwnClipPath("origin-patched");
+    for (const Case& c : cases) {
+        ASSERT_GT(PatchCopy(c.clip, copy, zero, three), 0u) << c.clip;
+        OpenedClip clip(copy);
+        ASSERT_TRUE(clip.Validated()) << c.clip;
+        EXPECT_EQ(clip.Parser().GetDuration(), c.duration) << c.clip;
+    }
+    std::remove(copy.c_str());
+}
+
 TEST(ClipFixtures, HeaderValuesMatchTheManifest) {
     for (const char* name : {"f65-2398", "f55-2997df", "f65-hfr", "fs700-2k", "silent", "two-bodies"}) {
         OpenedClip clip(FixturePath(name));
