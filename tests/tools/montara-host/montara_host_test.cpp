@@ -1,38 +1,22 @@
 // montara-host as a program, end to end over the fake clip importer: every command, its
 // output files read back with libpng and libsndfile, and the exit status of each failure.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sndfile.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "Program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class MontaraHostTest : public ::testing::Test {
 protected:
@@ -54,73 +38,11 @@ protected:
             argv.insert(argv.end(), {"--module", FAKE_CLIP_PATH, "--config-home", (dir / "config").string()});
         }
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (std::string& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::string(*e).rfind("FAKE_CLIP_FAULT=", 0) != 0) env.emplace_back(*e);
-        if (!fault.empty()) env.push_back("FAKE_CLIP_FAULT=" + fault);
-        std::vector<char*> cenv;
-        for (std::string& e : env) cenv.push_back(e.data());
-        cenv.push_back(nullptr);
-
-        const fs::path out = dir / "stdout", err = dir / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        Outcome o;
-        const int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << cargv[0];
-            return o;
-        }
-        int wstatus = 0;
-        ::waitpid(pid, &wstatus, 0);
-        o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-        o.out = Slurp(out);
-        o.err = Slurp(err);
-        return o;
+        return RunProgram(argv, {"FAKE_CLIP_FAULT=" + fault}, dir);
     }
 
     fs::path dir, clip;
 };
-
-struct Png {
-    uint32_t width = 0, height = 0;
-    int depth = 0;
-    std::vector<uint16_t> rgb;  // samples, row by row
-};
-
-Png ReadPng(const fs::path& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return Png{};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    Png p;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Png{};
-    }
-    png_init_io(png, file.get());
-    png_read_info(png, info);
-    p.width = png_get_image_width(png, info);
-    p.height = png_get_image_height(png, info);
-    p.depth = png_get_bit_depth(png, info);
-    const bool rgb = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB;
-    std::vector<uint8_t> row(png_get_rowbytes(png, info));
-    for (uint32_t y = 0; rgb && y < p.height; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        for (uint32_t i = 0; i < p.width * 3; ++i)
-            p.rgb.push_back(p.depth == 16 ? uint16_t(row[2 * i] << 8 | row[2 * i + 1]) : row[i]);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    return p;
-}
 
 }  // namespace
 
