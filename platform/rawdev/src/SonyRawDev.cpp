@@ -302,6 +302,7 @@ struct TestState {
     std::atomic<uint32_t> calls[uint32_t(Op::count)] = {};
     Failure failures[uint32_t(Op::count)];
     uint32_t failCreate = 0;
+    uint32_t failCreateSkip = 0;
     std::array<uint8_t, 464> lastGetAttribute{};
     std::array<uint8_t, 464> lastInitialize{};
     bool hold = false;
@@ -479,7 +480,9 @@ extern "C" SonyRawDev* createSonyRawDev(void) {
         TestState& s = State();
         s.calls[uint32_t(Op::create)].fetch_add(1);
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.failCreate > 0) {
+        if (s.failCreateSkip > 0) {
+            --s.failCreateSkip;
+        } else if (s.failCreate > 0) {
             --s.failCreate;
             return nullptr;
         }
@@ -537,11 +540,13 @@ void ClearFailures() {
     std::lock_guard<std::mutex> lock(State().mutex);
     for (Failure& f : State().failures) f = Failure{};
     State().failCreate = 0;
+    State().failCreateSkip = 0;
 }
 
-void FailCreate(uint32_t times) {
+void FailCreate(uint32_t times, uint32_t skip) {
     std::lock_guard<std::mutex> lock(State().mutex);
     State().failCreate = times;
+    State().failCreateSkip = skip;
 }
 
 void HoldProcess(bool hold) {

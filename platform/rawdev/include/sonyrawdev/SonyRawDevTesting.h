@@ -31,8 +31,8 @@ SONYRAWDEV_EXPORT std::array<uint8_t, 464> LastSettings(Op op);
 SONYRAWDEV_EXPORT void FailNext(Op op, uint32_t times, int32_t code);
 SONYRAWDEV_EXPORT void FailAlways(Op op, int32_t code);
 SONYRAWDEV_EXPORT void ClearFailures();
-// create answers null while set.
-SONYRAWDEV_EXPORT void FailCreate(uint32_t times);
+// After `skip` more successful creations, the next `times` creations answer null.
+SONYRAWDEV_EXPORT void FailCreate(uint32_t times, uint32_t skip = 0);
 
 // While held, process blocks on entry until released.
 SONYRAWDEV_EXPORT void HoldProcess(bool hold);

@@ -1,0 +1,226 @@
+// Conversion of developed 16-bit frames into 'bgrx' and 'BGrx' host frames, against
+// hand-computed pixels, and the fused row conversion against the separate passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "F65DecodeParameters.h"
+#include "FrameConversion.h"
+#include "RawdevSupport.h"
+
+using rawdev_test::Get;
+using rawdev_test::HostFixture;
+using rawdev_test::Put;
+
+namespace {
+
+// A developed frame with padded rows.
+struct Source {
+    uint32_t width, height;
+    int32_t rowBytes;
+    std::vector<uint8_t> bytes;
+    Source(uint32_t w, uint32_t h) : width(w), height(h), rowBytes(int32_t(w * 8 + 24)), bytes(size_t(rowBytes) * h, 0) {}
+    void Set(uint32_t x, uint32_t y, uint16_t r, uint16_t g, uint16_t b, uint16_t a) {
+        const uint16_t v[4] = {r, g, b, a};
+        std::memcpy(bytes.data() + size_t(y) * rowBytes + x * 8, v, 8);
+    }
+    const uint16_t* data() const { return reinterpret_cast<const uint16_t*>(bytes.data()); }
+};
+
+class Conversion : public ::testing::Test {
+protected:
+    void SetUp() override { fx.host.SetRowPadding(40); }
+
+    // Converts into a new host frame of the format; the frame's pixels, row by row.
+    hostsim::HostFrame Convert(const Source& s, uint32_t format, F65DecodeParameters& p, float ei = 800,
+                               float iso = 800, uint32_t* result = nullptr) {
+        hostapi::FrameHandle frame = 0;
+        const hostapi::HostRect bounds{0, 0, int32_t(s.width), int32_t(s.height)};
+        EXPECT_EQ(HostSuites::CreateMPix(&frame, 2, format, &bounds), 0u);
+        frames.push_back(frame);
+        const auto f = fx.host.Frame(frame);
+        const uint32_t r = ConvertDecodedFrame(s.data(), s.rowBytes, kPixelFormatBgrx16, f->pixels, f->rowBytes, format,
+                                               s.width, s.height, ei, iso, p.GetLevels());
+        if (result != nullptr) *result = r;
+        else EXPECT_EQ(r, 0u);
+        return *f;
+    }
+    static float F(const hostsim::HostFrame& f, uint32_t x, uint32_t y, uint32_t c) {
+        return Get<float>(f.pixels, uint32_t(y * f.rowBytes + x * 16 + c * 4));
+    }
+    static uint8_t B(const hostsim::HostFrame& f, uint32_t x, uint32_t y, uint32_t c) {
+        return f.pixels[size_t(y) * f.rowBytes + x * 4 + c];
+    }
+    void TearDown() override {
+        for (auto f : frames) HostSuites::DisposeMPix(f);
+        EXPECT_EQ(fx.LiveFrames(), 0u) << "the intermediate frame is disposed";
+    }
+
+    HostFixture fx;
+    std::vector<hostapi::FrameHandle> frames;
+};
+
+uint8_t ToByte(float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f); }
+
+TEST_F(Conversion, SLog2WithoutMatrixGivesTheTableEntriesInBlueFirstOrder) {
+    F65DecodeParameters p;
+    ASSERT_TRUE(p.SelectColorSpace(1));
+    Source s(3, 2);
+    s.Set(0, 0, 512, 5472, 0, 5472);
+    s.Set(1, 0, 5472, 0, 512, 512);
+    s.Set(2, 0, 0, 512, 5472, 0);
+    s.Set(0, 1, 65535, 65535, 65535, 65535);
+    s.Set(1, 1, 2992, 2992, 2992, 2992);
+    s.Set(2, 1, 512, 512, 512, 10432);
+    const hostsim::HostFrame f = Convert(s, kPixelFormatBgrx32f, p);
+    // Blue first; the fourth channel keeps its normalised value.
+    const float kBlack = 0.0881652f, kWhite = 0.5683947f, kZero = -0.2243349f;
+    const float expect[2][3][4] = {
+        {{kZero, kWhite, kBlack, 1.0f}, {kBlack, kZero, kWhite, 0.0f}, {kWhite, kBlack, kZero, -512.0f / 4960}},
+        {{0.9744127f, 0.9744127f, 0.9744127f, 65023.0f / 4960}, {0, 0, 0, 0.5f}, {kBlack, kBlack, kBlack, 2.0f}}};
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            for (uint32_t c = 0; c < 4; ++c) {
+                float e = expect[y][x][c];
+                if (y == 1 && x == 1 && c < 3) e = float(ToneTable(1)[2992]);  // normalised 0.5
+                EXPECT_NEAR(F(f, x, y, c), e, 2e-5) << x << "," << y << " ch " << c;
+            }
+
+    // The same through the host converter into 8 bits.
+    const hostsim::HostFrame b = Convert(s, kPixelFormatBgrx8, p);
+    EXPECT_EQ(B(b, 0, 0, 0), 0);    // negative clamps to 0
+    EXPECT_EQ(B(b, 0, 0, 1), 145);  // 0.5683947 x 255 + 0.5
+    EXPECT_EQ(B(b, 0, 0, 2), 22);   // 0.0881652 x 255 + 0.5
+    EXPECT_EQ(B(b, 0, 0, 3), 255);
+    EXPECT_EQ(B(b, 0, 1, 0), 248);  // 0.9744127
+    EXPECT_EQ(B(b, 2, 1, 3), 255);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            for (uint32_t c = 0; c < 4; ++c) EXPECT_EQ(B(b, x, y, c), ToByte(F(f, x, y, c)));
+}
+
+TEST_F(Conversion, Rec709AppliesTheCameraMatrixBeforeTheTable) {
+    F65DecodeParameters p;  // colour space 0, tungsten matrix
+    Source s(2, 1);
+    s.Set(0, 0, 512, 512, 512, 512);
+    s.Set(1, 0, 5472, 512, 512, 5472);  // pure red at reference white
+    const hostsim::HostFrame f = Convert(s, kPixelFormatBgrx32f, p);
+    for (uint32_t c = 0; c < 3; ++c) EXPECT_EQ(F(f, 0, 0, c), 0.0f);
+    // Red (1, 0, 0) becomes the matrix's first column.
+    auto rec709 = [](double normalised) {
+        const double code = std::floor(normalised * 4960 + 512);
+        const double l = (code - 512) / 4960;
+        if (l < 0) return 0.0;
+        return std::min(1.0, l < 0.018 ? 4.5 * l : 1.099 * std::pow(l, 0.45) - 0.099);
+    };
+    EXPECT_EQ(F(f, 1, 0, 2), 1.0f);                                                   // red 2.39: above white
+    EXPECT_EQ(F(f, 1, 0, 1), 0.0f);                                                   // green -0.107: below the table
+    EXPECT_NEAR(F(f, 1, 0, 0), rec709(TungstenCameraMatrix[6]), 2e-4);                // blue 0.0234
+    EXPECT_GT(F(f, 1, 0, 0), 0.1f);
+    EXPECT_EQ(F(f, 1, 0, 3), 1.0f);
+    const hostsim::HostFrame b = Convert(s, kPixelFormatBgrx8, p);
+    EXPECT_EQ(B(b, 1, 0, 2), 255);
+    EXPECT_EQ(B(b, 1, 0, 1), 0);
+    EXPECT_EQ(B(b, 1, 0, 0), ToByte(F(f, 1, 0, 0)));
+}
+
+TEST_F(Conversion, GainScalesBeforeMatrixAndTable) {
+    F65DecodeParameters p;
+    ASSERT_TRUE(p.SelectColorSpace(1));
+    Source s(1, 1);
+    s.Set(0, 0, 2992, 2992, 512, 2992);  // normalised 0.5
+    const hostsim::HostFrame f = Convert(s, kPixelFormatBgrx32f, p, 1600, 800);
+    EXPECT_NEAR(F(f, 0, 0, 2), 0.5683947f, 2e-5);  // doubled to reference white
+    EXPECT_NEAR(F(f, 0, 0, 0), 0.0881652f, 1e-6);
+    EXPECT_EQ(F(f, 0, 0, 3), 1.0f);
+}
+
+TEST_F(Conversion, ToneIndexStaysInRangeForAnyLevels) {
+    F65DecodeParameters p;
+    p.SetRawWhiteCode(512);  // white equals black: the scale is infinite, black gives NaN
+    Source s(4, 1);
+    s.Set(0, 0, 0, 511, 512, 513);
+    s.Set(1, 0, 65535, 65535, 65535, 65535);
+    s.Set(2, 0, 512, 512, 512, 512);
+    s.Set(3, 0, 0, 0, 0, 0);
+    const hostsim::HostFrame f = Convert(s, kPixelFormatBgrx32f, p, 65535, 1);
+    for (uint32_t x = 0; x < 4; ++x)
+        for (uint32_t c = 0; c < 3; ++c) EXPECT_FALSE(std::isnan(F(f, x, 0, c))) << x << " " << c;
+    EXPECT_EQ(ClampToRange(std::nanf(""), 65535.0f), 65535.0f);
+    EXPECT_EQ(ClampToRange(-3.0f, 65535.0f), 0.0f);
+    EXPECT_EQ(ClampToRange(70000.0f, 65535.0f), 65535.0f);
+}
+
+TEST_F(Conversion, HeightZeroStillAsksTheConverterAndFailuresAnswerTwo) {
+    F65DecodeParameters p;
+    Source empty(4, 0);
+    uint32_t r = 9;
+    Convert(empty, kPixelFormatBgrx8, p, 800, 800, &r);
+    EXPECT_EQ(r, 0u);
+    Source s(4, 2);
+
+    hostsim::Host& host = fx.host;
+    hostapi::FrameHandle dst = 0;
+    const hostapi::HostRect bounds{0, 0, 4, 2};
+    ASSERT_EQ(HostSuites::CreateMPix(&dst, 2, kPixelFormatBgrx8, &bounds), 0u);
+    frames.push_back(dst);
+    const auto f = host.Frame(dst);
+    for (uint32_t slot : {hostapi::kMPixPixels, hostapi::kMPixRowBytes}) {
+        fx.FailNth(hostapi::kMPixSuite, slot, 1);
+        EXPECT_EQ(ConvertDecodedFrame(s.data(), s.rowBytes, kPixelFormatBgrx16, f->pixels, f->rowBytes, kPixelFormatBgrx8,
+                                      4, 2, 800, 800, p.GetLevels()),
+                  2u);
+        host.ClearFailures();
+    }
+    host.Fail(hostapi::kMPixCreatorSuite, hostapi::kMPixCreate, hostsim::FailWhen::always);
+    EXPECT_EQ(ConvertDecodedFrame(s.data(), s.rowBytes, kPixelFormatBgrx16, f->pixels, f->rowBytes, kPixelFormatBgrx8, 4,
+                                  2, 800, 800, p.GetLevels()),
+              2u);
+    host.ClearFailures();
+    EXPECT_EQ(ConvertDecodedFrame(s.data(), s.rowBytes, kPixelFormatBgrx16, f->pixels, f->rowBytes, 0x12345678, 4, 2,
+                                  800, 800, p.GetLevels()),
+              2u)
+        << "a format the host converter does not know";
+}
+
+TEST_F(Conversion, FusedRowsEqualTheSeparatePassesBitForBit) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<uint32_t> sample(0, 65535);
+    for (uint32_t cs : {0u, 1u, 2u}) {
+        F65DecodeParameters p;
+        ASSERT_TRUE(p.SelectColorSpace(cs));
+        p.SetRawBlackCode(400 + cs * 37);
+        p.SetRawWhiteCode(6000 - cs * 91);
+        p.SelectColorMatrix(6500, 0);
+        const ConversionLevels l = ConversionLevels::From(p.GetLevels(), 1250, 800);
+        const uint32_t width = 257, height = 33;
+        Source s(width, height);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                s.Set(x, y, uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)));
+        const hostsim::HostFrame f = Convert(s, kPixelFormatBgrx32f, p, 1250, 800);
+        std::vector<float> passes(width * 4), fused(width * 4);
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint16_t* row = reinterpret_cast<const uint16_t*>(s.bytes.data() + size_t(y) * s.rowBytes);
+            ConvertLevels(row, passes.data(), width * 4, l);
+            if (l.applyMatrix) ApplyCameraMatrix(passes.data(), width, l);
+            ApplyToneTable(passes.data(), width, l);
+            SwapRedBlue(passes.data(), width);
+            ConvertRowFused(row, fused.data(), width, l);
+            ASSERT_EQ(std::memcmp(passes.data(), fused.data(), width * 16), 0) << "row " << y;
+            ASSERT_EQ(std::memcmp(passes.data(), f.pixels + size_t(y) * f.rowBytes, width * 16), 0) << "frame row " << y;
+        }
+    }
+}
+
+TEST(ConversionFormats, HostPixelFormatsMapToTheConvertersFormats) {
+    EXPECT_EQ(ConvertToHostPixelFormat(kPixelFormatBgrx8), 10);
+    EXPECT_EQ(ConvertToHostPixelFormat(kPixelFormatBgrx16), 11);
+    EXPECT_EQ(ConvertToHostPixelFormat(kPixelFormatBgrx32f), 12);
+    EXPECT_EQ(ConvertToHostPixelFormat(0), 0);
+}
+
+}  // namespace
