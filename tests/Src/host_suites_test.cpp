@@ -210,3 +210,33 @@ TEST_F(HostSuitesTest, PathConversionFailuresLeaveNoBufferAndNoHostString) {
     EXPECT_EQ(HostSuites::ConvertPathToNarrow(unpaired, &narrow), uint32_t(kStringInvalidUTF16));
     EXPECT_EQ(narrow, nullptr);
 }
+
+// The suites no selector calls: acquire-only access, always given back.
+TEST_F(HostSuitesTest, AcquireOnlySuitesAreReleasedAgain) {
+    for (const SuiteId& id : {kAudioSuite, kMPixCacheSuite, kMemoryManagerSuite}) {
+        const void* table = nullptr;
+        ASSERT_EQ(HostSuites::AcquireSuite(id, &table), 0u) << id.name;
+        EXPECT_NE(table, nullptr);
+        EXPECT_EQ(HostSuites::ReleaseSuite(id), 0u);
+    }
+    const void* slot = nullptr;
+    EXPECT_EQ(HostSuites::CallAudioSuite(5, [&](void* address) {
+                  slot = address;  // the slot itself traps; only its address is taken
+                  return 0u;
+              }),
+              0u);
+    EXPECT_NE(slot, nullptr);
+    EXPECT_EQ(host.GetCounters().Acquires(kAudioSuite), host.GetCounters().Releases(kAudioSuite));
+
+    host.FailAcquire(kAudioSuite.name);
+    const void* untouched = &slot;
+    EXPECT_EQ(HostSuites::AcquireSuite(kAudioSuite, &untouched), kUnavailable);
+    EXPECT_EQ(untouched, &slot);
+    bool called = false;
+    EXPECT_EQ(HostSuites::CallAudioSuite(4, [&](void*) {
+                  called = true;
+                  return 0u;
+              }),
+              kUnavailable);
+    EXPECT_FALSE(called);
+}
