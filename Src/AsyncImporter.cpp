@@ -71,7 +71,8 @@ AsyncImporter::~AsyncImporter() {
         delete thread_;
         thread_ = nullptr;
     }
-    if (registered_) Manager().UnregisterImporter(clipId_, &format_);
+    // Its requests go with it; another importer of the clip keeps its own.
+    if (registered_) Manager().UnregisterImporter(clipId_, &format_, this);
     HostDelete(format_.metadata);
     format_.metadata = nullptr;
     HostSuites::Free(path_);
@@ -99,6 +100,7 @@ bool AsyncImporter::InitiateRead(const uint8_t* request) {
     r.pixelFormat = Read(format, rec::FrameFormat::kPixelFormat);
     r.colorSpace = ColorSpaceOf(Read(request, req::kColourSpace));
     r.serial = Manager().NextSerial();
+    r.owner = this;
     boost::lock_guard<boost::mutex> lock(mutex_);
     requests_.push_back(r);
     wake_.notify_all();
@@ -114,7 +116,7 @@ void AsyncImporter::CancelRead(const uint8_t* request) {
     Manager().LockAll();
     {
         boost::lock_guard<boost::mutex> lock(mutex_);
-        Manager().CancelRequest(key);
+        Manager().CancelRequest(key, this);
         requests_.remove_if([&](const FrameRequest& r) { return r.Key() == key; });
     }
     Manager().UnlockAll();
@@ -124,7 +126,7 @@ void AsyncImporter::FlushReads() {
     Manager().LockAll();
     {
         boost::lock_guard<boost::mutex> lock(mutex_);
-        Manager().FlushImporter(clipId_);
+        Manager().FlushImporter(clipId_, this);
         requests_.remove_if([&](const FrameRequest& r) { return r.clipId == clipId_; });
     }
     Manager().UnlockAll();
@@ -144,13 +146,13 @@ int32_t AsyncImporter::GetFrame(void* record) {
     RequestManager& manager = Manager();
     int32_t result = kNotReady;
     manager.LockAll();
-    if (const uint64_t handle = manager.TakeFinishedFrame(key.key); handle != 0) {
+    if (const uint64_t handle = manager.TakeFinishedFrame(key.key, this); handle != 0) {
         *out = handle;
         result = kOk;
-    } else if (manager.TakeFailedRequest(key.key)) {
+    } else if (manager.TakeFailedRequest(key.key, this)) {
         result = kFailed;
-    } else if (!manager.IsInWorkList(key.key)) {
-        manager.PromoteStagedRequest(key.key);
+    } else if (!manager.IsInWorkList(key.key, this)) {
+        manager.PromoteStagedRequest(key.key, this);
     }
     manager.UnlockAll();
     return result;
@@ -194,6 +196,7 @@ void AsyncImporter::ReaderThread() {
         }
 
         if (read) {
+            manager.LockWork();
             manager.LockStaging();
             lock.lock();
             const auto it = std::find_if(requests_.begin(), requests_.end(),
@@ -203,6 +206,7 @@ void AsyncImporter::ReaderThread() {
                 try {
                     manager.AddStagedRequest(request);
                     requests_.erase(it);
+                    manager.WakeWorker();
                 } catch (const std::exception&) {
                     // No room to stage it: it stays queued and is read again.
                 }
@@ -210,6 +214,7 @@ void AsyncImporter::ReaderThread() {
             // Released in the reverse order of taking.
             lock.unlock();
             manager.UnlockStaging();
+            manager.UnlockWork();
             lock.lock();
             continue;
         }
@@ -231,7 +236,7 @@ void AsyncImporter::ReaderThread() {
                           [&](const FrameRequest& r) { return r.serial == request.serial; });
         if (it != requests_.end()) {
             try {
-                manager.AddFailedRequest(it->Key());
+                manager.AddFailedRequest(it->Key(), this);
                 requests_.erase(it);
             } catch (const std::exception&) {
             }

@@ -18,8 +18,8 @@ class SMDKParser;
 class AsyncImporter {
 public:
     AsyncImporter(const boost::shared_ptr<SMDKParser>& clip, uint32_t clipId);
-    // Stops and joins the reading thread, unregisters the clip (the last importer of a
-    // clip takes its remaining requests with it) and frees the copies.
+    // Stops and joins the reading thread, unregisters (the clip stays registered for its
+    // other importers), removes this importer's requests from every list and frees the copies.
     ~AsyncImporter();
     AsyncImporter(const AsyncImporter&) = delete;
     AsyncImporter& operator=(const AsyncImporter&) = delete;

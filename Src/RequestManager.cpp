@@ -65,22 +65,18 @@ void RequestManager::RegisterImporter(uint32_t clipId, ImporterFormatData* data)
         entry.importers.push_back(data);
 }
 
-void RequestManager::UnregisterImporter(uint32_t clipId, ImporterFormatData* data) {
+void RequestManager::UnregisterImporter(uint32_t clipId, ImporterFormatData* data, const void* owner) {
     LockAll();
-    bool last = false;
     {
         boost::lock_guard<boost::mutex> lock(clipsMutex_);
         const auto it = clips_.find(clipId);
         if (it != clips_.end()) {
             auto& importers = it->second.importers;
             importers.erase(std::remove(importers.begin(), importers.end(), data), importers.end());
-            if (importers.empty()) {
-                clips_.erase(it);
-                last = true;
-            }
+            if (importers.empty()) clips_.erase(it);
         }
     }
-    if (last) FlushImporter(clipId);
+    if (owner != nullptr) FlushImporter(clipId, owner);
     UnlockAll();
 }
 
@@ -91,8 +87,14 @@ bool RequestManager::IsRegistered(uint32_t clipId) {
 
 void RequestManager::AddStagedRequest(const FrameRequest& request) { staging_.push_back(request); }
 
-bool RequestManager::PromoteStagedRequest(const RequestKey& key) {
-    const auto it = std::find_if(staging_.begin(), staging_.end(), [&](const FrameRequest& r) { return r.Key() == key; });
+void RequestManager::LockWork() { workMutex_.lock(); }
+void RequestManager::UnlockWork() { workMutex_.unlock(); }
+void RequestManager::WakeWorker() { workAvailable_.notify_one(); }
+
+bool RequestManager::PromoteStagedRequest(const RequestKey& key, const void* owner) {
+    const RequestMatch match{1, key, owner};
+    const auto it = std::find_if(staging_.begin(), staging_.end(),
+                                 [&](const FrameRequest& r) { return match.Matches(r.Key(), r.owner); });
     if (it == staging_.end()) return false;
     it->inProgress = 0;
     work_.splice(work_.end(), staging_, it);
@@ -100,48 +102,53 @@ bool RequestManager::PromoteStagedRequest(const RequestKey& key) {
     return true;
 }
 
-uint64_t RequestManager::TakeFinishedFrame(const RequestKey& key) {
-    const auto it =
-        std::find_if(finished_.begin(), finished_.end(), [&](const FinishedFrame& f) { return f.key == key; });
+uint64_t RequestManager::TakeFinishedFrame(const RequestKey& key, const void* owner) {
+    const RequestMatch match{1, key, owner};
+    const auto it = std::find_if(finished_.begin(), finished_.end(),
+                                 [&](const Finished& f) { return match.Matches(f.frame.key, f.owner); });
     if (it == finished_.end()) return 0;
-    const uint64_t handle = it->hostFrame;
+    const uint64_t handle = it->frame.hostFrame;
     finished_.erase(it);
     return handle;
 }
 
-bool RequestManager::TakeFailedRequest(const RequestKey& key) {
-    const auto it = std::find(failed_.begin(), failed_.end(), key);
+bool RequestManager::TakeFailedRequest(const RequestKey& key, const void* owner) {
+    const RequestMatch match{1, key, owner};
+    const auto it =
+        std::find_if(failed_.begin(), failed_.end(), [&](const Failed& f) { return match.Matches(f.key, f.owner); });
     if (it == failed_.end()) return false;
     failed_.erase(it);
     return true;
 }
 
-void RequestManager::AddFailedRequest(const RequestKey& key) { failed_.push_back(key); }
+void RequestManager::AddFailedRequest(const RequestKey& key, const void* owner) { failed_.push_back({key, owner}); }
 
-bool RequestManager::IsInWorkList(const RequestKey& key) {
-    return std::any_of(work_.begin(), work_.end(), [&](const FrameRequest& r) { return r.Key() == key; });
+bool RequestManager::IsInWorkList(const RequestKey& key, const void* owner) {
+    const RequestMatch match{1, key, owner};
+    return std::any_of(work_.begin(), work_.end(), [&](const FrameRequest& r) { return match.Matches(r.Key(), r.owner); });
 }
 
 void RequestManager::Remove(const RequestMatch& match) {
     for (auto it = finished_.begin(); it != finished_.end();) {
-        if (match.Matches(it->key)) {
-            HostSuites::DisposeMPix(it->hostFrame);
+        if (match.Matches(it->frame.key, it->owner)) {
+            HostSuites::DisposeMPix(it->frame.hostFrame);
             it = finished_.erase(it);
         } else {
             ++it;
         }
     }
-    work_.remove_if([&](const FrameRequest& r) { return match.Matches(r.Key()); });
-    staging_.remove_if([&](const FrameRequest& r) { return match.Matches(r.Key()); });
-    failed_.remove_if([&](const RequestKey& k) { return match.Matches(k); });
+    work_.remove_if([&](const FrameRequest& r) { return match.Matches(r.Key(), r.owner); });
+    staging_.remove_if([&](const FrameRequest& r) { return match.Matches(r.Key(), r.owner); });
+    failed_.remove_if([&](const Failed& f) { return match.Matches(f.key, f.owner); });
 }
 
-void RequestManager::CancelRequest(const RequestKey& key) { Remove(RequestMatch{1, key}); }
+void RequestManager::CancelRequest(const RequestKey& key, const void* owner) { Remove(RequestMatch{1, key, owner}); }
 
-void RequestManager::FlushImporter(uint32_t clipId) {
+void RequestManager::FlushImporter(uint32_t clipId, const void* owner) {
     RequestMatch match;
     match.kind = 0;
     match.key.clipId = clipId;
+    match.owner = owner;
     Remove(match);
 }
 
@@ -195,6 +202,16 @@ void RequestManager::WorkerThread() {
                 break;
             }
             if (!retry || r.notBefore < *retry) retry = r.notBefore;
+        }
+        if (next == nullptr) {
+            // An idle worker develops the oldest staged request ahead of the host's ask,
+            // so that every instance is busy while the host works through its window.
+            boost::lock_guard<boost::mutex> staging(stagingMutex_);
+            if (!staging_.empty()) {
+                work_.splice(work_.end(), staging_, staging_.begin());
+                work_.back().inProgress = 0;
+                continue;
+            }
         }
         if (next == nullptr) {
             // The running flag is tested under this mutex before every wait, and
@@ -251,12 +268,13 @@ void RequestManager::ProcessRequest(FrameRequest request) {
     pool.Release(decoder);
     decoder.reset();
     if (result == 0)
-        CompleteRequest(finished, request.serial);
+        CompleteRequest(finished, request);
     else
         ReleaseRequest(request);
 }
 
-void RequestManager::CompleteRequest(const FinishedFrame& finished, uint64_t serial) {
+void RequestManager::CompleteRequest(const FinishedFrame& finished, const FrameRequest& request) {
+    const uint64_t serial = request.serial;
     boost::lock_guard<boost::mutex> f(finishedMutex_);
     boost::lock_guard<boost::mutex> w(workMutex_);
     const auto it = std::find_if(work_.begin(), work_.end(),
@@ -266,7 +284,7 @@ void RequestManager::CompleteRequest(const FinishedFrame& finished, uint64_t ser
         HostSuites::DisposeMPix(finished.hostFrame);
         return;
     }
-    finished_.push_back(finished);
+    finished_.push_back({finished, request.owner});
     work_.erase(it);
 }
 
@@ -279,7 +297,7 @@ void RequestManager::ReleaseRequest(const FrameRequest& request) {
     if (it == work_.end()) return;
     it->inProgress = 0;
     if (++it->attempts >= kMaxAttempts) {
-        failed_.push_back(it->Key());
+        failed_.push_back({it->Key(), it->owner});
         work_.erase(it);
         return;
     }

@@ -4,9 +4,8 @@
 // development instance, and per clip the format data a worker configures an instance with.
 //
 // Lock order: finished, work, staging, then an importer's own mutex; released in the
-// reverse order. The clip-map mutex is taken alone, except by the close of a clip's last
-// importer, which takes it inside all three list mutexes (no path takes a list mutex
-// while holding it). The pool's mutex is never held together with any of these.
+// reverse order. The clip-map mutex is taken alone, except by an importer's close, which
+// takes it inside all three list mutexes (no path takes a list mutex while holding it). The pool's mutex is never held together with any of these.
 #pragma once
 
 #include <atomic>
@@ -37,6 +36,9 @@ struct FrameRequest {
     // Which queued request this is: a worker's result or failure belongs to exactly the
     // request it took, never to a later one with the same key.
     uint64_t serial = 0;
+    // The importer that queued it: two importers of one clip never take, cancel or flush
+    // each other's requests.
+    const void* owner = nullptr;
     // Failed read or development attempts so far, and when the next may start.
     uint32_t attempts = 0;
     std::chrono::steady_clock::time_point notBefore{};
@@ -56,7 +58,11 @@ struct ImporterFormatData {
 struct RequestMatch {
     uint32_t kind = 0;  // 0 every entry of the clip id, 1 the exact key
     RequestKey key;
-    bool Matches(const RequestKey& k) const { return kind == 0 ? k.clipId == key.clipId : k == key; }
+    const void* owner = nullptr;  // null: any importer's
+    bool Matches(const RequestKey& k, const void* o) const {
+        if (owner != nullptr && o != owner) return false;
+        return kind == 0 ? k.clipId == key.clipId : k == key;
+    }
 };
 
 // A finished frame built from a key and a handle.
@@ -83,26 +89,32 @@ public:
 
     // Several importers may register one clip; the clip stays registered while any does.
     void RegisterImporter(uint32_t clipId, ImporterFormatData* data);
-    // Removes the importer's registration. When it was the clip's last, every entry of the
-    // clip leaves the lists too (nothing could collect them any more). Takes all locks.
-    void UnregisterImporter(uint32_t clipId, ImporterFormatData* data);
+    // Removes the importer's registration and every entry it queued (nothing could collect
+    // them any more); the clip stays registered for its other importers. Takes all locks.
+    void UnregisterImporter(uint32_t clipId, ImporterFormatData* data, const void* owner);
     bool IsRegistered(uint32_t clipId);
 
-    // The caller holds the mutexes of the lists touched (LockAll for several).
+    // The caller holds the mutexes of the lists touched (LockAll for several). Searches
+    // look at one importer's entries (owner), or at every importer's when owner is null.
     void AddStagedRequest(const FrameRequest& request);
-    bool PromoteStagedRequest(const RequestKey& key);
-    uint64_t TakeFinishedFrame(const RequestKey& key);
+    bool PromoteStagedRequest(const RequestKey& key, const void* owner);
+    uint64_t TakeFinishedFrame(const RequestKey& key, const void* owner);
     // True (and forgets it) when the request for the key has failed for good.
-    bool TakeFailedRequest(const RequestKey& key);
-    void AddFailedRequest(const RequestKey& key);
-    bool IsInWorkList(const RequestKey& key);
-    void CancelRequest(const RequestKey& key);
-    void FlushImporter(uint32_t clipId);
+    bool TakeFailedRequest(const RequestKey& key, const void* owner);
+    void AddFailedRequest(const RequestKey& key, const void* owner);
+    bool IsInWorkList(const RequestKey& key, const void* owner);
+    void CancelRequest(const RequestKey& key, const void* owner);
+    void FlushImporter(uint32_t clipId, const void* owner);
 
     void LockAll();
     void UnlockAll();
     void LockStaging();
     void UnlockStaging();
+    // The reading threads stage under the work mutex too and wake a worker before they
+    // release it, so that an idle worker cannot miss a staged request.
+    void LockWork();
+    void UnlockWork();
+    void WakeWorker();
 
     // A serial for a new request.
     uint64_t NextSerial();
@@ -120,14 +132,22 @@ private:
 
     void WorkerThread();
     void ProcessRequest(FrameRequest request);
-    void CompleteRequest(const FinishedFrame& finished, uint64_t serial);
+    void CompleteRequest(const FinishedFrame& finished, const FrameRequest& request);
     void ReleaseRequest(const FrameRequest& request);
     void Remove(const RequestMatch& match);
 
     std::list<FrameRequest> staging_;
     std::list<FrameRequest> work_;
-    std::list<FinishedFrame> finished_;
-    std::list<RequestKey> failed_;  // guarded by the finished mutex
+    struct Finished {
+        FinishedFrame frame;
+        const void* owner;
+    };
+    struct Failed {
+        RequestKey key;
+        const void* owner;
+    };
+    std::list<Finished> finished_;
+    std::list<Failed> failed_;  // guarded by the finished mutex
     boost::mutex finishedMutex_;
     boost::mutex workMutex_;
     boost::mutex stagingMutex_;

@@ -16,8 +16,9 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kBgrx = 0x78726762, kBGrx = 0x78724742;
 
-FrameRequest Request(uint32_t clip, uint32_t frame, uint32_t format, RequestManager& m) {
+FrameRequest Request(uint32_t clip, uint32_t frame, uint32_t format, RequestManager& m, const void* owner = nullptr) {
     FrameRequest r;
+    r.owner = owner != nullptr ? owner : &m;
     r.clipId = clip;
     r.frame = frame;
     r.width = 256;
@@ -79,13 +80,13 @@ TEST(RequestManager, AFailingRequestIsRetriedABoundedNumberOfTimesThenFailsOnce)
     const double cpuBefore = CpuSeconds();
     m.LockAll();
     m.AddStagedRequest(r);
-    ASSERT_TRUE(m.PromoteStagedRequest(r.Key()));
+    ASSERT_TRUE(m.PromoteStagedRequest(r.Key(), &m));
     m.UnlockAll();
     bool failed = false;
     while (!failed && std::chrono::steady_clock::now() - start < 10s) {
         std::this_thread::sleep_for(1ms);
         m.LockAll();
-        failed = m.TakeFailedRequest(r.Key());
+        failed = m.TakeFailedRequest(r.Key(), &m);
         m.UnlockAll();
     }
     ASSERT_TRUE(failed);
@@ -97,32 +98,37 @@ TEST(RequestManager, AFailingRequestIsRetriedABoundedNumberOfTimesThenFailsOnce)
     EXPECT_LT(CpuSeconds() - cpuBefore, 0.1);
     EXPECT_EQ(m.WorkCount(), 0u);
     m.LockAll();
-    EXPECT_FALSE(m.TakeFailedRequest(r.Key())) << "once";
+    EXPECT_FALSE(m.TakeFailedRequest(r.Key(), &m)) << "once";
     m.UnlockAll();
     m.StopWorkers();
-    m.UnregisterImporter(7, &gData[0]);
+    m.UnregisterImporter(7, &gData[0], &m);
 }
 
-TEST(RequestManager, MatchingKeepsPixelFormatsApart) {
+TEST(RequestManager, MatchingKeepsPixelFormatsAndImportersApart) {
     RequestManager m;
-    const FrameRequest a = Request(7, 3, kBgrx, m), b = Request(7, 3, kBGrx, m), other = Request(8, 3, kBgrx, m);
+    int first, second;
+    const FrameRequest a = Request(7, 3, kBgrx, m, &first), b = Request(7, 3, kBGrx, m, &first),
+                       other = Request(8, 3, kBgrx, m, &first), twin = Request(7, 3, kBgrx, m, &second);
     m.LockAll();
     m.AddStagedRequest(a);
     m.AddStagedRequest(b);
     m.AddStagedRequest(other);
+    m.AddStagedRequest(twin);
     // Promoting the float request moves it, not the 8-bit one before it.
-    ASSERT_TRUE(m.PromoteStagedRequest(b.Key()));
-    EXPECT_TRUE(m.IsInWorkList(b.Key()));
-    EXPECT_FALSE(m.IsInWorkList(a.Key()));
-    m.CancelRequest(b.Key());
-    EXPECT_FALSE(m.IsInWorkList(b.Key()));
-    EXPECT_TRUE(m.PromoteStagedRequest(a.Key())) << "the 8-bit request survived the cancel";
-    m.FlushImporter(7);
-    EXPECT_FALSE(m.IsInWorkList(a.Key()));
-    EXPECT_TRUE(m.PromoteStagedRequest(other.Key())) << "another clip's request survived the flush";
+    ASSERT_TRUE(m.PromoteStagedRequest(b.Key(), &first));
+    EXPECT_TRUE(m.IsInWorkList(b.Key(), &first));
+    EXPECT_FALSE(m.IsInWorkList(a.Key(), &first));
+    EXPECT_FALSE(m.IsInWorkList(b.Key(), &second)) << "another importer's request of the same key";
+    m.CancelRequest(b.Key(), &first);
+    EXPECT_FALSE(m.IsInWorkList(b.Key(), &first));
+    EXPECT_TRUE(m.PromoteStagedRequest(a.Key(), &first)) << "the 8-bit request survived the cancel";
+    m.FlushImporter(7, &first);
+    EXPECT_FALSE(m.IsInWorkList(a.Key(), &first));
+    EXPECT_TRUE(m.PromoteStagedRequest(other.Key(), &first)) << "another clip's request survived the flush";
+    EXPECT_TRUE(m.PromoteStagedRequest(twin.Key(), &second)) << "the other importer's request survived the flush";
     m.UnlockAll();
     EXPECT_EQ(m.StagedCount(), 0u);
-    EXPECT_EQ(m.WorkCount(), 1u);
+    EXPECT_EQ(m.WorkCount(), 2u);
 }
 
 TEST(RequestManager, AClipStaysRegisteredUntilItsLastImporterLeaves) {
@@ -132,20 +138,21 @@ TEST(RequestManager, AClipStaysRegisteredUntilItsLastImporterLeaves) {
     m.RegisterImporter(7, &gData[0]);
     m.RegisterImporter(7, &gData[0]);
     m.RegisterImporter(7, &gData[1]);
-    const FrameRequest r = Request(7, 1, kBgrx, m);
+    const FrameRequest mine = Request(7, 1, kBgrx, m, &gData[0]), theirs = Request(7, 1, kBgrx, m, &gData[1]);
     m.LockAll();
-    m.AddStagedRequest(r);
-    m.AddFailedRequest(Request(7, 2, kBgrx, m).Key());
+    m.AddStagedRequest(mine);
+    m.AddStagedRequest(theirs);
+    m.AddFailedRequest(Request(7, 2, kBgrx, m).Key(), &gData[0]);
     m.UnlockAll();
 
-    m.UnregisterImporter(7, &gData[0]);
+    m.UnregisterImporter(7, &gData[0], &gData[0]);
     EXPECT_TRUE(m.IsRegistered(7));
-    EXPECT_EQ(m.StagedCount(), 1u) << "the second importer's requests stay";
-    m.UnregisterImporter(9, &gData[0]);  // never registered
-    m.UnregisterImporter(7, &gData[1]);
-    EXPECT_FALSE(m.IsRegistered(7));
-    EXPECT_EQ(m.StagedCount(), 0u) << "nobody can collect them now";
+    EXPECT_EQ(m.StagedCount(), 1u) << "the leaving importer's requests go, the other's stay";
     EXPECT_EQ(m.FailedCount(), 0u);
+    m.UnregisterImporter(9, &gData[0], &gData[0]);  // never registered
+    m.UnregisterImporter(7, &gData[1], &gData[1]);
+    EXPECT_FALSE(m.IsRegistered(7));
+    EXPECT_EQ(m.StagedCount(), 0u);
 }
 
 TEST(RequestManager, RetryDelaysGrowAndStayShort) {

@@ -388,17 +388,18 @@ TEST_F(Selectors, CancelFlushAndCloseWhileAFrameDevelops) {
         }
         if (stop == Stop::close) a.Close();
         rawtest::HoldProcess(false);
-        EXPECT_TRUE(NoLiveFrames()) << "the late result is disposed";
-        if (stop != Stop::close) {
+        if (stop == Stop::cancel) {
             EXPECT_EQ(a.Get(0, fmt, &h, std::chrono::milliseconds(100)), kNotReady);
-            if (stop == Stop::cancel) {
-                // The other requests are still served.
-                ASSERT_EQ(a.Get(1, fmt, &h), kOk);
+            // The other requests are still served (idle workers develop them ahead).
+            for (uint32_t frame = 1; frame < 4; ++frame) {
+                ASSERT_EQ(a.Get(frame, fmt, &h), kOk);
                 s.Take(h, nullptr);
-            } else {
-                EXPECT_EQ(a.Get(1, fmt, &h, std::chrono::milliseconds(100)), kNotReady);
             }
+        } else if (stop == Stop::flush) {
+            EXPECT_EQ(a.Get(0, fmt, &h, std::chrono::milliseconds(100)), kNotReady);
+            EXPECT_EQ(a.Get(1, fmt, &h, std::chrono::milliseconds(100)), kNotReady);
         }
+        EXPECT_TRUE(NoLiveFrames()) << "late results are disposed";
     }
 }
 
