@@ -158,11 +158,6 @@ int32_t AsyncImporter::GetFrame(void* record) {
     return result;
 }
 
-size_t AsyncImporter::PendingCount() {
-    boost::lock_guard<boost::mutex> lock(mutex_);
-    return requests_.size();
-}
-
 void AsyncImporter::Pause(boost::unique_lock<boost::mutex>& lock, std::chrono::milliseconds delay) {
     const auto until = std::chrono::steady_clock::now() + delay;
     while (running_) {

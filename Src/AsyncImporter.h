@@ -41,9 +41,6 @@ public:
     void SetClipId(uint32_t clipId) { clipId_ = clipId; }
     uint32_t GetClipId() const { return clipId_; }
 
-    // For tests: requests still in the own list.
-    size_t PendingCount();
-
 private:
     void ReaderThread();
     uint32_t ColorSpaceOf(const uint32_t* override) const;

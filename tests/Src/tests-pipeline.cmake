@@ -16,7 +16,8 @@ gtest_discover_tests(pipeline_open_tests DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURE
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/montara-host/CMakeLists.txt AND
    (NOT BRINDLE_ONLY OR "tools/montara-host" IN_LIST BRINDLE_ONLY))
-  # A few clips of their own beside the clip writer's fixtures.
+  # A few clips of their own beside the clip writer's fixtures; requiring the writer's fixtures
+  # here makes them a prerequisite of every test that requires these.
   set(pipeline_clips ${CMAKE_CURRENT_BINARY_DIR}/pipeline-clips)
   file(MAKE_DIRECTORY ${pipeline_clips})
   set(pipeline_small --sample-bits 12 --packing 12p)
@@ -45,7 +46,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/montara-host/CMakeLists.txt AND
     add_dependencies(pipeline_${suite}_tests Brindle)
   endforeach()
   gtest_discover_tests(pipeline_selectors_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED "clips;pipeline_clips")
+    PROPERTIES FIXTURES_REQUIRED pipeline_clips LABELS tsan)
   gtest_discover_tests(pipeline_stress_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED "clips;pipeline_clips" LABELS tsan TIMEOUT 300)
+    PROPERTIES FIXTURES_REQUIRED pipeline_clips LABELS tsan TIMEOUT 300)
 endif()
