@@ -4,6 +4,7 @@
 #include "ClipSelectors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -30,6 +31,8 @@ constexpr char kMatchName[] = "Jq.QRVL SonyRawF65.SourceSettings";
 // not both see an empty slot, nor may the second use a parser the first is still
 // validating, so first opens run one at a time.
 std::mutex gFirstOpenMutex;
+
+std::atomic<uint32_t> gDescribedClip{0xFFFFFFFFu};
 
 struct NarrowPath {
     char* text = nullptr;
@@ -96,6 +99,9 @@ uint64_t Gcd(uint64_t a, uint64_t b) {
 }
 
 }  // namespace
+
+void NoteDescribedClip(uint32_t clipId) { gDescribedClip.store(clipId); }
+uint32_t LastDescribedClip() { return gDescribedClip.load(); }
 
 uint32_t FrameAtTime(int64_t time, smdk::Rational editRate) {
     constexpr uint32_t kNone = 0xFFFFFFFFu;
@@ -244,6 +250,7 @@ int32_t HandleGetInfo8(void* stdParams, void*, void* param2) {
         Write(param2, r::kAt194, Read(stdParams, rec::StdParams::kInterfaceVersion) >= 6 ? 4u : 0u);
         Write(param2, r::kAt214, 1);
         const int32_t result = FillVideoInfo(record, param2);
+        NoteDescribedClip(record->clipId);
         if (Read(param2, r::kSettings) == nullptr) {
             void* settings = HostSuites::HostAllocate(4);
             if (settings != nullptr) {

@@ -21,5 +21,10 @@ uint32_t TimeToFrame(const F65ImporterFileRecord* record, int64_t time);
 void ComputePixelAspect(uint32_t width, uint32_t height, smdk::Rational aspect, uint32_t& first,
                         uint32_t& second);
 
+// The clip whose video stream the host described last (imGetInfo8): the frame-size record
+// names no clip, and the host asks for a clip's sizes after describing it.
+void NoteDescribedClip(uint32_t clipId);
+uint32_t LastDescribedClip();
+
 int32_t FillVideoInfo(const F65ImporterFileRecord* record, void* info);
 int32_t FillAudioInfo(const F65ImporterFileRecord* record, void* info, uint32_t descriptorIndex);

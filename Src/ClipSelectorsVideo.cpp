@@ -59,6 +59,19 @@ struct Borrowed {
     }
 };
 
+// Configures a borrowed instance for the clip unless it already serves it; false when the
+// clip's metadata cannot be copied.
+bool ServeClip(F65Decoder& decoder, const SMDKParser& parser, uint32_t clipId) {
+    if (decoder.GetOwnerId() == clipId) return true;
+    F65AcquisitionMetadata* metadata = nullptr;
+    if (!parser.CopyAcquisitionMetadata(metadata)) return false;
+    const F65SMDKMetadataHandler& md = *parser.GetMetadataHandler();
+    decoder.Configure(metadata, parser.GetCameraModel(), md.IsHighFrameRate(), md.IsRawHQ(), parser.Is2048x1080());
+    decoder.SetOwnerId(clipId);
+    HostDelete(metadata);
+    return true;
+}
+
 }  // namespace
 
 int32_t HandleGetPreferredFrameSize(void*, void* param1, void*) {
@@ -67,6 +80,10 @@ int32_t HandleGetPreferredFrameSize(void*, void* param1, void*) {
     if (!borrowed.decoder) return kFailed;
     const int32_t index = Read(param1, r::kIndex);
     if (index < 0 || index > 4) return kOutOfRange;
+    // The sizes depend on the clip's camera and frame size: those of the clip just described.
+    const uint32_t clipId = LastDescribedClip();
+    const boost::shared_ptr<SMDKParser> parser = SMDKParserRegistry::GetParser(clipId);
+    if (parser && parser->GetMetadataHandler()) ServeClip(*borrowed.decoder, *parser, clipId);
     FrameSizeMode mode;
     borrowed.decoder->GetFrameSize(uint32_t(index), &mode);
     Write(param1, r::kWidth, mode.width);
@@ -108,15 +125,7 @@ int32_t HandleGetSourceVideo(void*, void*, void* param2) {
     Borrowed borrowed;
     if (!borrowed.decoder) return kFailed;
     F65Decoder& decoder = *borrowed.decoder;
-    if (decoder.GetOwnerId() != record->clipId) {
-        F65AcquisitionMetadata* metadata = nullptr;
-        if (!parser->CopyAcquisitionMetadata(metadata)) return kFailed;
-        const F65SMDKMetadataHandler& md = *parser->GetMetadataHandler();
-        decoder.Configure(metadata, parser->GetCameraModel(), md.IsHighFrameRate(), md.IsRawHQ(),
-                          parser->Is2048x1080());
-        decoder.SetOwnerId(record->clipId);
-        HostDelete(metadata);
-    }
+    if (!ServeClip(decoder, *parser, record->clipId)) return kFailed;
 
     F65EssenceBuffer element(16);
     if (!ReadPictureElementOf(*parser, frame, element, record->reader)) return kFailed;

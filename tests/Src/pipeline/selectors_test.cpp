@@ -269,14 +269,23 @@ TEST_F(Selectors, TimecodeTextIsTheModulesOwnWhateverTheHostLeftInTheField) {
 }
 
 TEST_F(Selectors, PreferredFrameSizesAndRefusals) {
-    const uint32_t sizes[5][2] = {{4096, 2160}, {2048, 1080}, {1024, 540}, {512, 270}, {256, 135}};
-    for (int32_t i = 0; i < 5; ++i) {
-        hostsim::Record<layout::FrameSize> fs;
-        fs.Set(rec::FrameSize::kIndex, i);
-        EXPECT_EQ(s.host.Call(imGetPreferredFrameSize, fs, hostsim::kPoisonPointer), i == 4 ? kOk : kMoreSizes);
-        EXPECT_TRUE(fs.Diff().Clean()) << fs.Diff().Describe();
-        EXPECT_EQ(fs.Get(rec::FrameSize::kWidth), sizes[i][0]) << i;
-        EXPECT_EQ(fs.Get(rec::FrameSize::kHeight), sizes[i][1]) << i;
+    // The sizes of the clip the host described last: 4K, then 2K, then 4K again.
+    const struct {
+        std::string clip;
+        uint32_t width, height;
+    } clips[] = {{Fixture("f65-2398"), 4096, 2160}, {Fixture("f55-2997df"), 2048, 1080}, {Fixture("f65-hfr"), 4096, 2160}};
+    for (const auto& c : clips) {
+        SCOPED_TRACE(c.clip);
+        hostsim::OpenFile& f = OpenVideo(c.clip);
+        s.VideoRate(f);  // imGetInfo8 on the video stream
+        for (int32_t i = 0; i < 5; ++i) {
+            hostsim::Record<layout::FrameSize> fs;
+            fs.Set(rec::FrameSize::kIndex, i);
+            EXPECT_EQ(s.host.Call(imGetPreferredFrameSize, fs, hostsim::kPoisonPointer), i == 4 ? kOk : kMoreSizes);
+            EXPECT_TRUE(fs.Diff().Clean()) << fs.Diff().Describe();
+            EXPECT_EQ(fs.Get(rec::FrameSize::kWidth), c.width >> i) << i;
+            EXPECT_EQ(fs.Get(rec::FrameSize::kHeight), c.height >> i) << i;
+        }
     }
     for (int32_t i : {5, -1, 1000}) {
         hostsim::Record<layout::FrameSize> fs;
