@@ -3,6 +3,7 @@
 #include "FrameConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -103,27 +104,41 @@ void SwapRedBlue(float* row, uint32_t pixels) {
 }
 
 void ConvertRowFused(const uint16_t* source, float* row, uint32_t pixels, const ConversionLevels& l) {
+    // Chunks of pixels through small arrays: the arithmetic loops vectorise, and only the
+    // table lookups stay scalar. Each element sees the same operations as in the passes.
+    constexpr uint32_t kChunk = 64;
+    alignas(64) float v[kChunk * 4];
+    alignas(64) int32_t index[kChunk * 4];
     const float* m = l.matrix;
     const float* table = l.toneTable;
-    for (uint32_t x = 0; x < pixels; ++x) {
-        const uint16_t* s = source + size_t(x) * 4;
-        float* p = row + size_t(x) * 4;
-        float c0 = (float(s[0]) - l.black) * l.scale;
-        float c1 = (float(s[1]) - l.black) * l.scale;
-        float c2 = (float(s[2]) - l.black) * l.scale;
-        const float c3 = (float(s[3]) - l.black) * l.scale;
+    const float black = l.black, scale = l.scale, lower = l.toneLower, factor = l.toneFactor;
+    for (uint32_t start = 0; start < pixels; start += kChunk) {
+        const uint32_t n = std::min(kChunk, pixels - start);
+        const uint16_t* s = source + size_t(start) * 4;
+        for (uint32_t i = 0; i < n * 4; ++i) v[i] = (float(s[i]) - black) * scale;
         if (l.applyMatrix) {
-            const float n0 = m[0] * c0 + m[1] * c1 + m[2] * c2;
-            const float n1 = m[3] * c0 + m[4] * c1 + m[5] * c2;
-            const float n2 = m[6] * c0 + m[7] * c1 + m[8] * c2;
-            c0 = n0;
-            c1 = n1;
-            c2 = n2;
+            for (uint32_t x = 0; x < n; ++x) {
+                float* p = v + x * 4;
+                const float c0 = p[0], c1 = p[1], c2 = p[2];
+                p[0] = m[0] * c0 + m[1] * c1 + m[2] * c2;
+                p[1] = m[3] * c0 + m[4] * c1 + m[5] * c2;
+                p[2] = m[6] * c0 + m[7] * c1 + m[8] * c2;
+            }
         }
-        p[0] = table[ToneIndex(c2, l)];
-        p[1] = table[ToneIndex(c1, l)];
-        p[2] = table[ToneIndex(c0, l)];
-        p[3] = c3;
+        // The index of every sample (the fourth channel's is computed and not used).
+        for (uint32_t i = 0; i < n * 4; ++i) {
+            float t = (v[i] - lower) * factor;
+            t = t < 65535.0f ? t : 65535.0f;
+            t = t > 0.0f ? t : 0.0f;
+            index[i] = int32_t(t);
+        }
+        float* out = row + size_t(start) * 4;
+        for (uint32_t x = 0; x < n; ++x) {
+            out[x * 4 + 0] = table[index[x * 4 + 2]];
+            out[x * 4 + 1] = table[index[x * 4 + 1]];
+            out[x * 4 + 2] = table[index[x * 4 + 0]];
+            out[x * 4 + 3] = v[x * 4 + 3];
+        }
     }
 }
 
@@ -148,29 +163,30 @@ uint32_t ConvertDecodedFrame(const uint16_t* source, int32_t sourceRowBytes, uin
         return 2;
     }
 
-    if (height != 0 && width != 0) {
-        const uint8_t* src = reinterpret_cast<const uint8_t*>(source);
-        uint8_t* mid = static_cast<uint8_t*>(pixels);
-        ForRows(height, uint64_t(width) * 24, [&](uint32_t begin, uint32_t end) {
-            for (uint32_t y = begin; y < end; ++y)
-                ConvertRowFused(reinterpret_cast<const uint16_t*>(src + int64_t(y) * sourceRowBytes),
-                                reinterpret_cast<float*>(mid + int64_t(y) * rowBytes), width, l);
-        });
-    }
-
     const int32_t from = ConvertToHostPixelFormat(kPixelFormatBgrx32f);
     const int32_t to = ConvertToHostPixelFormat(destinationFormat);
     int32_t result = 0;
     if (height != 0 && width != 0) {
-        // The host converter works on bands of rows; each band's result counts.
+        // Each thread converts a band of rows into the intermediate frame and hands the
+        // band to the host converter at once, while it is still in the cache.
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(source);
         uint8_t* mid = static_cast<uint8_t*>(pixels);
-        std::vector<int32_t> results(height, 0);
-        ForRows(height, uint64_t(width) * 20, [&](uint32_t begin, uint32_t end) {
-            results[begin] = PXR_Convert(mid + int64_t(begin) * rowBytes, rowBytes, from,
-                                         static_cast<uint8_t*>(destination) + int64_t(begin) * destinationRowBytes,
-                                         destinationRowBytes, to, width, end - begin, 4);
+        uint8_t* dst = static_cast<uint8_t*>(destination);
+        const uint32_t band = std::max(1u, uint32_t((256u << 10) / (uint64_t(width) * 16)));
+        std::atomic<int32_t> failed{0};
+        ForRows(height, uint64_t(width) * 28, [&](uint32_t begin, uint32_t end) {
+            for (uint32_t b = begin; b < end; b += band) {
+                const uint32_t e = std::min(end, b + band);
+                for (uint32_t y = b; y < e; ++y)
+                    ConvertRowFused(reinterpret_cast<const uint16_t*>(src + int64_t(y) * sourceRowBytes),
+                                    reinterpret_cast<float*>(mid + int64_t(y) * rowBytes), width, l);
+                const int32_t r = PXR_Convert(mid + int64_t(b) * rowBytes, rowBytes, from,
+                                              dst + int64_t(b) * destinationRowBytes, destinationRowBytes, to, width,
+                                              e - b, 4);
+                if (r != 0) failed.store(r);
+            }
         });
-        for (int32_t r : results) result |= r;
+        result = failed.load();
     } else {
         result = PXR_Convert(pixels, rowBytes, from, destination, destinationRowBytes, to, width, height, 4);
     }
