@@ -4,5 +4,6 @@ list(APPEND BRINDLE_ANALYSIS_SOURCES
   F65SetupDialog.cpp
   SourceSettingsDialog.cpp
   AudioImport.cpp
+  Analysis.cpp
 )
 list(APPEND BRINDLE_ANALYSIS_LIBRARIES zelui)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,8 +22,8 @@ inline std::string FixturePath(const std::string& name) {
     return std::string(dir ? dir : ANALYSIS_FIXTURES_DIR) + "/" + name + ".mxf";
 }
 
-inline nlohmann::json Manifest(const std::string& name) {
-    std::ifstream in(FixturePath(name) + ".json");
+inline nlohmann::json Manifest(const std::string& clipPath) {
+    std::ifstream in(clipPath + ".json");
     return nlohmann::json::parse(in);
 }
 
@@ -39,7 +40,9 @@ inline std::string Output(const std::string& command) {
 
 class OpenedClip {
 public:
-    explicit OpenedClip(const std::string& name) : id_(NextId()), path_(FixturePath(name)) {
+    // A fixture's name, or the path of a clip.
+    explicit OpenedClip(const std::string& nameOrPath)
+        : id_(NextId()), path_(nameOrPath.find('/') == std::string::npos ? FixturePath(nameOrPath) : nameOrPath) {
         SMDKParserRegistry::Slot* slot = nullptr;
         if (!SMDKParserRegistry::Acquire(id_, slot)) return;
         *slot = SMDKParser::Create(path_.c_str());
