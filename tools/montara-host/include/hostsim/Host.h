@@ -39,6 +39,8 @@ struct SlotKey {
     auto operator<=>(const SlotKey&) const = default;
 };
 
+// k counts every call of the slot since the host was made (Counters::calls), not since the
+// rule was set: to fail the next call, pass Calls(suite, slot) + 1.
 enum class FailWhen {
     kth,     // only the k-th call (counting from 1)
     fromKth, // the k-th call and every later one
