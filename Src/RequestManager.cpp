@@ -109,6 +109,9 @@ uint64_t RequestManager::TakeFinishedFrame(const RequestKey& key, const void* ow
     if (it == finished_.end()) return 0;
     const uint64_t handle = it->frame.hostFrame;
     finished_.erase(it);
+    finishedCount_ = finished_.size();
+    // Room to develop ahead again (the caller holds every list mutex).
+    if (!staging_.empty()) workAvailable_.notify_one();
     return handle;
 }
 
@@ -137,6 +140,7 @@ void RequestManager::Remove(const RequestMatch& match) {
             ++it;
         }
     }
+    finishedCount_ = finished_.size();
     work_.remove_if([&](const FrameRequest& r) { return match.Matches(r.Key(), r.owner); });
     staging_.remove_if([&](const FrameRequest& r) { return match.Matches(r.Key(), r.owner); });
     failed_.remove_if([&](const Failed& f) { return match.Matches(f.key, f.owner); });
@@ -207,7 +211,7 @@ void RequestManager::WorkerThread() {
             // An idle worker develops the oldest staged request ahead of the host's ask,
             // so that every instance is busy while the host works through its window.
             boost::lock_guard<boost::mutex> staging(stagingMutex_);
-            if (!staging_.empty()) {
+            if (!staging_.empty() && finishedCount_.load() + work_.size() < kDevelopAhead) {
                 work_.splice(work_.end(), staging_, staging_.begin());
                 work_.back().inProgress = 0;
                 continue;
@@ -285,6 +289,7 @@ void RequestManager::CompleteRequest(const FinishedFrame& finished, const FrameR
         return;
     }
     finished_.push_back({finished, request.owner});
+    finishedCount_ = finished_.size();
     work_.erase(it);
 }
 

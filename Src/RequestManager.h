@@ -74,6 +74,9 @@ public:
     // A failing read or development is tried this often in all, with a growing pause
     // between tries, before its request fails.
     static constexpr uint32_t kMaxAttempts = 4;
+    // Idle workers develop staged requests before the host asks for them while fewer than
+    // this many frames are in development or wait to be collected.
+    static constexpr size_t kDevelopAhead = 4;
     static std::chrono::milliseconds RetryDelay(uint32_t failedAttempts);
 
     RequestManager() = default;
@@ -98,6 +101,7 @@ public:
     // look at one importer's entries (owner), or at every importer's when owner is null.
     void AddStagedRequest(const FrameRequest& request);
     bool PromoteStagedRequest(const RequestKey& key, const void* owner);
+    // The caller holds all three list mutexes: it may wake a worker to develop ahead.
     uint64_t TakeFinishedFrame(const RequestKey& key, const void* owner);
     // True (and forgets it) when the request for the key has failed for good.
     bool TakeFailedRequest(const RequestKey& key, const void* owner);
@@ -148,6 +152,7 @@ private:
     };
     std::list<Finished> finished_;
     std::list<Failed> failed_;  // guarded by the finished mutex
+    std::atomic<size_t> finishedCount_{0};  // finished_.size(), readable without its mutex
     boost::mutex finishedMutex_;
     boost::mutex workMutex_;
     boost::mutex stagingMutex_;

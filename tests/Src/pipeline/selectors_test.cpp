@@ -474,3 +474,23 @@ TEST_F(Selectors, SettingsBufferIsKeptWhenTheHostGivesOne) {
     EXPECT_FALSE(info.Diff().Changed("settings"));
     EXPECT_EQ(buffer, 77u);
 }
+
+TEST_F(Selectors, IdleWorkersDevelopAheadOfTheHostWithinABound) {
+    hostsim::OpenFile& f = OpenVideo(OwnClip("pal-2k"));
+    Async a(s, f, s.VideoRate(f));
+    const Async::Format fmt{256, 135, kBgrx8};
+    for (uint32_t frame = 0; frame < 8; ++frame) ASSERT_EQ(a.Queue(frame, fmt), kOk);
+    // Without a single get-frame, frames get developed, but no more than the bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (s.host.GetCounters().LiveFrames() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(s.host.GetCounters().LiveFrames(), 4u);
+    for (uint32_t frame = 0; frame < 8; ++frame) {
+        uint64_t h = 0;
+        ASSERT_EQ(a.Get(frame, fmt, &h), kOk) << frame;
+        Pixels p;
+        ASSERT_TRUE(s.Take(h, &p));
+        ExpectScene(p, frame);
+    }
+}
