@@ -182,6 +182,30 @@ TEST_F(ModuleTest, InitAndShutdownTwiceLeaveNothingBehind) {
     EXPECT_TRUE(leaks.Clean(true)) << leaks.Describe();
 }
 
+// imInit reads the host version through the suites to find the preferences file: a
+// two-digit minor ("12.10") reaches its own folder, and every suite acquired is released.
+// The module keeps the path it built, so each version gets a freshly loaded module.
+TEST_F(ModuleTest, InitFindsThePreferencesFolderOfEveryHostVersion) {
+    const struct {
+        uint32_t major, minor;
+        const char* folder;
+    } cases[] = {{9, 0, "9.0"}, {12, 10, "12.10"}};
+    for (const auto& c : cases) {
+        const fs::path folder = dir / "config" / "Quorvel" / "Velmont" / c.folder;
+        fs::create_directories(folder);
+        host.SetHostVersion(c.major, c.minor);
+        std::string error;
+        ASSERT_TRUE(host.Load(BRINDLE_MODULE_PATH, &error)) << error;
+        EXPECT_EQ(Init(), kInitOk) << c.folder;
+        EXPECT_EQ(host.Call(imShutdown, nullptr, nullptr), kOk);
+        EXPECT_EQ(ReadFile(folder / "SonyRaw.pref"), "0") << c.folder;
+        EXPECT_GT(host.GetCounters().Acquires(kAppInfoSuite), 0u);
+    }
+    host.Unload();
+    const hostsim::LeakReport leaks = host.Leaks();
+    EXPECT_TRUE(leaks.Clean(true)) << leaks.Describe();
+}
+
 TEST_F(ModuleTest, SourceSettingsCommandBeforeInitWritesZero) {
     uint32_t value = 0xA5A5A5A5;
     uint32_t* slot = &value;
