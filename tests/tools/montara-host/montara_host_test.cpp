@@ -152,6 +152,13 @@ TEST_F(MontaraHostTest, TraceShowsEveryCallAndWhatItWrote) {
                              "trace:   imOpenFile8 wrote"})
         EXPECT_NE(o.err.find(line), std::string::npos) << line << "\n" << o.err;
     EXPECT_EQ(o.out, "Creation Date: 2026-01-02 03:04:05 UTC\n\nfake analysis\n");
+
+    const Outcome play = Run({"--trace", "play", clip.string()});
+    ASSERT_EQ(play.status, 0) << play.err;
+    for (const char* line : {"trace: imCreateAsyncImporter (46) -> 0", "trace: async queue (0) -> 0",
+                             "trace: async get frame (3) -> 3", "trace: async get frame (3) -> 0",
+                             "trace: async close (4) -> 0"})
+        EXPECT_NE(play.err.find(line), std::string::npos) << line << "\n" << play.err;
 }
 
 TEST_F(MontaraHostTest, FramesSynchronousAndAsynchronousAsPng) {

@@ -260,6 +260,16 @@ int32_t Host::CallAsync(uint32_t selector, void* record, AsyncImportEntryFn entr
         ++mState->counters.hostErrors;
         mState->lastError = *e;
     }
+    std::function<void(const std::string&)> trace;
+    {
+        std::lock_guard lock(mState->mu);
+        trace = mState->trace;
+    }
+    if (trace) {
+        static const char* const kNames[] = {"queue", "cancel", "flush", "get frame", "close"};
+        const char* name = selector < 5 ? kNames[selector] : "unknown";
+        trace(std::string("async ") + name + " (" + std::to_string(selector) + ") -> " + std::to_string(r));
+    }
     return r;
 }
 
