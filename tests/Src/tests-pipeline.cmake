@@ -4,18 +4,25 @@ set(pipeline_test_dir ${CMAKE_CURRENT_LIST_DIR}/pipeline)
 
 # In process: the request manager's lists and threads.
 add_executable(pipeline_unit_tests ${pipeline_test_dir}/RequestManagerTest.cpp)
-target_link_libraries(pipeline_unit_tests PRIVATE brindle_core hostsim GTest::gtest_main)
+target_link_libraries(pipeline_unit_tests PRIVATE brindle_core GTest::gtest_main)
 gtest_discover_tests(pipeline_unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS tsan)
 
-# In process: failures injected into every step of imOpenFile8 (the program replaces the
-# array allocation functions), and the time-to-frame rule.
-add_executable(pipeline_open_tests ${pipeline_test_dir}/OpenFailureTest.cpp ${pipeline_test_dir}/TimeToFrameTest.cpp)
-target_link_libraries(pipeline_open_tests PRIVATE brindle_core hostsim GTest::gtest_main)
-target_compile_definitions(pipeline_open_tests PRIVATE PIPELINE_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures")
-gtest_discover_tests(pipeline_open_tests DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED clips)
+# The rest needs the host simulator and the clip writer (their folders come later in the
+# build) and the development library's test variant.
+set(pipeline_with_host ON)
+foreach(folder tools/montara-host tools/clipgen platform/rawdev)
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${folder}/CMakeLists.txt OR (BRINDLE_ONLY AND NOT folder IN_LIST BRINDLE_ONLY))
+    set(pipeline_with_host OFF)
+  endif()
+endforeach()
+if(pipeline_with_host)
+  # In process: failures injected into every step of imOpenFile8 (the program replaces the
+  # array allocation functions), and the time-to-frame rule.
+  add_executable(pipeline_open_tests ${pipeline_test_dir}/OpenFailureTest.cpp ${pipeline_test_dir}/TimeToFrameTest.cpp)
+  target_link_libraries(pipeline_open_tests PRIVATE brindle_core hostsim GTest::gtest_main)
+  target_compile_definitions(pipeline_open_tests PRIVATE PIPELINE_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures")
+  gtest_discover_tests(pipeline_open_tests DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED clips)
 
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/montara-host/CMakeLists.txt AND
-   (NOT BRINDLE_ONLY OR "tools/montara-host" IN_LIST BRINDLE_ONLY))
   # A few clips of their own beside the clip writer's fixtures; requiring the writer's fixtures
   # here makes them a prerequisite of every test that requires these.
   set(pipeline_clips ${CMAKE_CURRENT_BINARY_DIR}/pipeline-clips)
