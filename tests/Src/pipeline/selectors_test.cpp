@@ -373,6 +373,13 @@ TEST_F(Selectors, RequestsThatDifferOnlyInPixelFormatStayApart) {
     EXPECT_EQ(a.Get(3, bgrx, &h, std::chrono::milliseconds(100)), kNotReady);
     // A frame never queued stays not ready.
     EXPECT_EQ(a.GetOnce(4, bgrx, &h), kNotReady);
+    // A colour-space override is part of the key: without it the frame is another one.
+    const uint32_t slog2 = 1;
+    const Async::Format overridden{256, 135, kBgrx8, &slog2};
+    ASSERT_EQ(a.Queue(5, overridden), kOk);
+    EXPECT_EQ(a.Get(5, bgrx, &h, std::chrono::milliseconds(200)), kNotReady);
+    ASSERT_EQ(a.Get(5, overridden, &h), kOk);
+    s.Take(h, nullptr);
 }
 
 TEST_F(Selectors, CancelFlushAndCloseWhileAFrameDevelops) {
