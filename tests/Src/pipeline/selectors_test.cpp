@@ -501,3 +501,22 @@ TEST_F(Selectors, IdleWorkersDevelopAheadOfTheHostWithinABound) {
         ExpectScene(p, frame);
     }
 }
+
+TEST_F(Selectors, CraftedClipsFailCleanly) {
+    // 20-bit sound opens, but its audio stream cannot be described.
+    hostsim::OpenFile* audio = s.Open(Fixture("bits20"), 1);
+    ASSERT_NE(audio, nullptr);
+    hostsim::Record<layout::FileInfo> info;
+    EXPECT_EQ(s.host.GetInfo(*audio, info), kFailed);
+    EXPECT_TRUE(info.Diff().Clean()) << info.Diff().Describe();
+    // An element larger than the file: every frame read fails, synchronously and not.
+    hostsim::OpenFile& huge = OpenVideo(Fixture("huge-element"));
+    const Rate rate = s.VideoRate(huge);
+    Pixels p;
+    EXPECT_EQ(s.SourceVideo(huge, 0, rate, 64, 32, kBgrx8, nullptr, &p), kFailed);
+    Async a(s, huge, rate);
+    const Async::Format fmt{64, 32, kBgrx8};
+    ASSERT_EQ(a.Queue(0, fmt), kOk);
+    uint64_t h = 0;
+    EXPECT_EQ(a.Get(0, fmt, &h, std::chrono::seconds(10)), kFailed);
+}
