@@ -138,7 +138,10 @@ bool BuildPreferencesPath() {
 }
 
 uint32_t ReadPreferences() {
-    if (gPath[0] == '\0') BuildPreferencesPath();
+    // Built afresh at every imInit from the host's version at that time: a module that
+    // stays loaded across hosts must not keep an earlier host's folder.
+    gPath[0] = '\0';
+    BuildPreferencesPath();
     // Without a path there is no file to read and none may be written: the default stays.
     if (gPath[0] == '\0') return ColorSpacePreference;
     uint32_t value = 0;

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-// Builds the file's path into the process-wide path buffer once. False (and the buffer
-// left empty) without an application-data folder or a readable host version, or when
-// the path would be too long.
+// Builds the file's path into the process-wide path buffer. False (and the buffer left
+// empty) without an application-data folder or a readable host version, or when the path
+// would be too long.
 bool BuildPreferencesPath();
 
-// Sets ColorSpacePreference from the file and returns it. A missing file is written with
-// the current preference; content other than one decimal integer from 0 to 2 is ignored
-// and the file left as it is.
+// Builds the path again, then sets ColorSpacePreference from the file and returns it. A
+// missing file is written with the current preference; content other than one decimal
+// integer from 0 to 2 is ignored and the file left as it is.
 uint32_t ReadPreferences();
 
 // Sets ColorSpacePreference and writes it into the file (silently nothing when the file

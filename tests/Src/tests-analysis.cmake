@@ -49,7 +49,13 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/clipgen/CMakeLists.txt AND
   target_compile_definitions(analysis_clip_tests PRIVATE ANALYSIS_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures"
                                                          ANALYSIS_OWN_CLIPS_DIR="${analysis_own_clips}")
   gtest_discover_tests(analysis_clip_tests DISCOVERY_TIMEOUT 60
-                       PROPERTIES FIXTURES_REQUIRED "clips;analysis_clips" LABELS ffmpeg)
+                       PROPERTIES FIXTURES_REQUIRED analysis_clips LABELS ffmpeg)
+
+  add_executable(analysis_audio_threads_tests ${analysis_test_dir}/AudioThreadsTest.cpp)
+  target_link_libraries(analysis_audio_threads_tests PRIVATE brindle_core smdk GTest::gtest_main)
+  target_compile_definitions(analysis_audio_threads_tests PRIVATE ANALYSIS_FIXTURES_DIR="${CMAKE_BINARY_DIR}/fixtures")
+  gtest_discover_tests(analysis_audio_threads_tests DISCOVERY_TIMEOUT 60
+                       PROPERTIES FIXTURES_REQUIRED clips LABELS tsan)
 endif()
 
 # End to end over the fixtures: the module through the host simulator, and montara-host.

@@ -204,6 +204,19 @@ TEST_F(PreferencesTest, WithoutTheHostVersionNoPathIsBuiltAndNoFileWritten) {
     EXPECT_TRUE(fs::is_empty(root / "Quorvel" / "Velmont"));
 }
 
+TEST_F(PreferencesTest, EveryReadFollowsTheHostsVersionAtThatTime) {
+    const fs::path later = root / "Quorvel" / "Velmont" / "13.0";
+    fs::create_directories(folder);
+    fs::create_directories(later);
+    ColorSpacePreference = 0;
+    ReadPreferences();
+    host.SetHostVersion(13, 0);
+    ColorSpacePreference = 2;
+    ReadPreferences();
+    EXPECT_EQ(ReadAll(folder / "SonyRaw.pref"), "0");
+    EXPECT_EQ(ReadAll(later / "SonyRaw.pref"), "2");
+}
+
 TEST_F(PreferencesTest, WriteSetsThePreferenceAndTheFile) {
     fs::create_directories(folder);
     WritePreferences(1);
