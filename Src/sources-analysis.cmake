@@ -3,6 +3,7 @@ list(APPEND BRINDLE_ANALYSIS_SOURCES
   Preferences.cpp
   F65SetupDialog.cpp
   SourceSettingsDialog.cpp
+  SourceSettingsDialogPreview.cpp
   AudioImport.cpp
   Analysis.cpp
 )

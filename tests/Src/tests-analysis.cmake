@@ -9,6 +9,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/montara-host/CMakeLists.txt AND
   add_executable(analysis_unit_tests
     ${analysis_test_dir}/PreferencesTest.cpp
     ${analysis_test_dir}/SetupDialogTest.cpp
+    ${analysis_test_dir}/PreviewTest.cpp
   )
   target_link_libraries(analysis_unit_tests PRIVATE brindle_core hostsim zelui GTest::gtest_main)
   target_compile_definitions(analysis_unit_tests PRIVATE BRINDLE_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/resources")
