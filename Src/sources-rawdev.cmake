@@ -9,5 +9,5 @@ list(APPEND BRINDLE_RAWDEV_SOURCES
   CudaDriverLoader.cpp
 )
 # The fused conversion must equal the separate passes bit for bit.
-set_source_files_properties(FrameConversion.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-fno-fast-math")
+set_source_files_properties(FrameConversion.cpp PROPERTIES COMPILE_OPTIONS "-O3;-ffp-contract=off;-fno-fast-math")
 list(APPEND BRINDLE_RAWDEV_LIBRARIES SonyRawDev MediaBedrock FrameKit PixelForge ${CMAKE_DL_LIBS})

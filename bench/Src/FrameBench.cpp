@@ -160,26 +160,35 @@ benchmark::Counter CopyMultiple(double bytes) {
                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The whole conversion of a developed frame into a host frame (intermediate frame included).
+// The whole conversion of a developed frame into a new host frame, as a development
+// instance does it (the host frames' creation included).
 void BM_Convert(benchmark::State& state) {
     hostsim::Host& host = TheHost();
     Frames f(uint32_t(state.range(0)));
     const uint32_t format = state.range(1) == 8 ? kPixelFormatBgrx8 : kPixelFormatBgrx32f;
-    hostapi::FrameHandle frame = 0;
     const hostapi::HostRect bounds{0, 0, int32_t(f.w), int32_t(f.h)};
-    HostSuites::CreateMPix(&frame, 2, format, &bounds);
-    const auto dst = host.Frame(frame);
-    for (auto _ : state) {
-        if (ConvertDecodedFrame(f.source.data(), int32_t(f.w * 8), kPixelFormatBgrx16, dst->pixels, dst->rowBytes,
-                                format, f.w, f.h, 800, 800, f.parameters.GetLevels()) != 0)
-            state.SkipWithError("conversion");
-    }
-    HostSuites::DisposeMPix(frame);
+    auto once = [&] {
+        hostapi::FrameHandle frame = 0;
+        HostSuites::CreateMPix(&frame, 2, format, &bounds);
+        const auto dst = host.Frame(frame);
+        const uint32_t r = ConvertDecodedFrame(f.source.data(), int32_t(f.w * 8), kPixelFormatBgrx16, dst->pixels,
+                                               dst->rowBytes, format, f.w, f.h, 800, 800, f.parameters.GetLevels());
+        HostSuites::DisposeMPix(frame);
+        return r;
+    };
+    once();  // the heap then holds the frames' pages
+    for (auto _ : state)
+        if (once() != 0) state.SkipWithError("conversion");
     const double bytes = double(f.w) * f.h * (8 + (format == kPixelFormatBgrx8 ? 4 : 16));
     state.counters["x_copy"] = CopyMultiple(bytes);
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
-BENCHMARK(BM_Convert)->ArgsProduct({{4096, 2048}, {8, 32}})->ArgNames({"width", "bits"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Convert)
+    ->ArgsProduct({{4096, 2048}, {8, 32}})
+    ->ArgNames({"width", "bits"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(0.5)
+    ->UseRealTime();
 
 // Development and conversion through a development instance, as a worker does it.
 void BM_DevelopAndConvert(benchmark::State& state) {
@@ -192,6 +201,12 @@ void BM_DevelopAndConvert(benchmark::State& state) {
     F65EssenceBuffer element(16);
     element.Reserve(uint32_t(p.size()));
     std::memcpy(element.RawData(), p.data(), p.size());
+    for (int warm = 0; warm < 2; ++warm) {
+        FinishedFrame request;
+        request.key = RequestKey{0, fullW / divisor, Height(fullW) / divisor, format, 1, 0};
+        decoder.DecodeFrame(element, &request);
+        HostSuites::DisposeMPix(request.hostFrame);
+    }
     for (auto _ : state) {
         FinishedFrame request;
         request.key = RequestKey{0, fullW / divisor, Height(fullW) / divisor, format, 1, 0};
@@ -204,32 +219,36 @@ BENCHMARK(BM_DevelopAndConvert)
     ->ArgsProduct({{4096, 2048}, {1, 4}, {8, 32}})
     ->ArgNames({"width", "div", "bits"})
     ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(0.5)
     ->UseRealTime();
 
-// Two instances on two threads, as the two pooled workers run.
+// Two instances on two threads, as the two pooled workers run: 4K frames into 'bgrx'.
 void BM_TwoInstances4K(benchmark::State& state) {
     TheHost();
     const std::vector<uint8_t>& p = Payload(4096);
-    for (auto _ : state) {
+    F65EssenceBuffer element(16);
+    element.Reserve(uint32_t(p.size()));
+    std::memcpy(element.RawData(), p.data(), p.size());
+    F65Decoder first(1), second(1);
+    F65Decoder* decoders[2] = {&first, &second};
+    auto run = [&](int frames) {
         std::vector<std::thread> workers;
-        for (int i = 0; i < 2; ++i)
-            workers.emplace_back([&] {
-                F65Decoder decoder(1);
-                F65EssenceBuffer element(16);
-                element.Reserve(uint32_t(p.size()));
-                std::memcpy(element.RawData(), p.data(), p.size());
-                for (int k = 0; k < 6; ++k) {
+        for (F65Decoder* d : decoders)
+            workers.emplace_back([&, d] {
+                for (int k = 0; k < frames; ++k) {
                     FinishedFrame request;
                     request.key = RequestKey{0, 4096, 2160, kPixelFormatBgrx8, 1, 0};
-                    decoder.DecodeFrame(element, &request);
+                    d->DecodeFrame(element, &request);
                     HostSuites::DisposeMPix(request.hostFrame);
                 }
             });
         for (auto& w : workers) w.join();
-    }
+    };
+    run(2);
+    for (auto _ : state) run(6);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()) * 12, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TwoInstances4K)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TwoInstances4K)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -238,7 +257,7 @@ int main(int argc, char** argv) {
     // A host keeps its frame memory for the next frame; without this every 4K frame
     // would be fresh pages from the kernel (BRINDLE_BENCH_FRESH_PAGES=1 measures that).
     if (std::getenv("BRINDLE_BENCH_FRESH_PAGES") == nullptr) {
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_MAX, 0);  // big blocks from the heap, reused after free
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
         mallopt(M_ARENA_MAX, 1);  // thread arenas would map big blocks afresh
     }
