@@ -111,6 +111,21 @@ TEST_F(AnalysisTest, EveryBufferSizeEndsTheTextAfterAWholeLine) {
     }
 }
 
+TEST_F(AnalysisTest, TheBorrowedInstanceStaysConfiguredForTheClip) {
+    OpenedClip clip(FixturePath("fs700-2k"));
+    ASSERT_TRUE(clip.Validated());
+    Analyse(clip.Record(0), 4096);
+    F65DecoderPtr first = TheDecoderPool().Acquire(), second = TheDecoderPool().Acquire();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->GetOwnerId() == clip.Id() || second->GetOwnerId() == clip.Id());
+    const F65Decoder& owner = first->GetOwnerId() == clip.Id() ? *first : *second;
+    uint32_t cameraCode = 0;
+    std::memcpy(&cameraCode, owner.GetSettings() + SonyRawDevSettings::kCameraCode, 4);
+    EXPECT_EQ(cameraCode, Manifest(clip.Path())["camera_code"].get<uint32_t>());
+    TheDecoderPool().Release(std::move(first));
+    TheDecoderPool().Release(std::move(second));
+}
+
 TEST_F(AnalysisTest, MissingRecordsAndAnEmptyPoolAnswer2) {
     EXPECT_EQ(HandleAnalysis(nullptr, nullptr, nullptr), kFailed);
     uint8_t record[rec::Analysis::kMinSize] = {};

@@ -11,6 +11,7 @@
 #include "ModuleStatics.h"
 #include "zelcore/host.h"
 #include "zelui/host.h"
+#include "zelworkspace/workspace/WorkspaceUtils.h"
 
 using namespace F65::SettingsDialog;
 
@@ -115,6 +116,22 @@ TEST_F(SetupDialogTest, AWrongIdentifierIsAContractViolation) {
     EXPECT_EQ(reports[0].function, "F65::SettingsDialog::HandleF65SetupDialog");
     EXPECT_EQ(reports[0].line, 98);
     EXPECT_TRUE(zelui::host::TakeDialogTrace().empty());
+}
+
+TEST_F(SetupDialogTest, TheMainWindowAndItsWorkspace) {
+    zelui::ui::UI_Node* window = zelworkspace::host::CreateMainTopLevelWindow();
+    EXPECT_EQ(FindMainTopLevelWindow(), window);
+    EXPECT_NE(FindMainWorkspace(), nullptr);
+    zelworkspace::host::SetMainTopLevelWindow(nullptr);
+    EXPECT_EQ(FindMainTopLevelWindow(), nullptr);
+    EXPECT_EQ(FindMainWorkspace(), nullptr);
+    // The dialog runs without a parent.
+    const std::string script = LayoutScript();
+    SetupDialogTestHooks::SetLayoutScript(&script);
+    uint32_t value = 0;
+    EXPECT_TRUE(Run("select ColorSpace 'S-Log2'; press okButton", value));
+    EXPECT_EQ(value, 1u);
+    zelworkspace::host::CreateMainTopLevelWindow();
 }
 
 struct BrokenScript {
