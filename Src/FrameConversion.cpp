@@ -28,26 +28,32 @@ inline uint32_t ToneIndex(float c, const ConversionLevels& l) {
     return uint32_t(v);
 }
 
-// Rows split over a few threads; each row is independent, so the result does not
-// depend on the split.
+// Rows over a few threads, handed out in small pieces from a shared counter so that a
+// thread that is held up does not hold up the frame. Rows are independent: the result
+// does not depend on the split.
 template <class Fn>
 void ForRows(uint32_t rows, uint64_t bytesPerRow, Fn&& fn) {
     const uint32_t hw = std::max(1u, std::thread::hardware_concurrency() / 2);
     const uint64_t total = uint64_t(rows) * bytesPerRow;
-    uint32_t threads = std::min<uint64_t>(hw, std::max<uint64_t>(1, total / (1u << 20)));
+    uint32_t threads = uint32_t(std::min<uint64_t>(hw, std::max<uint64_t>(1, total / (1u << 20))));
     threads = std::min(threads, std::max(1u, rows));
     if (threads <= 1) {
         fn(0u, rows);
         return;
     }
-    const uint32_t step = (rows + threads - 1) / threads;
+    const uint32_t piece = std::max(1u, rows / (threads * 8));
+    std::atomic<uint32_t> next{0};
+    auto work = [&] {
+        for (;;) {
+            const uint32_t b = next.fetch_add(piece);
+            if (b >= rows) return;
+            fn(b, std::min(rows, b + piece));
+        }
+    };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    for (uint32_t t = 1; t < threads; ++t) {
-        const uint32_t b = std::min(rows, t * step), e = std::min(rows, b + step);
-        if (b < e) pool.emplace_back([&fn, b, e] { fn(b, e); });
-    }
-    fn(0u, std::min(rows, step));
+    for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
     for (std::thread& th : pool) th.join();
 }
 

@@ -44,6 +44,7 @@ struct Instance : SonyRawDev {
     bool initialized = false;
     uint8_t settings[SONYRAWDEV_SETTINGS_SIZE] = {};
     std::string error;
+    std::vector<uint16_t> codes;  // kept between frames: a 4K mosaic is 17 MB
 #ifdef SONYRAWDEV_TESTING
     std::atomic<uint32_t> calls[uint32_t(sonyrawdev::testing::Op::count)] = {};
 #endif
@@ -117,7 +118,8 @@ uint32_t ThreadCount() {
     return std::max(1u, hw / 2);
 }
 
-// Runs fn(begin, end) over [0, rows) split across the library's threads.
+// Runs fn(begin, end) over [0, rows) on the library's threads. The rows go out in small
+// pieces from a shared counter, so a thread that is held up does not hold up the frame.
 template <class Fn>
 void ParallelRows(uint32_t rows, Fn&& fn) {
     const uint32_t threads = std::min(ThreadCount(), std::max(1u, rows / 16));
@@ -125,14 +127,19 @@ void ParallelRows(uint32_t rows, Fn&& fn) {
         fn(0u, rows);
         return;
     }
+    const uint32_t piece = std::max(1u, rows / (threads * 8));
+    std::atomic<uint32_t> next{0};
+    auto work = [&] {
+        for (;;) {
+            const uint32_t b = next.fetch_add(piece);
+            if (b >= rows) return;
+            fn(b, std::min(rows, b + piece));
+        }
+    };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    const uint32_t step = (rows + threads - 1) / threads;
-    for (uint32_t t = 1; t < threads; ++t) {
-        const uint32_t b = std::min(rows, t * step), e = std::min(rows, b + step);
-        pool.emplace_back([&fn, b, e] { fn(b, e); });
-    }
-    fn(0u, std::min(rows, step));
+    for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
     for (std::thread& th : pool) th.join();
 }
 
@@ -217,6 +224,26 @@ inline uint32_t Mirror(int64_t i, uint32_t n) {
     return uint32_t(i);
 }
 
+// One output pixel of the bilinear demosaic from the site's row and its neighbours
+// (l and r the left and right columns, mirrored at the borders).
+inline void DemosaicPixel(const uint16_t* up, const uint16_t* row, const uint16_t* down, uint32_t x, uint32_t l,
+                          uint32_t r, uint8_t site, uint8_t rowColour, uint16_t fourth, uint16_t* dst) {
+    uint32_t v[3];
+    v[site] = row[x];
+    if (site == 1) {
+        // The colour of the row neighbours comes from them, the other from the column.
+        v[rowColour] = (uint32_t(row[l]) + row[r] + 1) / 2;
+        v[2 - rowColour] = (uint32_t(up[x]) + down[x] + 1) / 2;
+    } else {
+        v[1] = (uint32_t(row[l]) + row[r] + up[x] + down[x] + 2) / 4;
+        v[2 - site] = (uint32_t(up[l]) + up[r] + down[l] + down[r] + 2) / 4;
+    }
+    dst[0] = uint16_t(v[0]);
+    dst[1] = uint16_t(v[1]);
+    dst[2] = uint16_t(v[2]);
+    dst[3] = fourth;
+}
+
 void Demosaic(const uint16_t* codes, uint32_t w, uint32_t h, uint8_t pattern, uint16_t fourth, uint8_t* out,
               uint32_t rowBytes) {
     const uint8_t* colours = kPatterns[pattern];
@@ -226,30 +253,24 @@ void Demosaic(const uint16_t* codes, uint32_t w, uint32_t h, uint8_t pattern, ui
             const uint16_t* row = codes + size_t(y) * w;
             const uint16_t* down = codes + size_t(h > 1 ? Mirror(int64_t(y) + 1, h) : y) * w;
             uint16_t* dst = reinterpret_cast<uint16_t*>(out + size_t(y) * rowBytes);
-            for (uint32_t x = 0; x < w; ++x) {
+            // Sites alternate between two colours along a row; each has its neighbour's.
+            const uint8_t even = colours[(y & 1) * 2], odd = colours[(y & 1) * 2 + 1];
+            auto edge = [&](uint32_t x) {
                 const uint32_t l = w > 1 ? (x == 0 ? 1 : x - 1) : x;
                 const uint32_t r = w > 1 ? (x + 1 == w ? w - 2 : x + 1) : x;
-                const uint8_t c = colours[(y & 1) * 2 + (x & 1)];
-                uint32_t v[3];
-                v[c] = row[x];
-                const uint32_t orth = (uint32_t(row[l]) + row[r] + up[x] + down[x] + 2) / 4;
-                const uint32_t diag = (uint32_t(up[l]) + up[r] + down[l] + down[r] + 2) / 4;
-                const uint32_t horiz = (uint32_t(row[l]) + row[r] + 1) / 2;
-                const uint32_t vert = (uint32_t(up[x]) + down[x] + 1) / 2;
-                if (c == 1) {
-                    // The colour of the row neighbours comes from them, the other from the column.
-                    const uint8_t rowColour = colours[(y & 1) * 2 + ((x + 1) & 1)];
-                    v[rowColour] = horiz;
-                    v[2 - rowColour] = vert;
-                } else {
-                    v[1] = orth;
-                    v[2 - c] = diag;
-                }
-                dst[x * 4 + 0] = uint16_t(v[0]);
-                dst[x * 4 + 1] = uint16_t(v[1]);
-                dst[x * 4 + 2] = uint16_t(v[2]);
-                dst[x * 4 + 3] = fourth;
+                DemosaicPixel(up, row, down, x, l, r, x & 1 ? odd : even, x & 1 ? even : odd, fourth, dst + x * 4);
+            };
+            if (w < 4) {
+                for (uint32_t x = 0; x < w; ++x) edge(x);
+                continue;
             }
+            edge(0);
+            uint32_t x = 1;
+            for (; x + 2 < w; x += 2) {
+                DemosaicPixel(up, row, down, x, x - 1, x + 1, odd, even, fourth, dst + x * 4);
+                DemosaicPixel(up, row, down, x + 1, x, x + 2, even, odd, fourth, dst + (x + 1) * 4);
+            }
+            for (; x < w; ++x) edge(x);
         }
     });
 }
@@ -438,15 +459,18 @@ int32_t Process(SonyRawDev* self, const void* element, uint32_t size, void* outp
                         "payload of " + std::to_string(m.width) + "x" + std::to_string(m.height) +
                             " does not fit the camera's " + std::to_string(full.width) + "x" +
                             std::to_string(full.height));
-    uint16_t* codes = new (std::nothrow) uint16_t[size_t(m.width) * m.height];
-    if (codes == nullptr) return SetError(in, SONYRAWDEV_OUT_OF_MEMORY, "out of memory");
+    try {
+        in->codes.resize(size_t(m.width) * m.height);
+    } catch (const std::bad_alloc&) {
+        return SetError(in, SONYRAWDEV_OUT_OF_MEMORY, "out of memory");
+    }
+    uint16_t* codes = in->codes.data();
     UnpackCodes(m, codes);
     const uint16_t fourth = uint16_t(Get<uint32_t>(in->settings, 84));
     if (d == 1)
         Demosaic(codes, m.width, m.height, m.pattern, fourth, pixels, w * 8);
     else
         Bin(codes, m.width, m.pattern, d, w, h, fourth, pixels, w * 8);
-    delete[] codes;
     return SONYRAWDEV_OK;
 }
 
