@@ -20,9 +20,7 @@ F65DecoderPtr MakeDecoder(uint32_t deviceKind, bool& failed) {
     F65Decoder* decoder = new (memory) F65Decoder(deviceKind);
     F65DecoderPtr ptr(decoder, DestroyF65Decoder);
     // An instance without its library instance could never develop a frame.
-    FrameSizeMode full;
-    decoder->GetFrameSize(0, &full);
-    if (full.width == 0) {
+    if (!decoder->HasLibrary()) {
         failed = true;
         return {};
     }

@@ -88,6 +88,8 @@ public:
     const uint8_t* GetSettings() const;
     F65DecodeParameters& GetParameters() { return parameters_; }
     bool IsDirty() const { return dirty_ != 0; }
+    // False when the development library gave no instance.
+    bool HasLibrary() const { return library_ != nullptr; }
 
 private:
     void QueryFrameSizes();
