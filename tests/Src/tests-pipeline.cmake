@@ -52,8 +52,11 @@ if(pipeline_with_host)
       BUILD_RPATH "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/testing;${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
     add_dependencies(pipeline_${suite}_tests Brindle)
   endforeach()
+  # imInit reads and may write the preferences file: keep it in the build folder, not the
+  # developer's own configuration.
+  set(pipeline_config ENVIRONMENT XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/pipeline-config)
   gtest_discover_tests(pipeline_selectors_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED pipeline_clips LABELS tsan)
+    PROPERTIES FIXTURES_REQUIRED pipeline_clips LABELS tsan ${pipeline_config})
   gtest_discover_tests(pipeline_stress_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED pipeline_clips LABELS tsan TIMEOUT 300)
+    PROPERTIES FIXTURES_REQUIRED pipeline_clips LABELS tsan TIMEOUT 300 ${pipeline_config})
 endif()
