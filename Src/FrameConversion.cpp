@@ -31,30 +31,37 @@ inline uint32_t ToneIndex(float c, const ConversionLevels& l) {
 // Rows over a few threads, handed out in small pieces from a shared counter so that a
 // thread that is held up does not hold up the frame. Rows are independent: the result
 // does not depend on the split.
+uint32_t RowThreads(uint32_t rows, uint64_t bytesPerRow);
+
+// fn(slot, begin, end): slot numbers the thread, 0 to RowThreads - 1.
 template <class Fn>
 void ForRows(uint32_t rows, uint64_t bytesPerRow, Fn&& fn) {
-    const uint32_t hw = std::max(1u, std::thread::hardware_concurrency() / 2);
-    const uint64_t total = uint64_t(rows) * bytesPerRow;
-    uint32_t threads = uint32_t(std::min<uint64_t>(hw, std::max<uint64_t>(1, total / (1u << 20))));
-    threads = std::min(threads, std::max(1u, rows));
+    const uint32_t threads = RowThreads(rows, bytesPerRow);
     if (threads <= 1) {
-        fn(0u, rows);
+        fn(0u, 0u, rows);
         return;
     }
     const uint32_t piece = std::max(1u, rows / (threads * 8));
     std::atomic<uint32_t> next{0};
-    auto work = [&] {
+    auto work = [&](uint32_t slot) {
         for (;;) {
             const uint32_t b = next.fetch_add(piece);
             if (b >= rows) return;
-            fn(b, std::min(rows, b + piece));
+            fn(slot, b, std::min(rows, b + piece));
         }
     };
     std::vector<std::thread> pool;
     pool.reserve(threads - 1);
-    for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
+    for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    work(0);
     for (std::thread& th : pool) th.join();
+}
+
+uint32_t RowThreads(uint32_t rows, uint64_t bytesPerRow) {
+    const uint32_t hw = std::max(1u, std::thread::hardware_concurrency() / 2);
+    const uint64_t total = uint64_t(rows) * bytesPerRow;
+    const uint32_t threads = uint32_t(std::min<uint64_t>(hw, std::max<uint64_t>(1, total / (1u << 20))));
+    return std::min(threads, std::max(1u, rows));
 }
 
 }  // namespace
@@ -148,6 +155,40 @@ void ConvertRowFused(const uint16_t* source, float* row, uint32_t pixels, const 
     }
 }
 
+int32_t ConvertRows(const uint16_t* source, int32_t sourceRowBytes, float* intermediate, int32_t intermediateRowBytes,
+                    void* destination, int32_t destinationRowBytes, uint32_t destinationFormat, uint32_t width,
+                    uint32_t height, const ConversionLevels& l) {
+    const int32_t from = ConvertToHostPixelFormat(kPixelFormatBgrx32f);
+    const int32_t to = ConvertToHostPixelFormat(destinationFormat);
+    if (height == 0 || width == 0)
+        return PXR_Convert(intermediate, intermediateRowBytes, from, destination, destinationRowBytes, to, width, height,
+                           4);
+    // Each thread converts a band of rows into the intermediate frame and hands the band
+    // to the host converter at once. Nothing reads the intermediate frame afterwards, so
+    // each thread keeps using the same band of it: the float rows stay in the cache and
+    // never travel to memory. Small frames use their own rows.
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(source);
+    uint8_t* mid = reinterpret_cast<uint8_t*>(intermediate);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    const uint64_t bytesPerRow = uint64_t(width) * 28;
+    const uint32_t band = std::max(1u, uint32_t((256u << 10) / (uint64_t(width) * 16)));
+    const bool reuse = uint64_t(RowThreads(height, bytesPerRow)) * band <= height;
+    std::atomic<int32_t> failed{0};
+    ForRows(height, bytesPerRow, [&](uint32_t slot, uint32_t begin, uint32_t end) {
+        for (uint32_t b = begin; b < end; b += band) {
+            const uint32_t e = std::min(end, b + band);
+            uint8_t* rows = mid + int64_t(reuse ? slot * band : b) * intermediateRowBytes;
+            for (uint32_t y = b; y < e; ++y)
+                ConvertRowFused(reinterpret_cast<const uint16_t*>(src + int64_t(y) * sourceRowBytes),
+                                reinterpret_cast<float*>(rows + int64_t(y - b) * intermediateRowBytes), width, l);
+            const int32_t r = PXR_Convert(rows, intermediateRowBytes, from, dst + int64_t(b) * destinationRowBytes,
+                                          destinationRowBytes, to, width, e - b, 4);
+            if (r != 0) failed.store(r);
+        }
+    });
+    return failed.load();
+}
+
 uint32_t ConvertDecodedFrame(const uint16_t* source, int32_t sourceRowBytes, uint32_t /*sourceFormat*/,
                              void* destination, int32_t destinationRowBytes, uint32_t destinationFormat,
                              uint32_t width, uint32_t height, float exposureIndex, float isoSensitivity,
@@ -169,33 +210,8 @@ uint32_t ConvertDecodedFrame(const uint16_t* source, int32_t sourceRowBytes, uin
         return 2;
     }
 
-    const int32_t from = ConvertToHostPixelFormat(kPixelFormatBgrx32f);
-    const int32_t to = ConvertToHostPixelFormat(destinationFormat);
-    int32_t result = 0;
-    if (height != 0 && width != 0) {
-        // Each thread converts a band of rows into the intermediate frame and hands the
-        // band to the host converter at once, while it is still in the cache.
-        const uint8_t* src = reinterpret_cast<const uint8_t*>(source);
-        uint8_t* mid = static_cast<uint8_t*>(pixels);
-        uint8_t* dst = static_cast<uint8_t*>(destination);
-        const uint32_t band = std::max(1u, uint32_t((256u << 10) / (uint64_t(width) * 16)));
-        std::atomic<int32_t> failed{0};
-        ForRows(height, uint64_t(width) * 28, [&](uint32_t begin, uint32_t end) {
-            for (uint32_t b = begin; b < end; b += band) {
-                const uint32_t e = std::min(end, b + band);
-                for (uint32_t y = b; y < e; ++y)
-                    ConvertRowFused(reinterpret_cast<const uint16_t*>(src + int64_t(y) * sourceRowBytes),
-                                    reinterpret_cast<float*>(mid + int64_t(y) * rowBytes), width, l);
-                const int32_t r = PXR_Convert(mid + int64_t(b) * rowBytes, rowBytes, from,
-                                              dst + int64_t(b) * destinationRowBytes, destinationRowBytes, to, width,
-                                              e - b, 4);
-                if (r != 0) failed.store(r);
-            }
-        });
-        result = failed.load();
-    } else {
-        result = PXR_Convert(pixels, rowBytes, from, destination, destinationRowBytes, to, width, height, 4);
-    }
+    const int32_t result = ConvertRows(source, sourceRowBytes, static_cast<float*>(pixels), rowBytes, destination,
+                                       destinationRowBytes, destinationFormat, width, height, l);
     HostSuites::DisposeMPix(frame);
     return result == 0 ? 0 : 2;
 }

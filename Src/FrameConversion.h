@@ -42,3 +42,9 @@ void ApplyToneTable(float* row, uint32_t pixels, const ConversionLevels& l);
 void SwapRedBlue(float* row, uint32_t pixels);
 // All four passes over one row in one sweep.
 void ConvertRowFused(const uint16_t* source, float* row, uint32_t pixels, const ConversionLevels& l);
+
+// Steps 3 to 7 of the conversion over the given intermediate frame: rows in parallel,
+// each band converted and handed to the host converter in turn. The converter's result.
+int32_t ConvertRows(const uint16_t* source, int32_t sourceRowBytes, float* intermediate, int32_t intermediateRowBytes,
+                    void* destination, int32_t destinationRowBytes, uint32_t destinationFormat, uint32_t width,
+                    uint32_t height, const ConversionLevels& l);

@@ -160,6 +160,30 @@ benchmark::Counter CopyMultiple(double bytes) {
                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The conversion's row work alone (levels to tone table, red/blue, the host converter)
+// into an intermediate and a destination that already exist.
+void BM_ConvertRows(benchmark::State& state) {
+    Frames f(uint32_t(state.range(0)));
+    const uint32_t format = state.range(1) == 8 ? kPixelFormatBgrx8 : kPixelFormatBgrx32f;
+    const uint32_t bytesPerPixel = format == kPixelFormatBgrx8 ? 4 : 16;
+    std::vector<uint8_t> dst(size_t(f.w) * f.h * bytesPerPixel);
+    for (auto _ : state) {
+        if (ConvertRows(f.source.data(), int32_t(f.w * 8), f.mid.data(), int32_t(f.w * 16), dst.data(),
+                        int32_t(f.w * bytesPerPixel), format, f.w, f.h, f.levels) != 0)
+            state.SkipWithError("conversion");
+        benchmark::DoNotOptimize(dst.data());
+    }
+    const double bytes = double(f.w) * f.h * (8 + bytesPerPixel);
+    state.counters["x_copy"] = CopyMultiple(bytes);
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+BENCHMARK(BM_ConvertRows)
+    ->ArgsProduct({{4096, 2048}, {8, 32}})
+    ->ArgNames({"width", "bits"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(0.2)
+    ->UseRealTime();
+
 // The whole conversion of a developed frame into a new host frame, as a development
 // instance does it (the host frames' creation included).
 void BM_Convert(benchmark::State& state) {

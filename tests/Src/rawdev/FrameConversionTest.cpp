@@ -196,7 +196,8 @@ TEST_F(Conversion, FusedRowsEqualTheSeparatePassesBitForBit) {
         p.SetRawWhiteCode(6000 - cs * 91);
         p.SelectColorMatrix(6500, 0);
         const ConversionLevels l = ConversionLevels::From(p.GetLevels(), 1250, 800);
-        const uint32_t width = 257, height = 33;
+        // A small frame converts in its own rows; a larger one through bands reused per thread.
+        const uint32_t width = cs == 1 ? 1024 : 257, height = cs == 1 ? 600 : 33;
         Source s(width, height);
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x)
