@@ -42,6 +42,8 @@ void ApplyToneTable(float* row, uint32_t pixels, const ConversionLevels& l);
 void SwapRedBlue(float* row, uint32_t pixels);
 // All four passes over one row in one sweep.
 void ConvertRowFused(const uint16_t* source, float* row, uint32_t pixels, const ConversionLevels& l);
+// The same without the processor's wide vectors (what ConvertRowFused falls back to).
+void ConvertRowFusedPortable(const uint16_t* source, float* row, uint32_t pixels, const ConversionLevels& l);
 
 // Steps 3 to 7 of the conversion over the given intermediate frame: rows in parallel,
 // each band converted and handed to the host converter in turn. The converter's result.

@@ -148,6 +148,27 @@ BENCHMARK(BM_Pass<2>)->Name("BM_PassToneTable")->Arg(4096)->Arg(2048)->Unit(benc
 BENCHMARK(BM_Pass<3>)->Name("BM_PassSwapRedBlue")->Arg(4096)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass<4>)->Name("BM_PassFusedRows")->Arg(4096)->Arg(2048)->Unit(benchmark::kMillisecond);
 
+// Rows over and over, in the cache: the arithmetic and lookups without the memory.
+// smooth:1 gives neighbouring pixels near codes, so the table lookups stay close.
+template <bool kPortable>
+void BM_RowInCache(benchmark::State& state) {
+    Frames f(2048);
+    if (state.range(0) == 1)
+        for (size_t i = 0; i < f.source.size(); ++i) f.source[i] = uint16_t(2000 + (i / 4 / 64) % 3000 + (i % 4) * 100);
+    std::vector<float> row(size_t(4096) * 4);
+    for (auto _ : state) {
+        for (uint32_t y = 0; y < 8; ++y) {
+            const uint16_t* s = &f.source[size_t(y) * 4096 * 4];
+            if constexpr (kPortable) ConvertRowFusedPortable(s, row.data(), 4096, f.levels);
+            else ConvertRowFused(s, row.data(), 4096, f.levels);
+        }
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4096 * 8);
+}
+BENCHMARK(BM_RowInCache<false>)->Name("BM_RowInCache")->ArgName("smooth")->Arg(0)->Arg(1);
+BENCHMARK(BM_RowInCache<true>)->Name("BM_RowInCachePortable")->ArgName("smooth")->Arg(0)->Arg(1);
+
 hostsim::Host& TheHost() {
     static hostsim::Host host;
     HostSuites::SetSuitesRecord(host.SuitesRecord());

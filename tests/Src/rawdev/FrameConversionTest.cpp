@@ -203,7 +203,7 @@ TEST_F(Conversion, FusedRowsEqualTheSeparatePassesBitForBit) {
             for (uint32_t x = 0; x < width; ++x)
                 s.Set(x, y, uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)));
         const hostsim::HostFrame f = Convert(s, kPixelFormatBgrx32f, p, 1250, 800);
-        std::vector<float> passes(width * 4), fused(width * 4);
+        std::vector<float> passes(width * 4), fused(width * 4), portable(width * 4);
         for (uint32_t y = 0; y < height; ++y) {
             const uint16_t* row = reinterpret_cast<const uint16_t*>(s.bytes.data() + size_t(y) * s.rowBytes);
             ConvertLevels(row, passes.data(), width * 4, l);
@@ -212,7 +212,33 @@ TEST_F(Conversion, FusedRowsEqualTheSeparatePassesBitForBit) {
             SwapRedBlue(passes.data(), width);
             ConvertRowFused(row, fused.data(), width, l);
             ASSERT_EQ(std::memcmp(passes.data(), fused.data(), width * 16), 0) << "row " << y;
+            ConvertRowFusedPortable(row, portable.data(), width, l);
+            ASSERT_EQ(std::memcmp(passes.data(), portable.data(), width * 16), 0) << "portable row " << y;
             ASSERT_EQ(std::memcmp(passes.data(), f.pixels + size_t(y) * f.rowBytes, width * 16), 0) << "frame row " << y;
+        }
+    }
+}
+
+// Infinite scale and NaN samples, every row length up to a few vector widths: both row
+// conversions give the passes' bits (the fourth channel's NaN included).
+TEST(ConversionRows, DegenerateLevelsAndShortRowsEqualThePasses) {
+    F65DecodeParameters p;
+    p.SetRawWhiteCode(512);
+    const uint16_t codes[] = {0, 511, 512, 513, 4000, 65535};
+    for (const float ei : {65535.0f, 800.0f}) {
+        const ConversionLevels l = ConversionLevels::From(p.GetLevels(), ei, 800);
+        for (uint32_t width = 1; width <= 19; ++width) {
+            std::vector<uint16_t> src(width * 4);
+            for (uint32_t i = 0; i < src.size(); ++i) src[i] = codes[(i * 5 + width) % 6];
+            std::vector<float> passes(width * 4), fused(width * 4, 7.0f), portable(width * 4, 7.0f);
+            ConvertLevels(src.data(), passes.data(), width * 4, l);
+            if (l.applyMatrix) ApplyCameraMatrix(passes.data(), width, l);
+            ApplyToneTable(passes.data(), width, l);
+            SwapRedBlue(passes.data(), width);
+            ConvertRowFused(src.data(), fused.data(), width, l);
+            ConvertRowFusedPortable(src.data(), portable.data(), width, l);
+            EXPECT_EQ(std::memcmp(passes.data(), fused.data(), width * 16), 0) << "width " << width << " ei " << ei;
+            EXPECT_EQ(std::memcmp(passes.data(), portable.data(), width * 16), 0) << "width " << width << " ei " << ei;
         }
     }
 }
