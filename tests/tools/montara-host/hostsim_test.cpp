@@ -2,6 +2,7 @@
 // counters, failure injection, poison-and-diff records and leak reports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -309,6 +310,111 @@ TEST_F(HostTest, HostSeesAndDisposesFramesHandedToIt) {
     EXPECT_FALSE(host.Frame(h));
     EXPECT_FALSE(host.DisposeFrame(h));
 }
+
+// ---- frame buffer cache ------------------------------------------------------------------
+
+bool AllPoison(const hostsim::HostFrame& f) {
+    for (uint64_t i = 0; i < f.size + hostsim::kGuardBytes; ++i)
+        if (f.pixels[i] != hostsim::kPoison) return false;
+    return true;
+}
+
+TEST_F(HostTest, DisposedFrameBufferIsReusedPoisonedAgain) {
+    const uint64_t first = Run1(Op(fake::kCreateFrame, kBgrx8, 16, 8)).out;
+    Run1(Op(fake::kFillFrame, 0x42, 0, first));
+    const uint8_t* buffer = host.Frame(first)->pixels;
+    Run1(Op(fake::kDisposeFrame, 0, 0, first));
+
+    // 'BGrx' 8x4 has the same byte size as 'bgrx' 16x8; 'bgrx' 16x9 does not.
+    auto ops = Run({Op(fake::kCreateFrame, kBgrx32f, 8, 4), Op(fake::kCreateFrame, kBgrx8, 16, 9)});
+    std::optional<hostsim::HostFrame> same = host.Frame(ops[0].out), other = host.Frame(ops[1].out);
+    ASSERT_TRUE(same && other);
+    EXPECT_NE(ops[0].out, first) << "a new handle, whatever buffer is behind it";
+    EXPECT_EQ(same->pixels, buffer);
+    EXPECT_NE(other->pixels, buffer);
+    EXPECT_TRUE(AllPoison(*same)) << "pixels the module does not write must not show the last frame";
+    hostsim::Counters c = host.GetCounters();
+    EXPECT_EQ(c.frameBuffersAllocated, 2u);
+    EXPECT_EQ(c.frameBuffersReused, 1u);
+    EXPECT_EQ(c.frames[kBgrx8].created, 2u);
+    EXPECT_EQ(c.frames[kBgrx32f].created, 1u);
+
+    // The guard of a reused buffer is checked as that of a fresh one.
+    Run({Op(fake::kOverrunFrame, 1, 0, ops[0].out), Op(fake::kDisposeFrame, 0, 0, ops[0].out)});
+    std::vector<std::string> faults = host.GetCounters().faults;
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("guard after its 512 pixel bytes"), std::string::npos) << faults[0];
+}
+
+TEST_F(HostTest, LeakReportListsFramesInReusedBuffers) {
+    auto ops = Run({Op(fake::kCreateFrame, kBgrx8, 16, 8), Op(fake::kCreateFrame, kBgrx8, 16, 8)});
+    Run1(Op(fake::kDisposeFrame, 0, 0, ops[0].out));
+    const uint64_t reused = Run1(Op(fake::kCreateFrame, kBgrx8, 16, 8)).out;
+    ASSERT_EQ(host.GetCounters().frameBuffersReused, 1u);
+    ShutDown();
+    hostsim::LeakReport leaks = host.Leaks();
+    ASSERT_EQ(leaks.frames.size(), 2u) << leaks.Describe();
+    auto listed = [&](uint64_t h) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%llx 'bgrx' 16x8", (unsigned long long)h);
+        return leaks.frames[0].find(hex) == 0 || leaks.frames[1].find(hex) == 0;
+    };
+    EXPECT_TRUE(listed(ops[1].out)) << leaks.Describe();
+    EXPECT_TRUE(listed(reused)) << leaks.Describe();
+    EXPECT_FALSE(listed(ops[0].out)) << "a disposed frame is no leak even though the host keeps its buffer";
+    EXPECT_EQ(host.GetCounters().LiveFrames(), 2u);
+}
+
+TEST_F(HostTest, FrameCacheStaysWithinItsBounds) {
+    // 'bgrx' 16x8: 512 pixel bytes and the guard, 576 bytes a buffer. Two frames live at once,
+    // both disposed, then two more: what the bounds let the host keep is reused.
+    constexpr uint64_t kBuffer = 576;
+    struct Case {
+        const char* why;
+        size_t buffers;
+        uint64_t bytes;
+        uint64_t reused;
+    } cases[] = {
+        {"both kept", 16, 1 << 20, 2},
+        {"one buffer", 1, 1 << 20, 1},
+        {"bytes for one", 16, 2 * kBuffer - 1, 1},
+        {"bytes for two", 16, 2 * kBuffer, 2},
+        {"no buffers", 0, 1 << 20, 0},
+        {"smaller than a buffer", 16, kBuffer - 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        host.SetFrameCache(0, 0);  // empties it
+        host.SetFrameCache(c.buffers, c.bytes);
+        const hostsim::Counters before = host.GetCounters();
+        auto a = Run({Op(fake::kCreateFrame, kBgrx8, 16, 8), Op(fake::kCreateFrame, kBgrx8, 16, 8)});
+        Run({Op(fake::kDisposeFrame, 0, 0, a[0].out), Op(fake::kDisposeFrame, 0, 0, a[1].out)});
+        auto b = Run({Op(fake::kCreateFrame, kBgrx8, 16, 8), Op(fake::kCreateFrame, kBgrx8, 16, 8)});
+        Run({Op(fake::kDisposeFrame, 0, 0, b[0].out), Op(fake::kDisposeFrame, 0, 0, b[1].out)});
+        const hostsim::Counters after = host.GetCounters();
+        EXPECT_EQ(after.frameBuffersReused - before.frameBuffersReused, c.reused);
+        EXPECT_EQ(after.frameBuffersAllocated - before.frameBuffersAllocated, 4 - c.reused);
+    }
+    // Shrinking the bounds frees what no longer fits.
+    host.SetFrameCache(16, 1 << 20);
+    auto a = Run({Op(fake::kCreateFrame, kBgrx8, 16, 8)});
+    Run1(Op(fake::kDisposeFrame, 0, 0, a[0].out));
+    host.SetFrameCache(0, 0);
+    host.SetFrameCache(16, 1 << 20);
+    const uint64_t reused = host.GetCounters().frameBuffersReused;
+    Run1(Op(fake::kCreateFrame, kBgrx8, 16, 8));
+    EXPECT_EQ(host.GetCounters().frameBuffersReused, reused);
+    EXPECT_TRUE(host.GetCounters().faults.empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(HostTest, KeptBufferIsUnreadableUnderAddressSanitizer) {
+    const uint64_t h = Run1(Op(fake::kCreateFrame, kBgrx8, 16, 8)).out;
+    const volatile uint8_t* pixels = host.Frame(h)->pixels;
+    Run1(Op(fake::kDisposeFrame, 0, 0, h));
+    EXPECT_DEATH((void)pixels[100], "use-after-poison");
+}
+#endif
 
 // ---- counters ----------------------------------------------------------------------------
 

@@ -753,6 +753,9 @@ int Play(Host& host, Session& s, const CommandOptions& opts) {
     std::printf("played %llu frame(s) of %ux%u '%s' in %.3f s: %.2f frames per second; first frame after %.1f ms\n",
                 (unsigned long long)count, spec.width, spec.height, FourCCText(spec.format, true).c_str(), seconds,
                 seconds > 0 ? double(count) / seconds : 0.0, firstLatency * 1000.0);
+    const hostsim::Counters c = host.GetCounters();
+    std::printf("host frames: %llu in fresh buffers, %llu in reused ones\n",
+                (unsigned long long)c.frameBuffersAllocated, (unsigned long long)c.frameBuffersReused);
     return 0;
 }
 

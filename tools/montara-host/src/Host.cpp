@@ -136,6 +136,7 @@ Host::~Host() {
     SetMainWindow(true);  // the next host starts with a window again
     State& s = *mState;
     for (auto& [h, f] : s.frames) std::free(f.mem);
+    for (const FrameCache::Entry& e : s.frameCache.free) FreeFrameBuffer(e);
     for (auto& [p, n] : s.blocks) std::free(p);
     for (auto& [clip, p] : s.settings) std::free(p);
     gState.store(nullptr);
@@ -163,6 +164,17 @@ void Host::SetInterfaceVersion(int32_t version) { mStdParams->Set(rec::StdParams
 void Host::SetRowPadding(uint32_t bytes) {
     std::lock_guard lock(mState->mu);
     mState->rowPadding = bytes;
+}
+
+void Host::SetFrameCache(size_t maxBuffers, uint64_t maxBytes) {
+    std::vector<FrameCache::Entry> evicted;
+    {
+        std::lock_guard lock(mState->mu);
+        mState->frameCache.maxBuffers = maxBuffers;
+        mState->frameCache.maxBytes = maxBytes;
+        evicted = TrimFrameCache(mState->frameCache);
+    }
+    for (const FrameCache::Entry& e : evicted) FreeFrameBuffer(e);
 }
 
 uint32_t Host::hostMajor() const {

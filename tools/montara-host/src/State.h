@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostsim/Host.h"
 
@@ -45,7 +46,21 @@ struct FrameData {
     hostapi::HostRect bounds{};
     int32_t rowBytes = 0;
     uint64_t size = 0;
+    uint64_t alloc = 0;  // bytes behind mem: pixels, guard, rounded to 64
     uint8_t* mem = nullptr;
+};
+
+// Buffers of disposed frames, kept for the next frame of the same allocation size as an
+// editor's frame cache does: a fresh 4K buffer costs ~100 MB of page faults every frame.
+struct FrameCache {
+    struct Entry {
+        uint64_t bytes;
+        uint8_t* mem;
+    };
+    std::vector<Entry> free;  // oldest first
+    uint64_t bytes = 0;
+    size_t maxBuffers = kDefaultFrameCacheBuffers;
+    uint64_t maxBytes = kDefaultFrameCacheBytes;
 };
 
 struct Host::State {
@@ -63,6 +78,7 @@ struct Host::State {
 
     std::map<uint64_t, FrameData> frames;
     uint64_t nextFrame = 1;
+    FrameCache frameCache;
     std::map<uint64_t, std::string> strings;
     uint64_t nextString = 1;
     std::map<void*, uint32_t> blocks;  // live blocks of the memory table
@@ -86,7 +102,15 @@ struct Host::State {
 Host::State& CurrentState();
 // Builds the tables: traps everywhere, then the offered slots.
 void BuildTables(Host::State& s);
-// Frees a frame (module or host side); checks its guard bytes.
+// Frees a frame (module or host side); checks its guard bytes and keeps its buffer.
 int32_t DisposeFrameData(Host::State& s, uint64_t handle, const char* who);
+// With mu held: a cached buffer of exactly `bytes` (the most recently kept), or null.
+uint8_t* TakeFrameBuffer(Host::State& s, uint64_t bytes);
+// With mu held: keeps the buffer; returns what the bounds push out, to free without mu.
+std::vector<FrameCache::Entry> KeepFrameBuffer(Host::State& s, uint8_t* mem, uint64_t bytes);
+// With mu held: takes the oldest buffers out until the cache is within its bounds.
+std::vector<FrameCache::Entry> TrimFrameCache(FrameCache& cache);
+// Frees a frame buffer the cache no longer holds.
+void FreeFrameBuffer(const FrameCache::Entry& e);
 
 }  // namespace hostsim

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include <sanitizer/asan_interface.h>
+
 #include "State.h"
 #include "Utf.h"
 
@@ -161,24 +163,27 @@ int32_t MPixCreate(FrameHandle* frame, uint32_t /*accessMode*/, uint32_t format,
     int64_t w = int64_t(bounds->right) - bounds->left;
     int64_t h = int64_t(bounds->bottom) - bounds->top;
     if (w < 0 || w > kMaxFrameSide || h < 0 || h > kMaxFrameSide) return kHostBadArgument;
-    uint32_t padding;
-    {
-        std::lock_guard lock(s.mu);
-        padding = format == kBgrx16 ? 0 : s.rowPadding;
-    }
     FrameData f;
     f.format = format;
     f.bounds = *bounds;
-    f.rowBytes = int32_t(w * bpp + padding);
-    f.size = uint64_t(f.rowBytes) * uint64_t(h);
-    uint64_t alloc = (f.size + kGuardBytes + 63) / 64 * 64;
-    f.mem = static_cast<uint8_t*>(std::aligned_alloc(64, alloc));
+    {
+        std::lock_guard lock(s.mu);
+        const uint32_t padding = format == kBgrx16 ? 0 : s.rowPadding;
+        f.rowBytes = int32_t(w * bpp + padding);
+        f.size = uint64_t(f.rowBytes) * uint64_t(h);
+        f.alloc = (f.size + kGuardBytes + 63) / 64 * 64;
+        f.mem = TakeFrameBuffer(s, f.alloc);
+    }
+    const bool reused = f.mem != nullptr;
+    if (!reused) f.mem = static_cast<uint8_t*>(std::aligned_alloc(64, f.alloc));
     if (!f.mem) return kHostOutOfMemory;
-    std::memset(f.mem, kPoison, alloc);
+    // A reused buffer too: pixels the module never writes must read as poison.
+    std::memset(f.mem, kPoison, f.alloc);
     std::lock_guard lock(s.mu);
     uint64_t handle = kFrameHandleBase | s.nextFrame++;
     s.frames[handle] = f;
     ++s.counters.frames[format].created;
+    ++(reused ? s.counters.frameBuffersReused : s.counters.frameBuffersAllocated);
     *frame = handle;
     return kSuiteOk;
 }
@@ -357,8 +362,54 @@ int32_t DisposeFrameData(Host::State& s, uint64_t handle, const char* who) {
             break;
         }
     }
-    std::free(f.mem);
+    std::vector<FrameCache::Entry> evicted;
+    {
+        std::lock_guard lock(s.mu);
+        evicted = KeepFrameBuffer(s, f.mem, f.alloc);
+    }
+    for (const FrameCache::Entry& e : evicted) FreeFrameBuffer(e);
     return kSuiteOk;
+}
+
+uint8_t* TakeFrameBuffer(Host::State& s, uint64_t bytes) {
+    auto& cache = s.frameCache;
+    for (size_t i = cache.free.size(); i-- > 0;) {
+        if (cache.free[i].bytes != bytes) continue;
+        uint8_t* mem = cache.free[i].mem;
+        cache.free.erase(cache.free.begin() + long(i));
+        cache.bytes -= bytes;
+        ASAN_UNPOISON_MEMORY_REGION(mem, bytes);
+        return mem;
+    }
+    return nullptr;
+}
+
+std::vector<FrameCache::Entry> KeepFrameBuffer(Host::State& s, uint8_t* mem, uint64_t bytes) {
+    std::vector<FrameCache::Entry> evicted;
+    if (s.frameCache.maxBuffers == 0 || bytes > s.frameCache.maxBytes) {
+        evicted.push_back({bytes, mem});
+        return evicted;
+    }
+    // Under AddressSanitizer a kept buffer stays unreadable, so use after dispose is still caught.
+    ASAN_POISON_MEMORY_REGION(mem, bytes);
+    s.frameCache.free.push_back({bytes, mem});
+    s.frameCache.bytes += bytes;
+    return TrimFrameCache(s.frameCache);
+}
+
+std::vector<FrameCache::Entry> TrimFrameCache(FrameCache& cache) {
+    size_t n = 0;
+    uint64_t left = cache.bytes;
+    while (cache.free.size() - n > cache.maxBuffers || left > cache.maxBytes) left -= cache.free[n++].bytes;
+    std::vector<FrameCache::Entry> evicted(cache.free.begin(), cache.free.begin() + long(n));
+    cache.free.erase(cache.free.begin(), cache.free.begin() + long(n));
+    cache.bytes = left;
+    return evicted;
+}
+
+void FreeFrameBuffer(const FrameCache::Entry& e) {
+    ASAN_UNPOISON_MEMORY_REGION(e.mem, e.bytes);
+    std::free(e.mem);
 }
 
 }  // namespace hostsim

@@ -25,6 +25,9 @@ inline constexpr hostapi::SuiteId kBasicSuite{"<basic suite>", 0};
 
 inline constexpr int64_t kDefaultTicksPerSecond = 254016000000;
 inline constexpr uint32_t kFirstClipId = 1001;
+// Released frame buffers the host keeps for reuse (whichever bound is reached first).
+inline constexpr size_t kDefaultFrameCacheBuffers = 16;
+inline constexpr uint64_t kDefaultFrameCacheBytes = uint64_t(1) << 30;
 
 struct SuiteKey {
     std::string name;
@@ -58,6 +61,8 @@ struct Counters {
     std::map<SuiteKey, uint64_t> releases;
     std::map<SlotKey, uint64_t> calls;      // every call of a slot, failed or not
     std::map<uint32_t, FrameCounts> frames; // per pixel format
+    uint64_t frameBuffersAllocated = 0;     // fresh buffers behind created frames
+    uint64_t frameBuffersReused = 0;        // created frames that got a released buffer
     uint64_t blocksAllocated = 0;           // memory-table blocks
     uint64_t blocksDisposed = 0;
     uint64_t blocksAdopted = 0;             // settings buffers the host took over
@@ -125,6 +130,9 @@ public:
     void SetTicksPerSecond(int64_t ticks);
     void SetInterfaceVersion(int32_t version);
     void SetRowPadding(uint32_t bytes);  // 'bgrx' and 'BGrx' rows only
+    // Bounds of the cache of released frame buffers (0 buffers: every frame fresh); buffers
+    // beyond them are freed at once, oldest first.
+    void SetFrameCache(size_t maxBuffers, uint64_t maxBytes);
     void SetMainWindow(bool present);
     uint32_t hostMajor() const;
     uint32_t hostMinor() const;
