@@ -122,7 +122,7 @@ namespace {
 
 // Two pixels per register, every sample through the same f32 operations as the passes
 // (no multiply-add: the target has none): min/max take the second operand for a NaN,
-// as the passes' comparisons do, and the gather leaves the fourth channel's lanes alone.
+// as the passes' comparisons do.
 __attribute__((target("avx2"))) void ConvertRowAvx2(const uint16_t* source, float* row, uint32_t pixels,
                                                     const ConversionLevels& l) {
     const float* m = l.matrix;
@@ -132,25 +132,37 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const uint16_t* source, floa
     const __m256 m0 = _mm256_setr_ps(m[0], m[3], m[6], 0, m[0], m[3], m[6], 0);
     const __m256 m1 = _mm256_setr_ps(m[1], m[4], m[7], 0, m[1], m[4], m[7], 0);
     const __m256 m2 = _mm256_setr_ps(m[2], m[5], m[8], 0, m[2], m[5], m[8], 0);
-    const __m256 colours = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0));
     const float* table = l.toneTable;
     const bool matrix = l.applyMatrix;
+    // Chunks: first the arithmetic, the fourth channels and the indices with wide vectors,
+    // then the table lookups from the stored indices with plain loads.
+    constexpr uint32_t kChunk = 32;
+    alignas(32) int32_t index[kChunk * 4];
     uint32_t x = 0;
-#pragma GCC unroll 2
-    for (; x + 2 <= pixels; x += 2) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t(x) * 4));
-        __m256 v = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(s)), black), scale);
-        if (matrix) {
-            const __m256 c0 = _mm256_shuffle_ps(v, v, 0x00), c1 = _mm256_shuffle_ps(v, v, 0x55);
-            const __m256 c2 = _mm256_shuffle_ps(v, v, 0xAA);
-            const __m256 mixed =
-                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, c0), _mm256_mul_ps(m1, c1)), _mm256_mul_ps(m2, c2));
-            v = _mm256_blend_ps(mixed, v, 0x88);
+    for (; x + kChunk <= pixels; x += kChunk) {
+        const uint16_t* src = source + size_t(x) * 4;
+        float* out = row + size_t(x) * 4;
+        for (uint32_t i = 0; i < kChunk; i += 2) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+            __m256 v = _mm256_mul_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(s)), black), scale);
+            if (matrix) {
+                const __m256 c0 = _mm256_shuffle_ps(v, v, 0x00), c1 = _mm256_shuffle_ps(v, v, 0x55);
+                const __m256 c2 = _mm256_shuffle_ps(v, v, 0xAA);
+                const __m256 mixed =
+                    _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m0, c0), _mm256_mul_ps(m1, c1)), _mm256_mul_ps(m2, c2));
+                v = _mm256_blend_ps(mixed, v, 0x88);
+            }
+            const __m256 t =
+                _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_sub_ps(v, lower), factor), limit), zero);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index + i * 4), _mm256_cvttps_epi32(t));
+            _mm256_storeu_ps(out + i * 4, v);  // the fourth channels
         }
-        const __m256 t = _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_sub_ps(v, lower), factor), limit), zero);
-        // Blue's index to the first lane, red's to the third.
-        const __m256i index = _mm256_shuffle_epi32(_mm256_cvttps_epi32(t), 0xC6);
-        _mm256_storeu_ps(row + size_t(x) * 4, _mm256_mask_i32gather_ps(v, table, index, colours, 4));
+        for (uint32_t i = 0; i < kChunk; ++i) {
+            const float b = table[index[i * 4 + 2]], g = table[index[i * 4 + 1]], r = table[index[i * 4]];
+            out[i * 4] = b;
+            out[i * 4 + 1] = g;
+            out[i * 4 + 2] = r;
+        }
     }
     if (x < pixels) ConvertRowFusedPortable(source + size_t(x) * 4, row + size_t(x) * 4, pixels - x, l);
 }

@@ -219,7 +219,7 @@ TEST_F(Conversion, FusedRowsEqualTheSeparatePassesBitForBit) {
     }
 }
 
-// Infinite scale and NaN samples, every row length up to a few vector widths: both row
+// Infinite scale and NaN samples, short rows and rows around the vector chunk: both row
 // conversions give the passes' bits (the fourth channel's NaN included).
 TEST(ConversionRows, DegenerateLevelsAndShortRowsEqualThePasses) {
     F65DecodeParameters p;
@@ -227,7 +227,7 @@ TEST(ConversionRows, DegenerateLevelsAndShortRowsEqualThePasses) {
     const uint16_t codes[] = {0, 511, 512, 513, 4000, 65535};
     for (const float ei : {65535.0f, 800.0f}) {
         const ConversionLevels l = ConversionLevels::From(p.GetLevels(), ei, 800);
-        for (uint32_t width = 1; width <= 19; ++width) {
+        for (const uint32_t width : {1u, 2u, 3u, 4u, 5u, 7u, 31u, 32u, 33u, 34u, 70u}) {
             std::vector<uint16_t> src(width * 4);
             for (uint32_t i = 0; i < src.size(); ++i) src[i] = codes[(i * 5 + width) % 6];
             std::vector<float> passes(width * 4), fused(width * 4, 7.0f), portable(width * 4, 7.0f);
