@@ -167,16 +167,79 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const uint16_t* source, floa
     if (x < pixels) ConvertRowFusedPortable(source + size_t(x) * 4, row + size_t(x) * 4, pixels - x, l);
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");  // checks the OS keeps the wide registers too
-    return has;
+// The same four pixels per register. (GCC 12 warns about its own intrinsics' undefined
+// upper halves here.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) void ConvertRowAvx512(const uint16_t* source, float* row, uint32_t pixels,
+                                                      const ConversionLevels& l) {
+    const float* m = l.matrix;
+    const __m512 black = _mm512_set1_ps(l.black), scale = _mm512_set1_ps(l.scale);
+    const __m512 lower = _mm512_set1_ps(l.toneLower), factor = _mm512_set1_ps(l.toneFactor);
+    const __m512 limit = _mm512_set1_ps(65535.0f), zero = _mm512_setzero_ps();
+    const __m512 m0 = _mm512_setr_ps(m[0], m[3], m[6], 0, m[0], m[3], m[6], 0, m[0], m[3], m[6], 0, m[0], m[3], m[6], 0);
+    const __m512 m1 = _mm512_setr_ps(m[1], m[4], m[7], 0, m[1], m[4], m[7], 0, m[1], m[4], m[7], 0, m[1], m[4], m[7], 0);
+    const __m512 m2 = _mm512_setr_ps(m[2], m[5], m[8], 0, m[2], m[5], m[8], 0, m[2], m[5], m[8], 0, m[2], m[5], m[8], 0);
+    const float* table = l.toneTable;
+    const bool matrix = l.applyMatrix;
+    constexpr uint32_t kChunk = 32;
+    alignas(64) int32_t index[kChunk * 4];
+    uint32_t x = 0;
+    for (; x + kChunk <= pixels; x += kChunk) {
+        const uint16_t* src = source + size_t(x) * 4;
+        float* out = row + size_t(x) * 4;
+        for (uint32_t i = 0; i < kChunk; i += 4) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+            __m512 v = _mm512_mul_ps(_mm512_sub_ps(_mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(s)), black), scale);
+            if (matrix) {
+                const __m512 c0 = _mm512_permute_ps(v, 0x00), c1 = _mm512_permute_ps(v, 0x55);
+                const __m512 c2 = _mm512_permute_ps(v, 0xAA);
+                const __m512 mixed =
+                    _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(m0, c0), _mm512_mul_ps(m1, c1)), _mm512_mul_ps(m2, c2));
+                v = _mm512_mask_blend_ps(0x8888, mixed, v);
+            }
+            const __m512 t =
+                _mm512_max_ps(_mm512_min_ps(_mm512_mul_ps(_mm512_sub_ps(v, lower), factor), limit), zero);
+            _mm512_store_si512(index + i * 4, _mm512_cvttps_epi32(t));
+            _mm512_storeu_ps(out + i * 4, v);
+        }
+        for (uint32_t i = 0; i < kChunk; ++i) {
+            const float b = table[index[i * 4 + 2]], g = table[index[i * 4 + 1]], r = table[index[i * 4]];
+            out[i * 4] = b;
+            out[i * 4 + 1] = g;
+            out[i * 4 + 2] = r;
+        }
+    }
+    if (x < pixels) ConvertRowFusedPortable(source + size_t(x) * 4, row + size_t(x) * 4, pixels - x, l);
+}
+#pragma GCC diagnostic pop
+
+// __builtin_cpu_supports also checks that the OS keeps the wide registers.
+bool Has(RowVectors vectors) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    return vectors == RowVectors::portable || (vectors == RowVectors::avx2 && avx2) ||
+           (vectors == RowVectors::avx512 && avx512);
 }
 
 }  // namespace
 
+bool ConvertRowFusedWith(RowVectors vectors, const uint16_t* source, float* row, uint32_t pixels,
+                         const ConversionLevels& l) {
+    if (!Has(vectors)) return false;
+    switch (vectors) {
+        case RowVectors::avx512: ConvertRowAvx512(source, row, pixels, l); break;
+        case RowVectors::avx2: ConvertRowAvx2(source, row, pixels, l); break;
+        case RowVectors::portable: ConvertRowFusedPortable(source, row, pixels, l); break;
+    }
+    return true;
+}
+
 void ConvertRowFused(const uint16_t* source, float* row, uint32_t pixels, const ConversionLevels& l) {
-    if (HasAvx2()) ConvertRowAvx2(source, row, pixels, l);
-    else ConvertRowFusedPortable(source, row, pixels, l);
+    static const RowVectors widest = Has(RowVectors::avx512) ? RowVectors::avx512
+                                     : Has(RowVectors::avx2)  ? RowVectors::avx2
+                                                              : RowVectors::portable;
+    ConvertRowFusedWith(widest, source, row, pixels, l);
 }
 
 void ConvertRowFusedPortable(const uint16_t* source, float* row, uint32_t pixels, const ConversionLevels& l) {

@@ -44,6 +44,11 @@ void SwapRedBlue(float* row, uint32_t pixels);
 void ConvertRowFused(const uint16_t* source, float* row, uint32_t pixels, const ConversionLevels& l);
 // The same without the processor's wide vectors (what ConvertRowFused falls back to).
 void ConvertRowFusedPortable(const uint16_t* source, float* row, uint32_t pixels, const ConversionLevels& l);
+// The row conversions by the vectors they use; ConvertRowFused takes the widest the
+// processor has. With vectors the processor lacks: false, nothing written.
+enum class RowVectors { portable, avx2, avx512 };
+bool ConvertRowFusedWith(RowVectors vectors, const uint16_t* source, float* row, uint32_t pixels,
+                         const ConversionLevels& l);
 
 // Steps 3 to 7 of the conversion over the given intermediate frame: rows in parallel,
 // each band converted and handed to the host converter in turn. The converter's result.

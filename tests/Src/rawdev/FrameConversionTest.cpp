@@ -2,6 +2,7 @@
 // hand-computed pixels, and the fused row conversion against the separate passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -62,6 +63,9 @@ protected:
     HostFixture fx;
     std::vector<hostapi::FrameHandle> frames;
 };
+
+// Every row conversion the processor offers is checked; the others answer false.
+constexpr RowVectors kRowVectors[] = {RowVectors::portable, RowVectors::avx2, RowVectors::avx512};
 
 uint8_t ToByte(float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f); }
 
@@ -212,8 +216,11 @@ TEST_F(Conversion, FusedRowsEqualTheSeparatePassesBitForBit) {
             SwapRedBlue(passes.data(), width);
             ConvertRowFused(row, fused.data(), width, l);
             ASSERT_EQ(std::memcmp(passes.data(), fused.data(), width * 16), 0) << "row " << y;
-            ConvertRowFusedPortable(row, portable.data(), width, l);
-            ASSERT_EQ(std::memcmp(passes.data(), portable.data(), width * 16), 0) << "portable row " << y;
+            for (const RowVectors vectors : kRowVectors) {
+                if (!ConvertRowFusedWith(vectors, row, portable.data(), width, l)) continue;
+                ASSERT_EQ(std::memcmp(passes.data(), portable.data(), width * 16), 0)
+                    << "row " << y << " vectors " << int(vectors);
+            }
             ASSERT_EQ(std::memcmp(passes.data(), f.pixels + size_t(y) * f.rowBytes, width * 16), 0) << "frame row " << y;
         }
     }
@@ -236,9 +243,13 @@ TEST(ConversionRows, DegenerateLevelsAndShortRowsEqualThePasses) {
             ApplyToneTable(passes.data(), width, l);
             SwapRedBlue(passes.data(), width);
             ConvertRowFused(src.data(), fused.data(), width, l);
-            ConvertRowFusedPortable(src.data(), portable.data(), width, l);
             EXPECT_EQ(std::memcmp(passes.data(), fused.data(), width * 16), 0) << "width " << width << " ei " << ei;
-            EXPECT_EQ(std::memcmp(passes.data(), portable.data(), width * 16), 0) << "width " << width << " ei " << ei;
+            for (const RowVectors vectors : kRowVectors) {
+                std::fill(portable.begin(), portable.end(), 7.0f);
+                if (!ConvertRowFusedWith(vectors, src.data(), portable.data(), width, l)) continue;
+                EXPECT_EQ(std::memcmp(passes.data(), portable.data(), width * 16), 0)
+                    << "width " << width << " ei " << ei << " vectors " << int(vectors);
+            }
         }
     }
 }
