@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ColorSpacePreference.h"
+#include "RecordBytes.h"
 
 namespace {
 
@@ -57,17 +58,8 @@ const ToneTables& Tables() {
     return *tables;
 }
 
-template <class T>
-T Get(const uint8_t* bytes, uint32_t offset) {
-    T v;
-    std::memcpy(&v, bytes + offset, sizeof v);
-    return v;
-}
-
-template <class T>
-void Put(uint8_t* bytes, uint32_t offset, T v) {
-    std::memcpy(bytes + offset, &v, sizeof v);
-}
+using record_bytes::Get;
+using record_bytes::Put;
 
 }  // namespace
 

@@ -8,22 +8,14 @@
 #include "F65AcquisitionMetadata.h"
 #include "FrameConversion.h"
 #include "HostSuites.h"
+#include "RecordBytes.h"
 
 namespace {
 
 namespace S = SonyRawDevSettings;
 
-template <class T>
-T Get(const uint8_t* bytes, uint32_t offset) {
-    T v;
-    std::memcpy(&v, bytes + offset, sizeof v);
-    return v;
-}
-
-template <class T>
-void Put(uint8_t* bytes, uint32_t offset, T v) {
-    std::memcpy(bytes + offset, &v, sizeof v);
-}
+using record_bytes::Get;
+using record_bytes::Put;
 
 constexpr uint32_t kAttributesSize = 56;
 constexpr uint32_t kOutputBufferSize = 40;

@@ -15,15 +15,11 @@
 #include "imaging/FrameKit.h"
 #include "imaging/MediaBedrock.h"
 #include "imaging/PixelForge.h"
+#include "RecordBytes.h"
 
 namespace {
 
-template <class T>
-T Get(const uint8_t* bytes, uint32_t offset) {
-    T v;
-    std::memcpy(&v, bytes + offset, sizeof v);
-    return v;
-}
+using record_bytes::Get;
 
 inline uint32_t ToneIndex(float c, const ConversionLevels& l) {
     const float v = ClampToRange((c - l.toneLower) * l.toneFactor, 65535.0f);

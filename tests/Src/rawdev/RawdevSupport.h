@@ -10,6 +10,7 @@
 #include "F65EssenceBuffer.h"
 #include "HostSuites.h"
 #include "hostsim/Host.h"
+#include "RecordBytes.h"
 
 namespace rawdev_test {
 
@@ -51,17 +52,8 @@ inline F65AcquisitionMetadata ClipgenMetadata() {
     return md;
 }
 
-template <class T>
-T Get(const uint8_t* bytes, uint32_t offset) {
-    T v;
-    std::memcpy(&v, bytes + offset, sizeof v);
-    return v;
-}
-
-template <class T>
-void Put(uint8_t* bytes, uint32_t offset, T v) {
-    std::memcpy(bytes + offset, &v, sizeof v);
-}
+using record_bytes::Get;
+using record_bytes::Put;
 
 // A simulated host whose suites HostSuites uses for the test's lifetime.
 struct HostFixture {
