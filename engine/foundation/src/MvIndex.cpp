@@ -4,6 +4,7 @@
 #include <new>
 
 #include "tinctor/foundation/MvCheckSum.h"
+#include "SortedSearch.h"
 
 template <int N>
 CMvIndexCore<N>::CMvIndexCore(u32 initialCapacity, u32 growBy)
@@ -44,40 +45,7 @@ u32 CMvIndexCore<N>::HashKey(const CMvString& key) {
 
 template <int N>
 u32 CMvIndexCore<N>::BinarySearchHash(const u32& hash, const SEntry* entries, u32 count, i32 mode) {
-  if (count == 0) return kMvNotFound;
-  if (hash < entries[0].hash) return (mode == 1 || mode == 2) ? 0 : kMvNotFound;
-  if (hash > entries[count - 1].hash) return (mode == 3 || mode == 4) ? count - 1 : kMvNotFound;
-  // Land on an entry of equal hash when one exists, else next to the gap.
-  i64 lo = 0, hi = i64(count) - 1, p = 0;
-  while (lo <= hi) {
-    p = (lo + hi) / 2;
-    if (entries[p].hash < hash)
-      lo = p + 1;
-    else if (entries[p].hash > hash)
-      hi = p - 1;
-    else
-      break;
-  }
-  auto ok = [&](i64 i) {
-    u32 h = entries[i].hash;
-    switch (mode) {
-      case 0: return h == hash;
-      case 1: return h > hash;
-      case 2: return h >= hash;
-      case 3: return h < hash;
-      default: return h <= hash;
-    }
-  };
-  if (mode == 0) return ok(p) ? u32(p) : kMvNotFound;
-  if (mode == 1 || mode == 2) {
-    // Step back to the first qualifying entry of a run, then forward.
-    while (p > 0 && ok(p - 1)) --p;
-    while (p < i64(count) && !ok(p)) ++p;
-    return p < i64(count) ? u32(p) : kMvNotFound;
-  }
-  while (p + 1 < i64(count) && ok(p + 1)) ++p;
-  while (p >= 0 && !ok(p)) --p;
-  return p >= 0 ? u32(p) : kMvNotFound;
+  return SearchSorted(hash, entries, count, mode, [](const SEntry& e) { return e.hash; });
 }
 
 template <int N>

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "SortedSearch.h"
+
 CMvSparseArrayCore::CMvSparseArrayCore(u32 n, u32 growBy)
     : m_pairs(nullptr), m_count(0), m_capacity(0), m_growBy(growBy ? growBy : n) {
   if (m_growBy == 0) m_growBy = 128;
@@ -19,38 +21,7 @@ CMvSparseArrayCore::~CMvSparseArrayCore() {
 }
 
 u32 CMvSparseArrayCore::Search(const i64& key, const SPair* pairs, u32 count, i32 mode) {
-  if (count == 0) return kMvNotFound;
-  if (key < pairs[0].key) return (mode == 1 || mode == 2) ? 0 : kMvNotFound;
-  if (key > pairs[count - 1].key) return (mode == 3 || mode == 4) ? count - 1 : kMvNotFound;
-  i64 lo = 0, hi = i64(count) - 1, p = 0;
-  while (lo <= hi) {
-    p = (lo + hi) / 2;
-    if (pairs[p].key < key)
-      lo = p + 1;
-    else if (pairs[p].key > key)
-      hi = p - 1;
-    else
-      break;
-  }
-  auto ok = [&](i64 i) {
-    i64 k = pairs[i].key;
-    switch (mode) {
-      case 0: return k == key;
-      case 1: return k > key;
-      case 2: return k >= key;
-      case 3: return k < key;
-      default: return k <= key;
-    }
-  };
-  if (mode == 0) return ok(p) ? u32(p) : kMvNotFound;
-  if (mode == 1 || mode == 2) {
-    while (p > 0 && ok(p - 1)) --p;
-    while (p < i64(count) && !ok(p)) ++p;
-    return p < i64(count) ? u32(p) : kMvNotFound;
-  }
-  while (p + 1 < i64(count) && ok(p + 1)) ++p;
-  while (p >= 0 && !ok(p)) --p;
-  return p >= 0 ? u32(p) : kMvNotFound;
+  return SearchSorted(key, pairs, count, mode, [](const SPair& e) { return e.key; });
 }
 
 void* CMvSparseArrayCore::GetCore(i64 key) const {
