@@ -56,13 +56,48 @@ void ForRows(uint32_t rows, uint64_t bytesPerRow, Fn&& fn) {
 }
 
 uint32_t RowThreads(uint32_t rows, uint64_t bytesPerRow) {
-    const uint32_t hw = std::max(1u, std::thread::hardware_concurrency() / 2);
+    const uint32_t hw = ConversionThreads();
     const uint64_t total = uint64_t(rows) * bytesPerRow;
     const uint32_t threads = uint32_t(std::min<uint64_t>(hw, std::max<uint64_t>(1, total / (1u << 20))));
     return std::min(threads, std::max(1u, rows));
 }
 
+// Copies n bytes with streaming stores where the destination is aligned for them: a
+// frame far larger than the cache gains nothing from reading its lines in only to
+// overwrite them, and that reading would cost as much memory traffic as the writing.
+// The caller fences (_mm_sfence) before anyone else reads the destination.
+void StreamBytes(const uint8_t* s, uint8_t* d, size_t n) {
+    const size_t head = std::min(n, size_t(-reinterpret_cast<uintptr_t>(d) & 15));
+    std::memcpy(d, s, head);
+    size_t i = head;
+    for (; i + 64 <= n; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+    }
+    for (; i + 16 <= n; i += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    std::memcpy(d + i, s + i, n - i);
+}
+
+// The host converter's row copy for a float destination, streamed: the same bytes land.
+void StreamRows(const uint8_t* src, int32_t srcRowBytes, uint8_t* dst, int32_t dstRowBytes, size_t rowBytes,
+                uint32_t rows) {
+    for (uint32_t y = 0; y < rows; ++y)
+        StreamBytes(src + int64_t(y) * srcRowBytes, dst + int64_t(y) * dstRowBytes, rowBytes);
+}
+
 }  // namespace
+
+// All but one of the processors: the tone-table lookups bound the conversion, so it
+// gains from every core. The two pooled instances may convert at once and then share
+// them; their frames per second measured no lower than with half the processors each.
+uint32_t ConversionThreads() { return std::max(2u, std::thread::hardware_concurrency()) - 1; }
 
 ConversionLevels ConversionLevels::From(const uint8_t* levels, float exposureIndex, float isoSensitivity) {
     ConversionLevels l;
@@ -295,6 +330,12 @@ int32_t ConvertRows(const uint16_t* source, int32_t sourceRowBytes, float* inter
     const uint64_t bytesPerRow = uint64_t(width) * 28;
     const uint32_t band = std::max(1u, uint32_t((256u << 10) / (uint64_t(width) * 16)));
     const bool reuse = uint64_t(RowThreads(height, bytesPerRow)) * band <= height;
+    // Float to float is the converter's plain row copy: done here with streaming stores
+    // when the arguments are ones it accepts (otherwise it answers for them).
+    const size_t rowSize = size_t(width) * 16;
+    const bool stream = from == to && from != 0 && intermediate != nullptr && destination != nullptr &&
+                        int64_t(intermediateRowBytes) >= int64_t(rowSize) &&
+                        int64_t(destinationRowBytes) >= int64_t(rowSize);
     std::atomic<int32_t> failed{0};
     ForRows(height, bytesPerRow, [&](uint32_t slot, uint32_t begin, uint32_t end) {
         for (uint32_t b = begin; b < end; b += band) {
@@ -303,6 +344,12 @@ int32_t ConvertRows(const uint16_t* source, int32_t sourceRowBytes, float* inter
             for (uint32_t y = b; y < e; ++y)
                 ConvertRowFused(reinterpret_cast<const uint16_t*>(src + int64_t(y) * sourceRowBytes),
                                 reinterpret_cast<float*>(rows + int64_t(y - b) * intermediateRowBytes), width, l);
+            if (stream) {
+                StreamRows(rows, intermediateRowBytes, dst + int64_t(b) * destinationRowBytes, destinationRowBytes,
+                           rowSize, e - b);
+                _mm_sfence();  // the streamed lines are visible before the thread reports the band done
+                continue;
+            }
             const int32_t r = PXR_Convert(rows, intermediateRowBytes, from, dst + int64_t(b) * destinationRowBytes,
                                           destinationRowBytes, to, width, e - b, 4);
             if (r != 0) failed.store(r);

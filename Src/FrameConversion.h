@@ -50,8 +50,12 @@ enum class RowVectors { portable, avx2, avx512 };
 bool ConvertRowFusedWith(RowVectors vectors, const uint16_t* source, float* row, uint32_t pixels,
                          const ConversionLevels& l);
 
+// The threads a large frame's conversion uses.
+uint32_t ConversionThreads();
+
 // Steps 3 to 7 of the conversion over the given intermediate frame: rows in parallel,
-// each band converted and handed to the host converter in turn. The converter's result.
+// each band converted and handed to the host converter in turn (a float destination gets
+// the converter's row copy made here, with streaming stores). The converter's result.
 int32_t ConvertRows(const uint16_t* source, int32_t sourceRowBytes, float* intermediate, int32_t intermediateRowBytes,
                     void* destination, int32_t destinationRowBytes, uint32_t destinationFormat, uint32_t width,
                     uint32_t height, const ConversionLevels& l);

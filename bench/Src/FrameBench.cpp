@@ -29,7 +29,7 @@ namespace {
 
 double gCopyBytesPerSecond = 0;  // bytes read plus bytes written, per second
 
-uint32_t Threads() { return std::max(1u, std::thread::hardware_concurrency() / 2); }
+uint32_t Threads() { return ConversionThreads(); }
 
 // Copy bandwidth with as many threads as the conversion uses.
 double MeasureCopyBandwidth() {

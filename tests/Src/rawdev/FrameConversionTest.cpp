@@ -254,6 +254,39 @@ TEST(ConversionRows, DegenerateLevelsAndShortRowsEqualThePasses) {
     }
 }
 
+// Float rows reach the destination without the converter's copy; arguments it would
+// refuse are still refused, with the destination untouched.
+TEST(ConversionRows, FloatDestinationRefusesWhatTheConverterRefuses) {
+    F65DecodeParameters p;
+    const ConversionLevels l = ConversionLevels::From(p.GetLevels(), 800, 800);
+    const uint32_t width = 70, height = 3;
+    std::vector<uint16_t> src(size_t(width) * height * 4, 3000);
+    std::vector<float> mid(size_t(width) * height * 4);
+    std::vector<uint8_t> dst(size_t(width) * height * 16 + 64, 0xA5);
+    const int32_t rowBytes = int32_t(width * 16);
+    EXPECT_EQ(ConvertRows(src.data(), int32_t(width * 8), mid.data(), rowBytes, dst.data(), rowBytes - 4,
+                          kPixelFormatBgrx32f, width, height, l),
+              2);
+    EXPECT_EQ(ConvertRows(src.data(), int32_t(width * 8), mid.data(), rowBytes - 16, dst.data(), rowBytes,
+                          kPixelFormatBgrx32f, width, height, l),
+              2);
+    EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t b) { return b == 0xA5; }));
+    // Unaligned rows with an odd row size: every byte is the fused row's, nothing past it written.
+    const int32_t dstRowBytes = rowBytes + 20;
+    std::vector<uint8_t> out(size_t(dstRowBytes) * height + 8, 0xA5);
+    ASSERT_EQ(ConvertRows(src.data(), int32_t(width * 8), mid.data(), rowBytes, out.data() + 4, dstRowBytes,
+                          kPixelFormatBgrx32f, width, height, l),
+              0);
+    std::vector<float> row(width * 4);
+    ConvertRowFused(src.data(), row.data(), width, l);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* r = out.data() + 4 + size_t(y) * dstRowBytes;
+        EXPECT_EQ(std::memcmp(r, row.data(), width * 16), 0) << "row " << y;
+        EXPECT_TRUE(std::all_of(r + width * 16, r + dstRowBytes, [](uint8_t b) { return b == 0xA5; })) << "row " << y;
+    }
+    EXPECT_EQ(out[0], 0xA5);
+}
+
 TEST(ConversionFormats, HostPixelFormatsMapToTheConvertersFormats) {
     EXPECT_EQ(ConvertToHostPixelFormat(kPixelFormatBgrx8), 10);
     EXPECT_EQ(ConvertToHostPixelFormat(kPixelFormatBgrx16), 11);
