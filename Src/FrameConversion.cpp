@@ -151,6 +151,17 @@ void SwapRedBlue(float* row, uint32_t pixels) {
 
 namespace {
 
+// The tone values of a chunk's first three channels from their stored indices, channels 0
+// and 2 exchanged as the row is stored; the fourth channels are already in place.
+inline void LookUpTones(const float* table, const int32_t* index, float* out, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const float b = table[index[i * 4 + 2]], g = table[index[i * 4 + 1]], r = table[index[i * 4]];
+        out[i * 4] = b;
+        out[i * 4 + 1] = g;
+        out[i * 4 + 2] = r;
+    }
+}
+
 // Two pixels per register, every sample through the same f32 operations as the passes
 // (no multiply-add: the target has none): min/max take the second operand for a NaN,
 // as the passes' comparisons do.
@@ -188,12 +199,7 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const uint16_t* source, floa
             _mm256_store_si256(reinterpret_cast<__m256i*>(index + i * 4), _mm256_cvttps_epi32(t));
             _mm256_storeu_ps(out + i * 4, v);  // the fourth channels
         }
-        for (uint32_t i = 0; i < kChunk; ++i) {
-            const float b = table[index[i * 4 + 2]], g = table[index[i * 4 + 1]], r = table[index[i * 4]];
-            out[i * 4] = b;
-            out[i * 4 + 1] = g;
-            out[i * 4 + 2] = r;
-        }
+        LookUpTones(table, index, out, kChunk);
     }
     if (x < pixels) ConvertRowFusedPortable(source + size_t(x) * 4, row + size_t(x) * 4, pixels - x, l);
 }
@@ -234,12 +240,7 @@ __attribute__((target("avx512f"))) void ConvertRowAvx512(const uint16_t* source,
             _mm512_store_si512(index + i * 4, _mm512_cvttps_epi32(t));
             _mm512_storeu_ps(out + i * 4, v);
         }
-        for (uint32_t i = 0; i < kChunk; ++i) {
-            const float b = table[index[i * 4 + 2]], g = table[index[i * 4 + 1]], r = table[index[i * 4]];
-            out[i * 4] = b;
-            out[i * 4 + 1] = g;
-            out[i * 4 + 2] = r;
-        }
+        LookUpTones(table, index, out, kChunk);
     }
     if (x < pixels) ConvertRowFusedPortable(source + size_t(x) * 4, row + size_t(x) * 4, pixels - x, l);
 }
