@@ -1,4 +1,5 @@
 #include "os/os_files.h"
+#include "os/os_testing.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -16,8 +16,4 @@ ReadResult ReadWholeFile(const char* path, std::uint64_t maxBytes, std::string& 
 // cannot be created, a write fails or the close reports an error.
 bool WriteWholeFile(const char* path, const void* data, std::uint64_t size);
 
-// Size query behind ReadWholeFile; tests replace it to fake huge files.
-using FileSizeHook = bool (*)(int fd, std::uint64_t& size);
-void SetFileSizeHookForTesting(FileSizeHook hook);
-
 }  // namespace mvos

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "os/os_files.h"
+#include "os/os_testing.h"
 #include "tinctor/foundation/MvString.h"
 
 namespace {

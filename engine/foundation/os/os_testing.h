@@ -1,0 +1,13 @@
+// Hooks of the os layer that only tests reach. No public header includes this
+// file; test programs get it through the tinctor_foundation_testing target.
+#pragma once
+
+#include <cstdint>
+
+namespace mvos {
+
+// Size query behind ReadWholeFile; tests replace it to fake huge files.
+using FileSizeHook = bool (*)(int fd, std::uint64_t& size);
+void SetFileSizeHookForTesting(FileSizeHook hook);
+
+}  // namespace mvos
