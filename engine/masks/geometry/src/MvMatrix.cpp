@@ -45,13 +45,16 @@ void CMv3x3Matrix::SetTranslation(const double t[2]) {
 }
 
 void CMv3x3Matrix::Product(const CMv3x3Matrix& a, CMv3x3Matrix& result, const CMv3x3Matrix& b) {
+  double r[9];
   for (int p = 0; p < 3; ++p) {
-    for (int q = 0; q < 3; ++q) {
-      double sum = 0.0;
-      for (int k = 0; k < 3; ++k) sum += a.m[3 * p + k] * b.m[3 * k + q];
-      result.m[3 * p + q] = sum;
+    double c[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < 3; ++k) {
+      const double s = a.m[3 * p + k];
+      for (int q = 0; q < 3; ++q) c[q] += s * b.m[3 * k + q];
     }
+    for (int q = 0; q < 3; ++q) r[3 * p + q] = c[q];
   }
+  std::memcpy(result.m, r, sizeof r);
 }
 
 void CMv3x3Matrix::Multiply(const CMv3x3Matrix& other) {
@@ -222,13 +225,19 @@ void CMv4x4Matrix::GetRowSums(double out[3], bool normalize) {
 }
 
 void CMv4x4Matrix::Product(const CMv4x4Matrix& a, CMv4x4Matrix& result, const CMv4x4Matrix& b) {
+  // Column p of the result is the sum over k of a[4p + k] times column k of b,
+  // each element accumulated from 0 in the order k = 0..3. Locals keep the
+  // compiler from reloading through the out-parameter, and let it vectorise.
+  double r[16];
   for (int p = 0; p < 4; ++p) {
-    for (int q = 0; q < 4; ++q) {
-      double sum = 0.0;
-      for (int k = 0; k < 4; ++k) sum += a.m[4 * p + k] * b.m[4 * k + q];
-      result.m[4 * p + q] = sum;
+    double c[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < 4; ++k) {
+      const double s = a.m[4 * p + k];
+      for (int q = 0; q < 4; ++q) c[q] += s * b.m[4 * k + q];
     }
+    for (int q = 0; q < 4; ++q) r[4 * p + q] = c[q];
   }
+  std::memcpy(result.m, r, sizeof r);
 }
 
 void CMv4x4Matrix::Multiply(const CMv4x4Matrix& other) {
