@@ -204,13 +204,13 @@ void CMvAnimation::ComputeSpline() {
 // ---------------------------------------------------------------- key editing
 
 u32 CMvAnimation::SetKey(double value, double time, bool flag) {
+  if (std::isnan(time)) return kNoKey;  // no place in the order
   u32 index;
   if (m_count == 0) {
     if (!Grow()) return kNoKey;
     index = 0;
   } else {
     const u32 n = FindKey(time, 0);
-    if (n == kNoKey) return kNoKey;  // a NaN time
     if (std::fabs(time - m_keys[n].time) < kTimeTolerance) {
       m_keys[n].interpolateInto = flag;
       SetKeyValue(n, value);

@@ -161,6 +161,16 @@ TEST(Animation, EveryInterpolationAtBetweenAndBeyondTheKeys) {
     a.SetExtrapolation(A::kRepeat);
     EXPECT_NEAR(a.Evaluate(7 + 2.5), a.Evaluate(2.5), 1e-12) << mode;
     EXPECT_NEAR(a.Evaluate(-7 + 1), a.Evaluate(1), 1e-12) << mode;
+    a.SetExtrapolation(A::kMirror);
+    EXPECT_NEAR(a.Evaluate(7 + 1), a.Evaluate(6), 1e-12) << mode;
+    EXPECT_NEAR(a.Evaluate(-1), a.Evaluate(1), 1e-12) << mode;
+    EXPECT_NEAR(a.Evaluate(14 + 1), a.Evaluate(1), 1e-12) << mode;
+    a.SetExtrapolation(A::kOffset);
+    EXPECT_NEAR(a.Evaluate(7 + 2.5), a.Evaluate(2.5) + 4, 1e-12) << mode;
+    EXPECT_NEAR(a.Evaluate(-7 + 1), a.Evaluate(1) - 4, 1e-12) << mode;
+    a.SetExtrapolation(A::kSlope);
+    EXPECT_NEAR(a.Evaluate(-2), 1 - 2 * Out(a, 0), 1e-12) << mode;
+    EXPECT_NEAR(a.Evaluate(9), 5 + 2 * In(a, 3), 1e-12) << mode;
   }
 }
 
@@ -220,6 +230,10 @@ TEST(Animation, SetKeyFindKeyAndSearch) {
   EXPECT_EQ(t, 5);
   EXPECT_FALSE(flag);
   EXPECT_FALSE(a.GetKey(4, &v, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(a.SetKey(1, std::nan(""), true), A::kNoKey);
+  A none;
+  EXPECT_EQ(none.SetKey(1, std::nan(""), true), A::kNoKey);
+  EXPECT_EQ(none.GetKeyCount(), 0u);
   EXPECT_EQ(a.GetKeyCount(), 4u);
   EXPECT_EQ(a.GetLastKeyTime(), 20);
   // Keys at 0, 5, 10, 20.

@@ -71,6 +71,8 @@ TEST(Crop, NextCropAppliesInsideTheFirst) {
   CMvRect r;
   EXPECT_TRUE(outer.ComputeRect(1920, 1080, r, false));
   EXPECT_EQ(r, CMvRect(200, 50, 400, 350));
+  EXPECT_STREQ(outer.ToText().GetText(), "L100 T50 W400 H300");  // next is not written
+  EXPECT_TRUE(outer == Crop("L100 T50 W400 H300"));          // nor compared
   // A cycle is cut rather than followed forever.
   inner.next = &outer;
   EXPECT_TRUE(outer.ComputeRect(1920, 1080, r, false));
