@@ -280,10 +280,18 @@ void CMvAnimation::MoveKey(u32 index, double time) {
 void CMvAnimation::AddKeysFrom(const CMvAnimation& other) {
   const CMvAnimation copy = &other == this ? other : CMvAnimation();
   const CMvAnimation& src = &other == this ? copy : other;
+  // A cubic curve solves its spline once at the end, not after every key
+  // (linear keys refresh nothing; the solve ignores the old second derivatives).
+  const bool cubic = m_interpolation == kCubic;
+  if (cubic) m_interpolation = kLinear;
   for (u32 i = 0; i < src.m_count; ++i) {
     const SKey& k = src.m_keys[i];
     const u32 n = SetKey(k.value, k.time, k.interpolateInto);
     if (m_interpolation == kHermite && n != kNoKey) SetKeyTangents(n, k.inTangent, k.outTangent);
+  }
+  if (cubic) {
+    m_interpolation = kCubic;
+    ComputeSpline();
   }
 }
 

@@ -339,6 +339,13 @@ TEST(Animation, RemoveMoveAddAndTimeEdits) {
   g.AddKeysFrom(g);
   EXPECT_EQ(g.GetKeyCount(), 3u);
 
+  A cubic(A::kCubic, A::kHold);
+  cubic.SetKey(4, 2, true);
+  cubic.AddKeysFrom(Curve(A::kLinear, A::kHold, {{0, 1}, {3, 2}, {7, 5}}));
+  EXPECT_EQ(cubic.GetInterpolation(), A::kCubic);
+  const A whole = Curve(A::kCubic, A::kHold, kKeys);
+  for (double t = -1; t < 8; t += 0.4) EXPECT_NEAR(cubic.Evaluate(t), whole.Evaluate(t), 1e-12) << t;
+
   A f = Curve(A::kFiniteDiff, A::kHold, {{0, 0}, {1, 1}, {2, 4}});
   f.RemoveKey(1);
   EXPECT_EQ(In(f, 0), 2.0);

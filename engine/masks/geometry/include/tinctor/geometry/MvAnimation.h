@@ -125,7 +125,8 @@ class CMvAnimation {
   u32 m_count = 0;
   u32 m_capacity = 0;
   // In the cubic mode the second derivatives in the keys are kept current by
-  // every edit, so Evaluate never writes.
+  // every edit (a solve over all keys each time; AddKeysFrom and the text
+  // readers solve once), so Evaluate never writes.
   u8 m_splineValid = 0;
   u32 m_interpolation = kFiniteDiff;
   u32 m_extrapolation = kHold;
