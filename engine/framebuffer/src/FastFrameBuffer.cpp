@@ -132,7 +132,7 @@ bool CMvFastFrameBuffer::AllocatePlane(u32 plane, u32 channelMask, bool fill) {
     auto* buffer = new (std::nothrow) Tinctor::CMvSharedBuffer(m_planeBytes);
     if (!buffer) return false;
     if (!buffer->GetData() || !Aligned32(buffer->GetData())) {
-      buffer->ReleaseReference();
+      delete buffer;  // never shared yet
       return false;
     }
     m_planes[plane] = buffer;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "tinctor/framebuffer/PendingMemory.h"
+#include "tinctor/foundation/MvHeap.h"
 
 CMvOpRecipe::CMvOpRecipe()
     : kernel(nullptr),

@@ -6,7 +6,7 @@
 #include "tinctor/foundation/MvList.h"
 #include "tinctor/foundation/MvTypes.h"
 #include "tinctor/framebuffer/OpRecipe.h"
-#include "tinctor/framebuffer/PendingMemory.h"
+#include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/framebuffer/SampleFormat.h"
 
 class CMvFastFrameBuffer {

@@ -5,7 +5,7 @@
 
 #include "tinctor/foundation/MvMutex.h"
 #include "tinctor/framebuffer/HalfFloat.h"
-#include "tinctor/framebuffer/PendingMemory.h"
+#include "tinctor/foundation/MvHeap.h"
 #include "tinctor/framebuffer/SampleFormat.h"
 
 namespace fastfb {
