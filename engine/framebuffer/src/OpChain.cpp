@@ -115,7 +115,11 @@ bool COpChain::FinishForOutput() {
     const CMvFastFrameBuffer* read = SlotBuffer(step.srcSlot);
     const u32 srcMisalign = m_misalign[u32(step.srcSlot) % 3];
     const bool srcAligned = read && read->GetPlaneData(0) && Aligned32(read->GetPlaneData(0)) && srcMisalign == 0;
-    step.recipe = fastfb::BuildCopyRecipe(srcAligned, destAligned, srcMisalign < m_misalign[0] ? srcMisalign : m_misalign[0]);
+    // The tail is what the destination row holds past its whole 64-byte
+    // blocks (the count is cut to those); the smaller misalignment would be
+    // 0 for every buffer source and lose the row's last bytes.
+    const u32 tail = srcMisalign > m_misalign[0] ? srcMisalign : m_misalign[0];
+    step.recipe = fastfb::BuildCopyRecipe(srcAligned, destAligned, tail);
     if (!step.recipe) m_valid = false;
     ++i;
   }
