@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "fastfb_test_util.h"
@@ -160,7 +161,11 @@ TEST_P(ConvertDepthPairs, EveryPairMatchesTheModel) {
 // Width 20: the 8-bit and float strides (128 and 384) differ in ratio, so
 // rows convert one by one; 1027 x 17: every half code in a packed buffer.
 INSTANTIATE_TEST_SUITE_P(Shapes, ConvertDepthPairs,
-                         ::testing::Values(SShape{20, 3, false}, SShape{20, 2, true}, SShape{1027, 17, false}));
+                         ::testing::Values(SShape{20, 3, false}, SShape{20, 2, true}, SShape{1027, 17, false}),
+                         [](const ::testing::TestParamInfo<SShape>& info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+                                  (info.param.planar ? "Planar" : "Packed");
+                         });
 
 TEST(ConvertDepth, KernelEdgeCases) {
   const u32 nan = 0x7FC00000u;

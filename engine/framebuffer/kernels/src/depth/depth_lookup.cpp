@@ -47,12 +47,21 @@ void LookupU16ToU16(void* dst, const void* src, u32 count, const SOpParameterBlo
   }
 }
 
+// Four samples a load and two a store: the loads and stores, not the
+// lookups, bound a plain loop.
 void LookupU16ToF32(void* dst, const void* src, u32 count, const SOpParameterBlock* params) {
-  const float* table = TableOf<float>(params);
+  const u32* table = TableOf<u32>(params);
   const u8* s = static_cast<const u8*>(src);
-  float* d = static_cast<float*>(dst);
-  const u64 n = u64(count) * 8;
-  for (u64 i = 0; i < n; ++i) d[i] = table[LoadU16(s + 2 * i)];
+  u8* d = static_cast<u8*>(dst);
+  const u64 n = u64(count) * 2;  // groups of four samples
+  for (u64 i = 0; i < n; ++i) {
+    u64 x;
+    std::memcpy(&x, s + 8 * i, 8);
+    const u64 lo = table[x & 0xFFFF] | (u64(table[(x >> 16) & 0xFFFF]) << 32);
+    const u64 hi = table[(x >> 32) & 0xFFFF] | (u64(table[x >> 48]) << 32);
+    std::memcpy(d + 16 * i, &lo, 8);
+    std::memcpy(d + 16 * i + 8, &hi, 8);
+  }
 }
 
 }  // namespace fastfb

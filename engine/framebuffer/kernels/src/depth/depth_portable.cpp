@@ -49,8 +49,11 @@ void ConvertFloatToU8_Portable(void* dst, const void* src, u32 count, const SOpP
   u8* __restrict d = static_cast<u8*>(dst);
   const u64 n = u64(count) * 4;
   for (u64 i = 0; i < n; ++i) {
-    float y = s[i] >= one ? one : s[i];
-    y = y > 0.0f ? y : 0.0f;  // negatives saturate to 0; NaN gives 0
+    // min(x, 1) x 255 saturated below at 0 equals clamping to [0, 1] first;
+    // in this order the two selects are plain maximum and minimum, and NaN
+    // gives 0.
+    float y = s[i] > 0.0f ? s[i] : 0.0f;
+    y = y < one ? y : one;
     d[i] = u8(RoundSmall(y * scale));
   }
 }
