@@ -294,3 +294,18 @@ TEST_F(ChainTest, UnalignedMemoryDestinationGetsAFinalCopyThroughScratch) {
     }
   EXPECT_EQ(out[4 * stride], 0xEE);  // nothing past the last row
 }
+
+TEST_F(ChainTest, AlignedMemoryRowsThatHoldTheOutputNeedNoFinalCopy) {
+  auto src = Allocated(16, 2, false, 1, 1, 1);  // 4 units a row
+  alignas(64) static u8 memory[2 * 256];
+  Chain chain(memory, src.get(), 256, true);
+  ASSERT_TRUE(chain.AddStep(0, 1, fastfb::BuildConvertDepthRecipe(1, 2, nullptr)));  // 16 units out
+  ASSERT_TRUE(chain.FinishForOutput());
+  EXPECT_EQ(chain.GetStepCount(), 1u);
+  EXPECT_FALSE(chain.UsesScratchA());
+  for (u32 i = 0; i < 64; ++i) Row(*src, 0, 1)[i] = u8(i);
+  ASSERT_TRUE(chain.Run(true));  // bottom up: source row 1 lands in memory row 0
+  float v;
+  std::memcpy(&v, memory + 4 * 10, 4);
+  EXPECT_EQ(v, 10.0f * float(1.0 / 255.0));
+}
