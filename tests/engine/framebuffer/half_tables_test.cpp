@@ -142,7 +142,7 @@ TEST(HalfTables, IntToHalfFlushesWhereByte8ToHalfDoesNot) {
   EXPECT_EQ(from8[0], 0);
 }
 
-TEST(HalfTables, TablesAgreeWithTheProcessorWhereThePartSaysTheyDo) {
+TEST(HalfTables, TablesDifferFromTheProcessorOnlyByFlushingAndTruncation) {
   if (!fastfb_test::HasF16c()) GTEST_SKIP() << "no F16C";
   // 8-bit to half: the processor's conversion of the same product.
   const u16* from8 = Byte8ToHalfTable();
