@@ -1,0 +1,144 @@
+// CMvFastFrameBuffer: the engine's working image for CPU pixel processing.
+// A described geometry, up to four planes of shared memory, and the recipes
+// that run the row kernels over them. Used by one thread at a time.
+#pragma once
+
+#include "tinctor/foundation/MvList.h"
+#include "tinctor/foundation/MvTypes.h"
+#include "tinctor/framebuffer/OpRecipe.h"
+#include "tinctor/foundation/MvHeapBuffer.h"
+#include "tinctor/framebuffer/SampleFormat.h"
+
+class CMvFastFrameBuffer {
+ public:
+  using COpRecipe = CMvOpRecipe;
+  using CRecipeList = CMvList<COpRecipe>;
+  class COpChain;
+
+  enum : u32 { kUnset = 0, kDescribed = 1, kAllocated = 2 };
+  // Sizes of one plane above this are refused (32 GiB).
+  static constexpr u64 kMaxPlaneBytes = 0x800000000ull;
+  static constexpr u32 kMaxDimension = 0xFFFFE;
+
+  CMvFastFrameBuffer();
+  CMvFastFrameBuffer(u32 width, u32 height, bool planar, u32 depth, u32 layout, u32 channelOrder, bool bottomUp,
+                     bool mirrored);
+  ~CMvFastFrameBuffer();
+  CMvFastFrameBuffer(const CMvFastFrameBuffer&) = delete;
+  CMvFastFrameBuffer& operator=(const CMvFastFrameBuffer&) = delete;
+
+  // Life cycle.
+  void Destroy();
+  void Reset();
+  bool Describe(u32 width, u32 height, bool planar, u32 depth, u32 layout, u32 channelOrder, bool bottomUp,
+                bool mirrored);
+  bool Allocate();
+  bool AllocatePlane(u32 plane, u32 channelMask, bool fill);
+  bool AttachBuffers(Tinctor::CMvSharedBuffer* b0, Tinctor::CMvSharedBuffer* b1, Tinctor::CMvSharedBuffer* b2,
+                     Tinctor::CMvSharedBuffer* b3);
+  void ReleasePlanes();
+  void Swap(CMvFastFrameBuffer& other);
+  // Mode 1: own copies of the planes; mode 2: shares them; else described
+  // only. Null when memory runs out.
+  CMvFastFrameBuffer* Clone(u32 mode) const;
+  CMvFastFrameBuffer* Redescribe(u32 width, u32 height, bool planar, u32 depth, u32 layout, u32 channelOrder,
+                                 bool bottomUp, bool mirrored, bool allocate);
+
+  // Attributes.
+  bool SetMatrix(const double* matrix12, bool decode);
+  // A new heap copy (delete[]); null when memory runs out.
+  double* GetMatrixCopy(bool decode) const;
+  bool SetBayerPattern(u32 pattern);
+  bool SelectChannel(u32 channelBit);
+  u32 SelectedPlaneIndex() const;
+  void SetAttached(bool attached) { m_attached = attached; }
+  void SetDeferred(bool deferred, const CRecipeList* source);
+  // A copy of the recipe goes to the tail; false when it could not be kept.
+  bool AppendRecipe(const COpRecipe* recipe);
+
+  // Depth, fills.
+  bool ConvertDepth(u32 depth);
+  bool FillChannels(u32 channelMask, float c0, float c1, float c2, float c3);
+  bool ClearToDefault();
+  // recipes[4] receive new recipes (or null) that the caller owns.
+  void BuildFillRecipes(COpRecipe* recipes[4], u32 channelMask, float c0, float c1, float c2, float c3) const;
+  static void FillU32(u32* dst, u32 value, u64 count);
+
+  // Getters.
+  Tinctor::CMvSharedBuffer* GetPlane(u32 plane) const { return m_planes[plane & 3]; }
+  u8* GetPlaneData(u32 plane) const;
+  u8* GetPlaneDataByChannel(u32 channelBit) const;
+  u32 GetChannelMask(u32 plane) const { return m_channelMasks[plane & 3]; }
+  u32 GetState() const { return m_state; }
+  bool IsAllocated() const { return m_state == kAllocated; }
+  u32 GetWidth() const { return m_width; }
+  u32 GetHeight() const { return m_height; }
+  bool IsPlanar() const { return m_planar; }
+  u32 GetDepth() const { return m_depth; }
+  u32 GetLayout() const { return m_layout; }
+  u32 GetChannelOrder() const { return m_channelOrder; }
+  bool IsBottomUp() const { return m_bottomUp; }
+  bool IsMirrored() const { return m_mirrored; }
+  u32 GetChannelCount() const { return m_channelCount; }
+  u32 GetBytesPerSample() const { return m_bytesPerSample; }
+  u32 GetPixelBytes() const { return m_pixelBytes; }
+  u32 GetLineStride() const { return m_lineStride; }
+  u32 GetRowBytes() const { return m_rowBytes; }
+  u32 GetStrideUnits() const { return m_strideUnits; }
+  u32 GetAlignUnits() const { return m_alignUnits; }
+  u32 GetPlaneUnits() const { return m_planeUnits; }
+  u32 GetPlaneCount() const { return m_planeCount; }
+  u64 GetPlaneBytes() const { return m_planeBytes; }
+  const double* GetEncodeMatrix() const { return m_encodeMatrix; }
+  const double* GetDecodeMatrix() const { return m_decodeMatrix; }
+  u32 GetBayerPattern() const { return m_bayerPattern; }
+  u32 GetSelectedChannel() const { return m_selectedChannel; }
+  bool IsAttached() const { return m_attached; }
+  bool IsDeferred() const { return m_deferred; }
+  const CRecipeList* GetRecipes() const { return m_recipes; }
+
+  // Operations that need no buffer.
+  static u32 BytesPerSample(u32 depth) { return fastfb::BytesPerSample(depth); }
+  static u32 MaxSampleValue(u32 depth) { return fastfb::MaxSampleValue(depth); }
+  static u32 AlignmentFor(u32 depth) { return fastfb::AlignmentFor(depth); }
+  // In 64 bits; saturates at 0xFFFFFFFF for widths no description accepts.
+  static u32 StrideFor(u32 width, u32 depth, bool planar);
+  static u64 PlaneSizeFor(u32 width, u32 height, u32 depth, bool planar, u32* stride);
+  static u32 GetOrderLanes(u32 order, u32 lanes[4]) { return fastfb::GetOrderLanes(order, lanes); }
+  static u32 OrderFromLanes(const u32 lanes[4], u32 n) { return fastfb::OrderFromLanes(lanes, n); }
+  static u32 ResizeOrder(u32 order, u32 n) { return fastfb::ResizeOrder(order, n); }
+  static u32 RelativeOrder(u32 a, u32 b) { return fastfb::RelativeOrder(a, b); }
+  static bool IsValidLayoutOrder(u32 layout, u32 order) { return fastfb::IsValidLayoutOrder(layout, order); }
+
+ private:
+  void SetIdentityMatrices();
+  void CopyAttributesFrom(const CMvFastFrameBuffer& other);
+
+  Tinctor::CMvSharedBuffer* m_planes[4];
+  u32 m_channelMasks[4];
+  u32 m_state;
+  u32 m_width, m_height;
+  bool m_planar;
+  u32 m_depth;
+  u32 m_layout;
+  u32 m_channelOrder;
+  bool m_bottomUp;
+  bool m_mirrored;
+  u32 m_channelCount;
+  u32 m_bytesPerSample;
+  u32 m_pixelBytes;
+  u32 m_lineStride;
+  u32 m_rowBytes;
+  u32 m_strideUnits;
+  u32 m_alignUnits;
+  u32 m_planeUnits;
+  u32 m_planeCount;
+  u64 m_planeBytes;
+  double m_encodeMatrix[12];
+  double m_decodeMatrix[12];
+  u32 m_bayerPattern;
+  u32 m_selectedChannel;
+  bool m_attached;
+  bool m_deferred;
+  CRecipeList* m_recipes;
+};

@@ -1,0 +1,89 @@
+#include <new>
+
+#include "tinctor/framebuffer/RecipeBuilders.h"
+#include "tinctor/framebuffer/RecipeKernels.h"
+
+namespace fastfb {
+namespace {
+CMvOpRecipe* NewRecipe() {
+  auto* r = new (std::nothrow) CMvOpRecipe;
+  if (r && !r->IsUsable()) {
+    delete r;
+    r = nullptr;
+  }
+  return r;
+}
+}  // namespace
+
+// The instruction-set variants of each form join the choice here.
+CMvOpRecipe* BuildCopyRecipe(bool sourceAligned, bool destinationAligned, u32 tailBytes) {
+  CMvOpRecipe* r = NewRecipe();
+  if (!r) return nullptr;
+  r->isCopy = 1;
+  r->SetUnits(4, 4);
+  r->SetFirstU32(0, tailBytes);
+  if (!destinationAligned) {
+    r->SetKernel(CopyRowUnalignedDestination_Portable);
+    r->unalignedOutput = 1;
+  } else if (!sourceAligned || tailBytes > 0) {
+    r->SetKernel(CopyRowUnalignedSource_Portable);
+    r->unalignedInput = 1;
+  } else {
+    r->SetKernel(CopyRow_Portable);
+  }
+  return r;
+}
+
+CMvOpRecipe* BuildDuplicateRecipe() {
+  CMvOpRecipe* r = NewRecipe();
+  if (!r) return nullptr;
+  r->SetUnits(4, 4);
+  r->SetKernel(DuplicateRow_Portable);
+  return r;
+}
+
+CMvOpRecipe* BuildFillRecipe(const u8 pattern[16], const u8 values[16]) {
+  CMvOpRecipe* r = NewRecipe();
+  if (!r) return nullptr;
+  r->SetUnits(4, 4);
+  r->SetBytes16(0, pattern);
+  if (values) {
+    r->SetBytes16(1, values);
+    r->SetKernel(MaskedSetRow_Portable);
+  } else {
+    r->inPlace = 1;
+    r->SetKernel(FillRow_Portable);
+  }
+  return r;
+}
+
+CMvOpRecipe* BuildInvertRecipe(u32 depth, const u8 mask[16]) {
+  CMvOpRecipe* r = NewRecipe();
+  if (!r) return nullptr;
+  if (depth == 2 || depth == 3) {
+    u8 keep[16];
+    for (int i = 0; i < 16; ++i) keep[i] = u8(~mask[i]);
+    r->SetBytes16(0, mask);
+    r->SetBytes16(1, keep);
+    r->BroadcastF32(2, 1.0f);
+    r->SetUnits(8, 8);
+    r->SetKernel(InvertFloatRow_Portable);
+    return r;
+  }
+  u8 m[16];
+  for (int i = 0; i < 16; ++i) m[i] = mask[i];
+  if (depth >= 4 && depth <= 11) {
+    const u16 max = u16(0xFFFFFu >> depth);
+    for (int i = 0; i < 16; i += 2) {
+      const u16 w = u16((mask[i] | (mask[i + 1] << 8)) & max);
+      m[i] = u8(w);
+      m[i + 1] = u8(w >> 8);
+    }
+  }
+  r->SetBytes16(0, m);
+  r->SetUnits(4, 4);
+  r->SetKernel(InvertIntRow_Portable);
+  return r;
+}
+
+}  // namespace fastfb
