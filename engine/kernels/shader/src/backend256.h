@@ -85,7 +85,7 @@ struct B256 {
   }
   // Two pixels' 16-byte values as one vector (pixel 2j low, 2j+1 high).
   static V Pair(const float* lo, const float* hi) {
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(lo)), _mm_load_ps(hi), 1);
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
   }
   static V PairBroadcast(float lo, float hi) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set1_ps(lo)), _mm_set1_ps(hi), 1);

@@ -15,7 +15,8 @@ inline const char* TexelAt(const SShaderTextureUnit* u, std::int64_t ix, std::in
 }
 
 // Pixel 0's coordinates truncated; the start is limited so that the 8 texels
-// lie in one row of the texture (NaN and infinities included).
+// lie in one row of the texture (NaN and infinities included). A texture
+// narrower than 8 texels repeats its last texel.
 inline const char* RowStart(const float* a, const SShaderTextureUnit* u, int texelBytes) {
   __m128 v = _mm_load_ps(a);
   __m128 lim = _mm_set_ps(0.0f, 0.0f, u->maxNearestY[0], u->width[0] - 8.0f);
@@ -30,6 +31,15 @@ template <class B, bool Store, bool Feed>
 inline void FetchRow4(float* d, const float* a, const SShaderTextureUnit* u) {
   const float* p = reinterpret_cast<const float*>(RowStart(a, u, 16));
   float* s = Feed ? Acc() : nullptr;
+  if (u->width[0] < 8.0f) {  // the start is column 0: repeat the row's last texel
+    const std::int64_t last = static_cast<std::int64_t>(u->width[0]) - 1;
+    for (int k = 0; k < 8; ++k) {
+      const __m128 t = _mm_loadu_ps(p + 4 * (k < last ? k : last));
+      if constexpr (Store) _mm_storeu_ps(d + 4 * k, t);
+      if (s) _mm_store_ps(s + 4 * k, t);
+    }
+    return;
+  }
   for (int i = 0; i < 32 / B::W; ++i) {
     const typename B::V t = B::LdU(p + i * B::W);  // texels are 16-byte aligned
     if constexpr (Store) B::St(d + i * B::W, t);
@@ -40,6 +50,11 @@ inline void FetchRow4(float* d, const float* a, const SShaderTextureUnit* u) {
 template <class B>
 inline void FetchRow1(float* d, const float* a, const SShaderTextureUnit* u) {
   const float* p = reinterpret_cast<const float*>(RowStart(a, u, 4));
+  if (u->width[0] < 8.0f) {
+    const std::int64_t last = static_cast<std::int64_t>(u->width[0]) - 1;
+    for (int k = 0; k < 8; ++k) d[4 * k] = p[k < last ? k : last];
+    return;
+  }
   for (int i = 0; i < 8 / B::W; ++i) B::ScatterC(d + 4 * i * B::W, B::LdU(p + i * B::W));
 }
 
@@ -82,7 +97,7 @@ inline void FetchClamped4(float* d, const float* a, const SShaderTextureUnit* u)
     }
   } else {
     for (int k = 0; k < 8; ++k) {
-      const __m128 t = B::Ld(reinterpret_cast<const float*>(p[k]));
+      const __m128 t = B::LdU(reinterpret_cast<const float*>(p[k]));
       if constexpr (Store) B::St(d + 4 * k, t);
       if (s) B::St(s + 4 * k, t);
     }

@@ -32,7 +32,7 @@ inline typename B::V Texels(const char* const* p, int k, std::int64_t off) {
   if constexpr (B::W == 8)
     return B::Pair(reinterpret_cast<const float*>(p[k] + off), reinterpret_cast<const float*>(p[k + 1] + off));
   else
-    return B::Ld(reinterpret_cast<const float*>(p[k] + off));
+    return B::LdU(reinterpret_cast<const float*>(p[k] + off));
 }
 template <class B>
 inline typename B::V Weights(const float* f, int k) {

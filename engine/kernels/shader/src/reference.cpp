@@ -5,6 +5,7 @@
 // machine that runs them.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -191,14 +192,16 @@ void ShaderOpReference(std::uint32_t pos, const SShaderTraits& traits, const SSh
     case kShaderOpFetchTexelRow4:
     case kShaderOpAccFetchTexelRow4: {
       const float* p = RowStart(u, a, 16);
-      perComponent([&](int i) { return p[i]; });
+      const int last = static_cast<int>(u->width[0]) - 1;
+      perComponent([&](int i) { return p[4 * std::min(i / 4, last) + i % 4]; });
       toAcc = true;
       toDst = pos == kShaderOpFetchTexelRow4;
       break;
     }
     case kShaderOpFetchTexelRow1: {
       const float* p = RowStart(u, a, 4);
-      perPixel([&](int k) { return p[k]; });
+      const int last = static_cast<int>(u->width[0]) - 1;
+      perPixel([&](int k) { return p[std::min(k, last)]; });
       break;
     }
     case kShaderOpFetchTexelClamped4:

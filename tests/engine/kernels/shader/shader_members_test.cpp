@@ -79,22 +79,28 @@ class Members : public ::testing::Test {
     rect = MakeTexels(20 * 6 * 4, g);
     rect1 = MakeTexels(20 * 6, g);
     line = MakeTexels(9 * 4, g);
+    narrow = MakeTexels(5 * 3 * 4, g);
+    narrow1 = MakeTexels(5 * 3, g);
     ASSERT_TRUE(ex.BindTexture(1, 5, 4, 3, kShaderTexture3D, 4, cube.get(), false));
     ASSERT_TRUE(ex.BindTexture(2, 7, 5, 1, kShaderTexture2D, 4, row2d.get(), false));
     ASSERT_TRUE(ex.BindTexture(3, 20, 6, 1, kShaderTextureRectangle, 4, rect.get(), false));
     ASSERT_TRUE(ex.BindTexture(4, 20, 6, 1, kShaderTextureRectangle, 4, rect.get(), true));
     ASSERT_TRUE(ex.BindTexture(5, 20, 6, 1, kShaderTextureRectangle, 1, rect1.get(), true));
     ASSERT_TRUE(ex.BindTexture(6, 9, 1, 1, kShaderTexture1D, 4, line.get(), false));
+    ASSERT_TRUE(ex.BindTexture(7, 5, 3, 1, kShaderTextureRectangle, 4, narrow.get(), false));
+    ASSERT_TRUE(ex.BindTexture(0, 5, 3, 1, kShaderTextureRectangle, 1, narrow1.get(), false));
     ASSERT_EQ(ex.textureUnits[2].rowStride[0], 7);
   }
   const SShaderTextureUnit* UnitFor(std::uint32_t p, int trial) const {
     if (p == 0) return &ex.textureUnits[6];
     if (p == 1) return &ex.textureUnits[2];
     if (p == 2) return &ex.textureUnits[1];
+    const bool rowFetch = p == 3 || p == 31 || p == 89;
+    if (rowFetch && trial % 3 == 2) return &ex.textureUnits[p == 31 ? 0 : 7];  // narrower than the run
     if (p == 31 || p == 32) return &ex.textureUnits[5];
     return &ex.textureUnits[3 + (trial & 1)];
   }
-  Texels cube, row2d, rect, rect1, line;
+  Texels cube, row2d, rect, rect1, line, narrow, narrow1;
   CMvCPUShaderExecutor ex;
 };
 

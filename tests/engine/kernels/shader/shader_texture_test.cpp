@@ -152,6 +152,34 @@ TEST(ShaderTextures, RowFetchesEqualEightClampedFetchesAndStayInside) {
   }
 }
 
+// A texture narrower than the run repeats its last texel instead of reading
+// past its end (the heap block is exact, so ASan would see a stray read).
+TEST(ShaderTextures, RowFetchesOfNarrowTexturesStayInside) {
+  Texels t4 = Alloc(5 * 2 * 4), t1 = Alloc(5 * 2);
+  for (int i = 0; i < 10; ++i) {
+    for (int c = 0; c < 4; ++c) t4[4 * i + c] = float(i);
+    t1[i] = float(i);
+  }
+  CMvCPUShaderExecutor ex;
+  ASSERT_TRUE(ex.BindTexture(1, 5, 2, 1, kShaderTextureRectangle, 4, t4.get(), false));
+  ASSERT_TRUE(ex.BindTexture(2, 5, 2, 1, kShaderTextureRectangle, 1, t1.get(), true));
+  CMvShaderAccumulatorScope scope(ex);
+  for (std::uint32_t e : {kShaderOpFetchTexelRow4, kShaderOpAccFetchTexelRow4, kShaderOpFetchTexelRow1}) {
+    ForEach(e, [&](const SShaderOpMember& m) {
+      for (float y : {0.5f, 1.5f, 1e30f}) {
+        Reg coords, d;
+        coords.f[0] = 3.5f, coords.f[1] = y;
+        const bool one = e == kShaderOpFetchTexelRow1;
+        reinterpret_cast<ShaderTexOpFn>(m.fn)(d.f, coords.f, &ex.textureUnits[one ? 2 : 1]);
+        const float* got = e == kShaderOpAccFetchTexelRow4 ? ex.accumulator : d.f;
+        const int row = y < 1 ? 0 : 1;
+        const int memRow = one ? 1 - row : row;
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(got[4 * k], float(memRow * 5 + std::min(k, 4))) << y << " " << k;
+      }
+    });
+  }
+}
+
 TEST(ShaderTextures, FilteredSamplesFollowTheTexelCentres) {
   CMvCPUShaderExecutor ex;
   Texels two = Alloc(8), line = Alloc(11 * 4);
