@@ -357,6 +357,8 @@ void CMvCPUShaderExecutor::FillOpTable(CMvCPUShaderExecutor& e, const SMvCpuStat
   t[77] = t[27];
 }
 
+void CMvCPUShaderExecutor::FillOpTable(CMvCPUShaderExecutor& e) { FillOpTable(e, GetCpuState()); }
+
 CMvCPUShaderExecutor::CMvCPUShaderExecutor() { Build(GetCpuState()); }
 CMvCPUShaderExecutor::CMvCPUShaderExecutor(const SMvCpuState& cpu) { Build(cpu); }
 
@@ -404,13 +406,12 @@ bool CMvCPUShaderExecutor::BindTexture(std::uint32_t unit, std::uint32_t width, 
   if (target != kShaderTexture1D && target != kShaderTexture2D && target != kShaderTexture3D &&
       target != kShaderTextureRectangle)
     return false;
-  // Every fetch addresses at least one texel; the byte strides must fit the
-  // 32-bit fields the operations read.
+  // Every fetch addresses at least one texel; the row stride must fit the
+  // 32-bit field the operations read (offsets themselves are 64-bit).
   const bool is1D = target == kShaderTexture1D;
   if (!data || width == 0 || (!is1D && height == 0) || (target == kShaderTexture3D && depth == 0)) return false;
   const std::uint64_t stride = std::uint64_t{width} * channels * 4;
-  const std::uint64_t rows = is1D ? 1 : height;
-  if (stride > 0x7FFFFFFFu || stride * rows > 0x7FFFFFFFu) return false;
+  if (stride > 0x7FFFFFFFu) return false;
   if (target == kShaderTexture3D) {
     const std::uint64_t texels = std::uint64_t{width} * height * depth;
     if (texels > 0x1000000u) return false;

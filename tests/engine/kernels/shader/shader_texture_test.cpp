@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "shader_test_util.h"
 #include "tinctor/kernels/shader/shader_executor.h"
 
@@ -178,6 +180,37 @@ TEST(ShaderTextures, RowFetchesOfNarrowTexturesStayInside) {
       }
     });
   }
+}
+
+// Texel offsets beyond 2 GiB: the last row of a 3 GiB rectangle (untouched
+// pages of a reserved mapping cost no memory).
+TEST(ShaderTextures, OffsetsBeyondTwoGigabytesReachTheirTexel) {
+  constexpr std::uint32_t kWide = 16384, kRows = 12288;  // 256 KiB rows, 3 GiB
+  const std::size_t bytes = std::size_t{kWide} * 16 * kRows;
+  void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (map == MAP_FAILED) GTEST_SKIP() << "no 3 GiB of address space";
+  float* data = static_cast<float*>(map);
+  float* last = data + (std::size_t{kRows} - 1) * kWide * 4 + 4 * 3;
+  for (int k = 0; k < 8; ++k) last[4 * k] = 7.0f + k;
+  CMvCPUShaderExecutor ex;
+  ASSERT_TRUE(ex.BindTexture(1, kWide, kRows, 1, kShaderTextureRectangle, 4, data, false));
+  ASSERT_TRUE(ex.BindTexture(2, kWide, kRows, 1, kShaderTextureRectangle, 4, data, true));
+  CMvShaderAccumulatorScope scope(ex);
+  for (std::uint32_t e : {kShaderOpFetchTexelRow4, kShaderOpFetchTexelClamped4, kShaderOpAccFetchTexelClamped4}) {
+    ForEach(e, [&](const SShaderOpMember& m) {
+      for (int unit : {1, 2}) {
+        Reg coords, d;
+        for (int k = 0; k < 8; ++k) {
+          coords.f[4 * k] = 3.5f + k;
+          coords.f[4 * k + 1] = unit == 1 ? kRows - 0.5f : 0.5f;  // the flipped unit's row 0 is the last
+        }
+        reinterpret_cast<ShaderTexOpFn>(m.fn)(d.f, coords.f, &ex.textureUnits[unit]);
+        const float* got = e == kShaderOpAccFetchTexelClamped4 ? ex.accumulator : d.f;
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(got[4 * k], 7.0f + k) << unit << " " << k;
+      }
+    });
+  }
+  munmap(map, bytes);
 }
 
 TEST(ShaderTextures, FilteredSamplesFollowTheTexelCentres) {

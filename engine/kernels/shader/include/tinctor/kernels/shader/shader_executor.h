@@ -54,7 +54,9 @@ class CMvCPUShaderExecutor {
   CMvCPUShaderExecutor(const CMvCPUShaderExecutor&) = delete;
   CMvCPUShaderExecutor& operator=(const CMvCPUShaderExecutor&) = delete;
 
-  // Fills opTable and roundDownFloor for the given features.
+  // Fills opTable and roundDownFloor for the processor's kernel feature set
+  // as it is now, or for the given features.
+  static void FillOpTable(CMvCPUShaderExecutor& executor);
   static void FillOpTable(CMvCPUShaderExecutor& executor, const SMvCpuState& cpu);
 
   void SetConstantScalar(std::uint32_t reg, double s);
