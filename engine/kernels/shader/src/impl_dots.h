@@ -42,22 +42,24 @@ inline __m128 DotPixel(__m128 a, __m128 b) {
   }
 }
 
+// Pixel by pixel (pairs in the 256-bit set): each pixel's inputs are read
+// before its own component is written, so dst may share a register with a or b.
 template <class B, int Kind, int Order>
 inline void OpDotComponentImpl(float* d, const float* a, const float* b) {
-  alignas(32) float r[8];
   if constexpr (B::W == 8) {
     constexpr int kMask = Kind == kDot3 ? 0x71 : 0xF1;
+#pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
       __m256 x = B::Ld(a + 8 * j);
       if constexpr (Kind == kDotH) x = _mm256_blend_ps(x, _mm256_set1_ps(1.0f), 0x88);
       const __m256 s = _mm256_dp_ps(x, B::Ld(b + 8 * j), kMask);
-      r[2 * j] = _mm256_cvtss_f32(s);
-      r[2 * j + 1] = _mm_cvtss_f32(_mm256_extractf128_ps(s, 1));
+      _mm_store_ss(d + 8 * j, _mm256_castps256_ps128(s));
+      _mm_store_ss(d + 8 * j + 4, _mm256_extractf128_ps(s, 1));
     }
   } else {
-    for (int k = 0; k < 8; ++k) r[k] = _mm_cvtss_f32(DotPixel<Kind, Order>(B::Ld(a + 4 * k), B::Ld(b + 4 * k)));
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) _mm_store_ss(d + 4 * k, DotPixel<Kind, Order>(B::Ld(a + 4 * k), B::Ld(b + 4 * k)));
   }
-  for (int k = 0; k < 8; ++k) d[4 * k] = r[k];
 }
 
 // Each component i: a.i * b + (1 - a.i) * c, b and c one value per pixel.
