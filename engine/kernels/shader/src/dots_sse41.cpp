@@ -1,0 +1,22 @@
+// Dot products into a component and the component mix: the SSE41 members.
+#include "backend128.h"
+#include "impl_dots.h"
+
+namespace Tinctor {
+namespace {
+using B = B128<kLevelSSE41>;
+}  // namespace
+
+#define SHADER_SET SSE41
+
+void SHADER_MEMBER(Dot3Component)(float* d, const float* a, const float* b, const float*) {
+  OpDotComponentImpl<B, kDot3, kDotInstruction>(d, a, b);
+}
+void SHADER_MEMBER(Dot4Component)(float* d, const float* a, const float* b, const float*) {
+  OpDotComponentImpl<B, kDot4, kDotInstruction>(d, a, b);
+}
+void SHADER_MEMBER(DotHComponent)(float* d, const float* a, const float* b, const float*) {
+  OpDotComponentImpl<B, kDotH, kDotInstruction>(d, a, b);
+}
+
+}  // namespace Tinctor

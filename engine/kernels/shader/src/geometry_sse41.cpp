@@ -1,0 +1,16 @@
+// Three-component dot product and cross product: the SSE41 members.
+#include "backend128.h"
+#include "impl_geometry.h"
+
+namespace Tinctor {
+namespace {
+using B = B128<kLevelSSE41>;
+}  // namespace
+
+#define SHADER_SET SSE41
+
+void SHADER_MEMBER(Dot3)(float* d, const float* a, const float* b, const float*) {
+  OpDot3Impl<B, kDotInstruction>(d, a, b);
+}
+
+}  // namespace Tinctor

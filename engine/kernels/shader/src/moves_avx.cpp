@@ -1,0 +1,23 @@
+// Moves, sign masks, saturation, swizzles and masked writes: the AVX members.
+#include "backend256.h"
+#include "impl_moves.h"
+
+namespace Tinctor {
+namespace {
+using B = B256<kFuseNone>;
+}  // namespace
+
+#define SHADER_SET AVX
+
+SHADER_DEF_F(Move, OpMove, B)
+SHADER_DEF_F(Abs, OpAbs, B)
+SHADER_DEF_F(Saturate, OpSaturate, B)
+SHADER_DEF_F(Negate, OpNegate, B)
+SHADER_DEF_S(Swizzle, OpSwizzle, B)
+SHADER_DEF_F(BroadcastComponent, OpBroadcastComponent, B)
+SHADER_DEF_F(SwizzleXYXY, OpSwizzleXYXY, B)
+SHADER_DEF_F(SwizzleZWZW, OpSwizzleZWZW, B)
+SHADER_DEF_M(WriteMasked, OpWriteMasked, B)
+SHADER_DEF_F(SaturateComponent, OpSaturateComponent, B)
+
+}  // namespace Tinctor
