@@ -95,7 +95,7 @@ std::span<const SKernelVariant> PixelKernelVariants() {
     {"MaskedBlendRow_InverseAlphaInvertedMask_SSE41", KernelFamily::MaskedBlendRowMasked, kSse41, 16, Erase(&MaskedBlendRow_InverseAlphaInvertedMask_SSE41), Erase(&MaskedBlendRow_InverseAlphaInvertedMask_Reference)},
     {"MaskedBlendRow_InverseAlphaInvertedMask_FMA3", KernelFamily::MaskedBlendRowMasked, kFma, 16, Erase(&MaskedBlendRow_InverseAlphaInvertedMask_FMA3), Erase(&MaskedBlendRow_InverseAlphaInvertedMask_ReferenceFused)},
     {"MaskedBlendRow_InverseAlphaInvertedMask_FMA4", KernelFamily::MaskedBlendRowMasked, kFma4, 16, Erase(&MaskedBlendRow_InverseAlphaInvertedMask_FMA4), Erase(&MaskedBlendRow_InverseAlphaInvertedMask_ReferenceFused)},
-    {"SetAlphaOne8", KernelFamily::SetAlphaOne8, kSse2, 1, Erase(&SetAlphaOne8), Erase(&SetAlphaOne8_Reference)},
+    {"SetAlphaOne8", KernelFamily::SetAlphaOne8, kSse2, 4, Erase(&SetAlphaOne8), Erase(&SetAlphaOne8_Reference)},
     {"SwapRgb24_SSSE3", KernelFamily::SwapRgb24, kSsse3, 1, Erase(&SwapRgb24_SSSE3), Erase(&SwapRgb24_Reference)},
     {"SwapRgb24Padded_SSSE3", KernelFamily::SwapRgb24Padded, kSsse3, 16, Erase(&SwapRgb24Padded_SSSE3), Erase(&SwapRgb24Padded_Reference)},
     {"Convert10BitPackedTo8BitInOrder_SSE2", KernelFamily::Convert10BitPacked, kSse2, 16, Erase(&Convert10BitPackedTo8BitInOrder_SSE2), Erase(&Convert10BitPackedTo8BitInOrder_Reference)},

@@ -276,10 +276,10 @@ TEST(PixelExamples, Word10AndPackedWords) {
 }
 
 TEST(PixelExamples, ShadeAlphaColumnOverWhite) {
-  std::uint32_t column[8];
+  std::uint32_t column[10];
   for (auto& p : column) p = 0xFFFFFFFFu;
   ShadeAlphaColumnRows(column, 0x80404040u, 5, 8);  // every other word, the fifth by the tail
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(column[i], i % 2 == 0 && i < 10 ? 0xFFBFBFBFu : 0xFFFFFFFFu) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(column[i], i % 2 == 0 ? 0xFFBFBFBFu : 0xFFFFFFFFu) << i;
 }
 
 TEST(PixelExamples, CoverageMask) {
