@@ -1,6 +1,6 @@
 // The 128-bit BlendBgra8 kernels, written once over the widening and
 // broadcast helpers of the including translation unit (WidenLo, WidenHi,
-// AlphaLo, AlphaHi, CoverLanes, PixelInts, MaskInts, MulAdd32). Each variant file
+// AlphaLo, AlphaHi, CoverLanes, AlphaLanesFrom, PixelInts, MaskInts, MulAdd32). Each variant file
 // includes it inside its own anonymous namespace, compiled with its own flags.
 
 using u8 = std::uint8_t;
@@ -46,16 +46,14 @@ inline __m128i Opacity4(__m128i d, __m128i s, __m128i o16) {
                           Opacity2(WidenHi(d), WidenHi(s), AlphaHi(s), o16));
 }
 
-// Two pixels in 16-bit lanes; c1 holds coverage + 1 per pixel's lanes.
+// Two pixels in 16-bit lanes; c1 holds coverage + 1 per pixel's lanes. The
+// alpha lane's a (255 - D3) + 256 D3 is taken as 255 a + (256 - a) D3, so all
+// four lanes share the destination term; colour sums saturate.
 inline __m128i CoverPair(__m128i d16, __m128i c1, __m128i color16, __m128i alpha16) {
   const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(c1, alpha16), 8);
-  const __m128i colour = _mm_adds_epu16(_mm_mullo_epi16(c1, color16),
-                                        _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(256), a), d16));
-  const __m128i alpha = _mm_adds_epu16(_mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(255), d16)),
-                                       _mm_slli_epi16(d16, 8));
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-  const __m128i r = _mm_or_si128(_mm_and_si128(alphaLanes, alpha), _mm_andnot_si128(alphaLanes, colour));
-  return _mm_srli_epi16(r, 8);
+  const __m128i src = AlphaLanesFrom(_mm_mullo_epi16(c1, color16), _mm_sub_epi16(_mm_slli_epi16(a, 8), a));
+  const __m128i out = _mm_adds_epu16(src, _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(256), a), d16));
+  return _mm_srli_epi16(out, 8);
 }
 
 inline void DrawCoverageMaskImpl(u8* dst, const u8* mask, u32 width, const SCoverageDrawParams* p) {
@@ -72,6 +70,20 @@ inline void DrawCoverageMaskImpl(u8* dst, const u8* mask, u32 width, const SCove
       px = _mm_cvtsi128_si32(_mm_packus_epi16(out, out));
       std::memcpy(dst, &px, 4);
       x = 1;
+    }
+    // Two pairs a vector while four pixels remain; a quad without coverage
+    // stays as it is (coverage 0 leaves a pixel unchanged).
+    for (; x + 4 <= width; x += 4) {
+      int m4;
+      std::memcpy(&m4, mask + x, 4);
+      if (m4 == 0) continue;
+      u8* d = dst + 4 * x;
+      const __m128i v = Load(d);
+      const __m128i m16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(m4), _mm_setzero_si128());
+      const __m128i m2 = _mm_add_epi16(_mm_unpacklo_epi16(m16, m16), one);
+      const __m128i lo = CoverPair(WidenLo(v), _mm_unpacklo_epi32(m2, m2), color16, alpha16);
+      const __m128i hi = CoverPair(WidenHi(v), _mm_unpackhi_epi32(m2, m2), color16, alpha16);
+      Store(d, _mm_packus_epi16(lo, hi));
     }
     for (; x < width; x += 2) {
       u8* d = dst + 4 * x;

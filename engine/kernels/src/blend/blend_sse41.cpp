@@ -29,6 +29,9 @@ inline __m128i PixelInts(__m128i b, int i) {
 inline __m128i MaskInts(int m) { return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(m)); }
 inline __m128i MulAdd32(__m128i a, __m128i b, __m128i c) { return _mm_add_epi32(_mm_mullo_epi32(a, b), c); }
 
+// Lanes 3 and 7 from a, the others from c.
+inline __m128i AlphaLanesFrom(__m128i c, __m128i a) { return _mm_blend_epi16(c, a, 0x88); }
+
 #include "blend_impl.inl"
 
 }  // namespace

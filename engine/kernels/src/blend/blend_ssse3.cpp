@@ -31,6 +31,12 @@ inline __m128i MulAdd32(__m128i a, __m128i b, __m128i c) {
   return _mm_add_epi32(lo, c);
 }
 
+// Lanes 3 and 7 from a, the others from c.
+inline __m128i AlphaLanesFrom(__m128i c, __m128i a) {
+  const __m128i lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  return _mm_or_si128(_mm_and_si128(lanes, a), _mm_andnot_si128(lanes, c));
+}
+
 #include "blend_impl.inl"
 
 }  // namespace

@@ -8,7 +8,7 @@ using u32 = std::uint32_t;
 inline __m128i LoadA(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
 inline __m128i LoadU(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline void StreamA(void* p, __m128i v) { _mm_stream_si128(static_cast<__m128i*>(p), v); }
-inline void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p) + 256, _MM_HINT_NTA); }
+inline void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p) + 256, _MM_HINT_T0); }
 
 // min(1, x) x 255, rounded in the current mode; NaN becomes INT32_MIN.
 inline __m128i Scale8(__m128 x) { return _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_set1_ps(1.0f), x), _mm_set1_ps(255.0f))); }
