@@ -1,7 +1,7 @@
 // The pixel kernels' best variants on a 1920 x 1080 frame, row by row, each
 // beside the outside reference of the same work measured in the same run:
 // pixman's compositing, filtered transform and format conversion, and memcpy
-// of as many bytes as the kernel reads and writes. Counters: "Mpix/s" or
+// of the kernel's largest buffer at the same bytes moved. Counters: "Mpix/s" or
 // "GB/s" (bytes read + written), and "vs_pixman" / "vs_memcpy", the kernel's
 // throughput over the reference's (above 1: the kernel is faster).
 #include <benchmark/benchmark.h>
@@ -52,10 +52,14 @@ double Seconds(F f) {
   return best;
 }
 
-double MemcpySeconds(std::size_t bytes) {
-  Aligned<std::uint8_t> a(bytes), b(bytes);
-  std::memset(a.p, 1, bytes);
-  return Seconds([&] { std::memcpy(b.p, a.p, bytes); });
+// memcpy of the kernel's largest row set, as seconds for the kernel's bytes
+// moved: the copy streams as much memory as the kernel, not a buffer that
+// might sit in the cache.
+double MemcpySeconds(double bytesMoved, std::size_t largest) {
+  Aligned<std::uint8_t> a(largest), b(largest);
+  std::memset(a.p, 1, largest);
+  const double t = Seconds([&] { std::memcpy(b.p, a.p, largest); });
+  return t * bytesMoved / (2.0 * static_cast<double>(largest));
 }
 
 void Finish(benchmark::State& st, double seconds, double work, const char* unit, const char* ref, double refSeconds) {
@@ -188,7 +192,7 @@ void BM_MaskedBlendRow(benchmark::State& st) {
     }
   });
   const double bytes = kPixels * (16 * 3 + (masked ? 4 : 0));
-  Finish(st, t, bytes, "GB/s", "vs_memcpy", MemcpySeconds(static_cast<std::size_t>(bytes / 2)));
+  Finish(st, t, bytes, "GB/s", "vs_memcpy", MemcpySeconds(bytes, dst.n * 4));
 }
 
 void BM_ConvertFloatToRgba8(benchmark::State& st) {
@@ -207,7 +211,7 @@ void BM_ConvertFloatToRgba8(benchmark::State& st) {
   pixman_image_unref(d);
   const double bytes = kPixels * 20;
   st.counters["vs_pixman"] = ref / t;
-  Finish(st, t, bytes, "GB/s", "vs_memcpy", MemcpySeconds(static_cast<std::size_t>(bytes / 2)));
+  Finish(st, t, bytes, "GB/s", "vs_memcpy", MemcpySeconds(bytes, src.n * 4));
 }
 
 void BM_Narrow16To8(benchmark::State& st) {
@@ -219,7 +223,7 @@ void BM_Narrow16To8(benchmark::State& st) {
     _mm_sfence();
   });
   const double bytes = kPixels * 12;
-  Finish(st, t, bytes, "GB/s", "vs_memcpy", MemcpySeconds(static_cast<std::size_t>(bytes / 2)));
+  Finish(st, t, bytes, "GB/s", "vs_memcpy", MemcpySeconds(bytes, src.n * 2));
 }
 
 void BM_Convert10BitPacked(benchmark::State& st) {
@@ -232,7 +236,7 @@ void BM_Convert10BitPacked(benchmark::State& st) {
       fn(dst.p + std::size_t(r) * kW * 4, reinterpret_cast<const std::uint8_t*>(src.p + std::size_t(r) * kW), kW);
   });
   const double bytes = kPixels * 8;
-  Finish(st, t, bytes, "GB/s", "vs_memcpy", MemcpySeconds(static_cast<std::size_t>(bytes / 2)));
+  Finish(st, t, bytes, "GB/s", "vs_memcpy", MemcpySeconds(bytes, src.n * 4));
 }
 
 BENCHMARK(BM_OverPremultiplied)->Unit(benchmark::kMillisecond);
