@@ -177,7 +177,10 @@ void RestoreXmmRegisters(const void* area) {
 void SetAlphaOne8(float* rgba, std::uint32_t count) {
   const __m128 keep = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
   const __m128 one = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
-  for (std::uint32_t steps = count / 8; steps; --steps, rgba += 32)
+  // At least one step, like the row blends it serves.
+  std::uint32_t steps = (count + 7) / 8;
+  if (steps == 0) steps = 1;
+  for (; steps; --steps, rgba += 32)
     for (int k = 0; k < 8; ++k) {
       const __m128 v = _mm_loadu_ps(rgba + 4 * k);
       _mm_storeu_ps(rgba + 4 * k, _mm_or_ps(_mm_and_ps(v, keep), one));

@@ -141,7 +141,7 @@ void RestoreXmmRegisters(const void* area);  // through a lazy pointer ("AVX")
 // Needs "AVX".
 void ClearUpperYmm();
 
-// Sets alpha to 1.0, eight pixels a step (count a positive multiple of 8).
+// Sets alpha to 1.0, eight pixels a step; a count below 8 still runs one step.
 using SetAlphaOne8Fn = void (*)(float* rgba, std::uint32_t count);
 void SetAlphaOne8(float* rgba, std::uint32_t count);
 void SetAlphaOne8_Reference(float* rgba, std::uint32_t count);
