@@ -28,7 +28,11 @@ CMvString Native(const CMvString& path) {
 // ---------------------------------------------------------------- paths
 
 CMvString MakeAbsolutePath(const CMvString& path, const CMvString& base) {
-  if (IsAbsolutePath(path)) return path;
+  if (IsAbsolutePath(path)) {
+    CMvString native(path);
+    native.ReplaceChar('\\', '/');
+    return native;
+  }
   CMvString p = Native(path);
   if (IsAbsolutePath(p)) return p;
   if (p == "~") return GetSpecialFolderPath(5);
