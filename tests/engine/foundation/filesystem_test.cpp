@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_folders.h"
 #include "os/os_testing.h"
 #include "tinctor/foundation/MvArguments.h"
 #include "tinctor/foundation/MvFile.h"
@@ -358,6 +359,20 @@ TEST(Folders, ApplicationFolderCurrentFolderAndEnvironment) {
   ScopedEnv e("TINCTOR_TEST_VALUE", "v 1");
   EXPECT_EQ(GetEnvironmentVariable("TINCTOR_TEST_VALUE"), CMvString("v 1"));
   EXPECT_EQ(GetEnvironmentVariable("TINCTOR_TEST_UNSET_VALUE"), CMvString(""));
+}
+
+TEST(Folders, TheApplicationFolderOverrideMustBeAbsolute) {
+  {
+    ScopedEnv a("TINCTOR_APP_FOLDER", "/opt/tinctor");
+    EXPECT_EQ(mvos::ExecutableFolder(), "/opt/tinctor/");
+    EXPECT_EQ(mvos::ExecutableName(), "foundation_filesystem_tests");  // stays real
+  }
+  ScopedEnv r("TINCTOR_APP_FOLDER", "opt/tinctor");
+  std::string real = mvos::ExecutableFolder();
+  EXPECT_EQ(real.front(), '/');
+  EXPECT_NE(real, "opt/tinctor/");
+  ScopedEnv u("TINCTOR_USER_FOLDER", "relative/user");
+  EXPECT_EQ(mvos::UserFolderOverride(), "");
 }
 
 TEST(Folders, SystemErrorTextDescribesTheLastFailure) {
