@@ -1,9 +1,12 @@
 #include "tinctor/foundation/MvFileFind.h"
 
+#include <errno.h>
+
 #include <ctime>
 #include <vector>
 
 #include "os/os_dirs.h"
+#include "os/os_error.h"
 #include "tinctor/foundation/MvPathText.h"
 
 struct MvFolderListing {
@@ -13,7 +16,10 @@ struct MvFolderListing {
 };
 
 CMvFileFind::CMvFileFind(const CMvString& path, u32 flags)
-    : m_includeAll((flags & kIncludeAll) != 0), m_creationTime(i64{-1}), m_modificationTime(i64{-1}) {
+    : m_includeAll((flags & kIncludeAll) != 0),
+      m_creationTime(i64{-1}),
+      m_modificationTime(i64{-1}),
+      m_network(path.StartsWith("\\\\")) {
   CMvString normal(path);
   normal.NormalizePath();
   m_folder = GetFolderOfPath(normal);
@@ -29,7 +35,9 @@ bool CMvFileFind::FindNext() {
   if (!m_listing) {
     m_listing = new MvFolderListing;
     if (!mvos::ListFolder(m_folder.GetText(), m_listing->entries)) {
-      // Network paths and unreadable folders end here.
+      // Unreadable folders end here; a network name that is no folder here
+      // says that network enumeration is not offered.
+      if (m_network) mvos::SetLastError(EOPNOTSUPP);
       m_failed = true;
       return false;
     }

@@ -135,6 +135,9 @@ TEST(FileFind, FoldersThatCannotBeListedEndTheSearchAtOnce) {
     EXPECT_FALSE(find.FindNext()) << p;
     EXPECT_FALSE(find.FindNext()) << p;
   }
+  CMvFileFind network("\\\\nas\\media\\*.*");
+  EXPECT_FALSE(network.FindNext());
+  EXPECT_EQ(GetSystemErrorText(), CMvString("Operation not supported"));
 }
 
 // ---- existence, creation, deletion ---------------------------------------

@@ -50,4 +50,5 @@ class CMvFileFind {
   u64 m_size = 0;
   MvFolderListing* m_listing = nullptr;  // null before the first FindNext
   bool m_failed = false;
+  bool m_network;  // the path began with two backslashes (a network name)
 };
