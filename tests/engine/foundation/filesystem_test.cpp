@@ -1,7 +1,10 @@
 // Folder search, file and folder operations, verified copies, special
 // folders, display names and argument lists.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +36,44 @@ std::vector<std::string> Names(const std::string& path, u32 flags = 0) {
 }
 
 using Strings = std::vector<std::string>;
+
+// Sets or clears the immutable flag (which stops even root from changing or
+// removing an entry); false when the file system or the user cannot.
+bool SetImmutable(const std::string& path, bool on) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+// A folder nothing can be created in or removed from: immutable, else (for
+// a user without root) without write permission. "" when neither works.
+class LockedFolder {
+ public:
+  explicit LockedFolder(const std::string& path) : path_(path) {
+    mkdir(path.c_str(), 0777);
+    if (SetImmutable(path, true))
+      immutable_ = true;
+    else if (geteuid() != 0 && chmod(path.c_str(), 0555) == 0)
+      chmoded_ = true;
+  }
+  ~LockedFolder() {
+    if (immutable_) SetImmutable(path_, false);
+    if (chmoded_) chmod(path_.c_str(), 0777);
+  }
+  bool Ok() const { return immutable_ || chmoded_; }
+
+ private:
+  std::string path_;
+  bool immutable_ = false;
+  bool chmoded_ = false;
+};
 
 // Sets an environment variable for one test and restores it.
 class ScopedEnv {
@@ -199,15 +240,20 @@ TEST(FileOps, DeleteFileOfAMissingFileFailsAfterOneTry) {
   mkdir(t.Path("d").c_str(), 0777);
   EXPECT_FALSE(DeleteFile(t.Path("d").c_str()));  // never a folder
   EXPECT_TRUE(FolderExists(t.Path("d").c_str()));
-  // A file that stays (its folder is read-only) is tried ten times.
-  if (geteuid() != 0) {
-    mkdir(t.Path("ro").c_str(), 0777);
-    Touch(t.Path("ro/f"));
-    chmod(t.Path("ro").c_str(), 0555);
+  // A file that stays (its folder is locked) is tried ten times.
+  mkdir(t.Path("ro").c_str(), 0777);
+  Touch(t.Path("ro/f"));
+  {
+    LockedFolder locked(t.Path("ro"));
+    if (!locked.Ok()) {
+      mvos::SetSleepHookForTesting(nullptr);
+      GTEST_SKIP() << "no way to lock a folder in " << t.Root();
+    }
+    g_sleeps.clear();
     EXPECT_FALSE(DeleteFile(t.Path("ro/f").c_str()));
-    EXPECT_EQ(g_sleeps.size(), 9u);
-    chmod(t.Path("ro").c_str(), 0777);
+    EXPECT_EQ(g_sleeps, std::vector<u32>(9, 100));
   }
+  EXPECT_TRUE(DeleteFile(t.Path("ro/f").c_str()));
   mvos::SetSleepHookForTesting(nullptr);
 }
 
@@ -245,10 +291,10 @@ TEST(FileOps, WritabilityChecks) {
   EXPECT_FALSE(IsFolderWritable(t.Path("missing").c_str()));
   EXPECT_TRUE(IsFileWritable(t.Path("new").c_str()));
   EXPECT_FALSE(IsFileWritable(t.Root().c_str()));
-  if (geteuid() != 0) {
-    mkdir(t.Path("ro").c_str(), 0555);
-    EXPECT_FALSE(IsFolderWritable(t.Path("ro").c_str()));
-  }
+  LockedFolder locked(t.Path("ro"));
+  if (!locked.Ok()) GTEST_SKIP() << "no way to lock a folder in " << t.Root();
+  EXPECT_FALSE(IsFolderWritable(t.Path("ro").c_str()));
+  EXPECT_FALSE(FileExists(t.Path("ro/.morvek.test").c_str()));
 }
 
 // ---- copies ----------------------------------------------------------------
@@ -300,8 +346,9 @@ TEST(FileOps, CopyFileVerifiedEqualsTheSourceAndCatchesACorruptedTarget) {
     size_t size;
     u64 chunk;
   };
-  const Case cases[] = {{0, 4096}, {1, 4096}, {4095, 4096}, {1 << 20, 4096}, {3000001, 1 << 20},
-                        {300001, 1000}};
+  // Write-through writes: few chunks per case keep this quick.
+  const Case cases[] = {{0, 4096}, {1, 4096}, {4095, 4096}, {65537, 4096}, {3000001, 1 << 20},
+                        {30001, 1000}};
   for (const Case& c : cases) {
     std::string src = t.Path("src"), dst = t.Path("dst");
     ASSERT_TRUE(WriteFileBytes(src, Bytes(c.size, 7)));
