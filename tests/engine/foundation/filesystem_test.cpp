@@ -208,6 +208,11 @@ TEST(FileOps, FileExistsIsNeverTrueForAFolder) {
     EXPECT_EQ(FileExists(c.path.c_str(), c.search), c.file) << c.path << " " << c.search;
     EXPECT_EQ(FolderExists(c.path.c_str()), c.folder) << c.path;
   }
+  // A named pipe without a writer must not hang the check.
+  ASSERT_EQ(mkfifo(t.Path("fifo").c_str(), 0666), 0);
+  EXPECT_FALSE(FileExists(t.Path("fifo").c_str()));
+  CMvFile f;
+  EXPECT_FALSE(f.Open(t.Path("fifo").c_str()));
 }
 
 TEST(FileOps, CreateFolderPathMakesEveryLevel) {
