@@ -343,6 +343,13 @@ TEST(FileOps, CopyFileKeepsBytesAndPermissions) {
   EXPECT_FALSE(FileExists(t.Path("d2").c_str()));
   EXPECT_FALSE(CopyFile(t.Root().c_str(), t.Path("d3").c_str(), false));
   EXPECT_FALSE(FileExists(t.Path("d3").c_str()));
+  // Onto itself, also through a link: refused, and the source keeps its bytes.
+  ASSERT_EQ(symlink(src.c_str(), t.Path("alias").c_str()), 0);
+  for (const std::string& target : {src, t.Path("alias"), t.Root() + "/./src"}) {
+    EXPECT_FALSE(CopyFile(src.c_str(), target.c_str(), false)) << target;
+    EXPECT_FALSE(CopyFileVerified(src.c_str(), target.c_str(), false, 4096, true)) << target;
+    EXPECT_EQ(ReadFileBytes(src), Bytes(300000, 1)) << target;
+  }
 }
 
 TEST(FileOps, CopyFileVerifiedEqualsTheSourceAndCatchesACorruptedTarget) {
