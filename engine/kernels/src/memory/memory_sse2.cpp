@@ -67,12 +67,18 @@ void FillBlock_SSE2(std::uint32_t* dst, std::uint32_t value, std::uint64_t count
   const __m128i v = _mm_set1_epi32(static_cast<int>(value));
   auto* p = reinterpret_cast<__m128i*>(dst);
   std::uint64_t blocks = count / 32;
+  // The eight stores are written out: a loop over them is re-rolled by the
+  // compiler into one store an iteration, which runs at a fraction of memset.
   if (Aligned16(p)) {
-    for (; blocks; --blocks, p += 8)
-      for (int k = 0; k < 8; ++k) _mm_store_si128(p + k, v);
+    for (; blocks; --blocks, p += 8) {
+      _mm_store_si128(p, v); _mm_store_si128(p + 1, v); _mm_store_si128(p + 2, v); _mm_store_si128(p + 3, v);
+      _mm_store_si128(p + 4, v); _mm_store_si128(p + 5, v); _mm_store_si128(p + 6, v); _mm_store_si128(p + 7, v);
+    }
   } else {
-    for (; blocks; --blocks, p += 8)
-      for (int k = 0; k < 8; ++k) _mm_storeu_si128(p + k, v);
+    for (; blocks; --blocks, p += 8) {
+      _mm_storeu_si128(p, v); _mm_storeu_si128(p + 1, v); _mm_storeu_si128(p + 2, v); _mm_storeu_si128(p + 3, v);
+      _mm_storeu_si128(p + 4, v); _mm_storeu_si128(p + 5, v); _mm_storeu_si128(p + 6, v); _mm_storeu_si128(p + 7, v);
+    }
   }
 }
 
