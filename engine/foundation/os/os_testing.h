@@ -10,4 +10,8 @@ namespace mvos {
 using FileSizeHook = bool (*)(int fd, std::uint64_t& size);
 void SetFileSizeHookForTesting(FileSizeHook hook);
 
+// Replaces the 10 MHz monotonic counter behind every timer; null restores it.
+using CounterHook = std::uint64_t (*)();
+void SetMonotonicCounterHookForTesting(CounterHook hook);
+
 }  // namespace mvos
