@@ -59,7 +59,7 @@ class CMvCPUInfo {
   struct SKernelState {};
   // The instance, over the kernels' process-wide state, which they detected.
   explicit CMvCPUInfo(SKernelState);
-  CMvCPUInfo(Tinctor::SMvCpuState& state);
+  explicit CMvCPUInfo(Tinctor::SMvCpuState& state);
   // The fields beyond the kernels' state: texts and the processor count.
   void TakeIdentity();
   void Restrict(u32 set, CMvString list, CMvString& cache);
