@@ -30,5 +30,8 @@ void SetWorkingSetHookForTesting(WorkingSetHook hook);
 // it back, so that a test can corrupt it there.
 using VerifyReadHook = void (*)(const char* target);
 void SetVerifyReadHookForTesting(VerifyReadHook hook);
+// Replaces the 10 MHz monotonic counter behind every timer; null restores it.
+using CounterHook = std::uint64_t (*)();
+void SetMonotonicCounterHookForTesting(CounterHook hook);
 
 }  // namespace mvos

@@ -1,15 +1,45 @@
 #include "tinctor/foundation/MvCPUInfo.h"
 
+#include <cstring>
+
 #include "os/os_system.h"
 
 using namespace Tinctor;
 
 CMvCPUInfo& CMvCPUInfo::GetInstance() {
-  static CMvCPUInfo info(GetCpuState(), mvos::ProcessorCount());
+  static CMvCPUInfo info{SKernelState{}};
   return info;
 }
 
-CMvCPUInfo::CMvCPUInfo(SMvCpuState& s, u32 threads)
+// The kernels built their state with the same detection, probing once; only
+// the fields they do not hold are left to fill.
+CMvCPUInfo::CMvCPUInfo(SKernelState) : CMvCPUInfo(GetCpuState()) { TakeIdentity(); }
+
+CMvCPUInfo::CMvCPUInfo() : CMvCPUInfo(m_ownState) {
+  std::memset(&m_ownState, 0, sizeof m_ownState);
+  Detect();
+  for (int set = 0; set < 2; ++set)
+    std::memcpy(effectiveFeatures[set], detectedFeatures[set], sizeof detectedFeatures[set]);
+}
+
+void CMvCPUInfo::Detect() {
+  DetectCpuState(m_state);
+  TakeIdentity();
+}
+
+void CMvCPUInfo::TakeIdentity() {
+  signature = m_state.signature;
+  model = m_state.model;
+  family = m_state.family;
+  stepping = m_state.stepping;
+  threadCount = mvos::ProcessorCount();
+  vendor = m_state.vendorChars;
+  brand = m_state.brandChars;
+  while (brand.Replace("  ", " ", false)) {
+  }
+}
+
+CMvCPUInfo::CMvCPUInfo(SMvCpuState& s)
     : detectedFeatures(s.detectedFeatures),
       effectiveFeatures(s.effectiveFeatures),
       hasSsse3OrSse4a(s.hasSsse3OrSse4a),
@@ -17,19 +47,14 @@ CMvCPUInfo::CMvCPUInfo(SMvCpuState& s, u32 threads)
       lacksSse41AndSse4a(s.lacksSse41AndSse4a),
       xopFma4OrRdrandWithoutAvx(s.xopFma4OrRdrandWithoutAvx),
       avoidAvxOperations(s.avoidAvxOperations),
-      signature(s.signature),
-      model(s.model),
-      family(s.family),
-      stepping(s.stepping),
-      threadCount(threads),
-      vendor(s.vendorChars),
-      brand(s.brandChars),
+      signature(0),
+      model(0),
+      family(0),
+      stepping(0),
+      threadCount(0),
       vendorChars(s.vendorChars),
       brandChars(s.brandChars),
-      m_state(s) {
-  while (brand.Replace("  ", " ", false)) {
-  }
-}
+      m_state(s) {}
 
 const CMvString& CMvCPUInfo::GetFeatureName(i32 index) {
   static const CMvString* const names = [] {

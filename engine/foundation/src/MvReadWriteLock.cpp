@@ -1,8 +1,7 @@
 #include "tinctor/foundation/MvReadWriteLock.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "../os/os_sync.h"
 #include "tinctor/foundation/MvTimer.h"
@@ -10,7 +9,6 @@
 namespace {
 
 constexpr u32 kTableStep = 128;
-std::atomic<bool> g_failGrowth{false};
 
 i64 CallerId() { return static_cast<i64>(mvos::CurrentThreadId()); }
 
@@ -18,14 +16,10 @@ u64 Deadline(u32 timeoutMs) { return GetGlobalClock()->GetTime() + u64{timeoutMs
 
 }  // namespace
 
-void CMvReadWriteLock::FailTableGrowthForTesting(bool fail) { g_failGrowth = fail; }
-
 CMvReadWriteLock::CMvReadWriteLock()
-    : m_pairs(static_cast<SCount*>(std::malloc(sizeof(SCount) * kTableStep))),
-      m_count(0),
-      m_capacity(m_pairs ? kTableStep : 0) {}
+    : m_pairs(new (std::nothrow) SCount[kTableStep]), m_count(0), m_capacity(m_pairs ? kTableStep : 0) {}
 
-CMvReadWriteLock::~CMvReadWriteLock() { std::free(m_pairs); }
+CMvReadWriteLock::~CMvReadWriteLock() { delete[] m_pairs; }
 
 u32 CMvReadWriteLock::Find(i64 thread) const {
   u32 lo = 0, hi = m_count;
@@ -59,9 +53,11 @@ bool CMvReadWriteLock::SetCount(i64 thread, u64 count) {
   }
   if (!count) return true;
   if (m_count == m_capacity) {
-    if (g_failGrowth.load() || m_capacity > 0xFFFFFFFFu - kTableStep) return false;
-    auto* grown = static_cast<SCount*>(std::realloc(m_pairs, sizeof(SCount) * (m_capacity + kTableStep)));
+    if (m_capacity > 0xFFFFFFFFu - kTableStep) return false;
+    SCount* grown = new (std::nothrow) SCount[m_capacity + kTableStep];
     if (!grown) return false;
+    if (m_count) std::memcpy(grown, m_pairs, sizeof(SCount) * m_count);
+    delete[] m_pairs;
     m_pairs = grown;
     m_capacity += kTableStep;
   }

@@ -135,15 +135,14 @@ const char* CMvString::Set(const char* text, u32 length) {
   u64 offset = 0;
   bool own = text && m_allocated && text >= m_buffer && text < m_buffer + m_allocated;
   if (own) offset = u64(text - m_buffer);
-  m_text = m_buffer;
   if (!text) {
-    if (m_allocated) m_text[0] = 0;
-    m_length = 0;
+    Empty();
     return m_text;
   }
   u32 n = length == kMvWholeText ? CStrLen(text) : length;
   if (own) {
     // Within our buffer nothing needs to grow past the bytes that exist.
+    m_text = m_buffer;
     const char* src = m_buffer + offset;
     u32 i = 0;
     while (i < n && src[i]) {
@@ -155,8 +154,9 @@ const char* CMvString::Set(const char* text, u32 length) {
     return m_text;
   }
   if (n == kMvWholeText) throw std::bad_alloc();
-  m_length = 0;
+  // Room first: a failed growth throws with the old text still in place.
   Reserve(n + 1);
+  m_text = m_buffer;
   // Copying stops at a NUL inside the n bytes.
   u32 i = u32(strnlen(text, n));
   std::memcpy(m_text, text, i);

@@ -55,10 +55,10 @@ void CMvString::EncodeUtf8(u32 c, char*& out) {
 }
 
 void CMvString::SetUtf16(const u16* text, u32 count) {
-  m_text = m_buffer;
-  m_length = 0;
-  m_text[0] = 0;
-  if (!text) return;
+  if (!text) {
+    Empty();
+    return;
+  }
   // Pass 1 sizes, pass 2 writes; both stop before a lead surrogate that has
   // no trail surrogate within the count.
   auto walk = [&](auto&& emit) {
@@ -77,8 +77,10 @@ void CMvString::SetUtf16(const u16* text, u32 count) {
   };
   u64 size = 0;
   walk([&](u32 c) { size += EncodedSize(c); });
+  // Room first: a failed growth throws with the old text still in place.
   if (size + 1 > 0xFFFFFFFEull) throw std::bad_alloc();
   Reserve(u32(size) + 1);
+  m_text = m_buffer;
   char* out = m_text;
   walk([&](u32 c) { EncodeUtf8(c, out); });
   *out = 0;
@@ -86,14 +88,15 @@ void CMvString::SetUtf16(const u16* text, u32 count) {
 }
 
 void CMvString::SetUtf32(const u32* text, u32 count) {
-  m_text = m_buffer;
-  m_length = 0;
-  m_text[0] = 0;
-  if (!text) return;
+  if (!text) {
+    Empty();
+    return;
+  }
   u64 size = 0;
   for (u32 i = 0; i < count && text[i]; ++i) size += EncodedSize(text[i]);
   if (size + 1 > 0xFFFFFFFEull) throw std::bad_alloc();
-  Reserve(u32(size) + 1);
+  Reserve(u32(size) + 1);  // as above: the old text survives a failure
+  m_text = m_buffer;
   char* out = m_text;
   for (u32 i = 0; i < count && text[i]; ++i) EncodeUtf8(text[i], out);
   *out = 0;

@@ -36,14 +36,14 @@ CMvCorrectableTimer::~CMvCorrectableTimer() { delete m_mutex; }
 
 u64 CMvCorrectableTimer::GetTime() {
   CMvMutexLocker lock(m_mutex);
-  const u64 t = GetPlainTime() + static_cast<u64>(m_offset);
+  const u64 t = CMvTimer::GetTime() + static_cast<u64>(m_offset);
   m_last = t > m_last ? t : m_last + 1;
   return m_last;
 }
 
 void CMvCorrectableTimer::SetTime(u64 nowNs) {
   CMvMutexLocker lock(m_mutex);
-  m_offset = static_cast<i64>(nowNs - GetPlainTime());
+  m_offset = static_cast<i64>(nowNs - CMvTimer::GetTime());
 }
 
 void CMvCorrectableTimer::SetOffset(i64 offset) {
@@ -58,7 +58,7 @@ void CMvCorrectableTimer::ResetLast() {
 
 bool CMvCorrectableTimer::IsAheadOfLast() {
   CMvMutexLocker lock(m_mutex);
-  return GetPlainTime() + static_cast<u64>(m_offset) > m_last;
+  return CMvTimer::GetTime() + static_cast<u64>(m_offset) > m_last;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "tinctor/foundation/MvContainers.h"
 
 namespace {
@@ -416,6 +417,91 @@ TEST(Untyped, ConstItemForms) {
     EXPECT_EQ(Counted::alive, 2);
   }
   EXPECT_EQ(Counted::alive, 0);
+}
+
+// Every container full to its capacity, then one more insertion with the
+// allocator refusing: the failure is reported and nothing held is lost.
+TEST(AllocationFailure, GrowthFailsCleanly) {
+  using foundation_test::ScopedAllocationFailure;
+  int v[4] = {};
+  const CMvString a("a"), b("b"), c("c");  // keys built before the allocator refuses
+
+  CMvIndex<int, 0> index(2, 2);
+  ASSERT_TRUE(index.Set(a, &v[0]));
+  ASSERT_TRUE(index.Set(b, &v[1]));
+  {
+    ScopedAllocationFailure refuse;
+    EXPECT_FALSE(index.Grow());
+    EXPECT_FALSE(index.Set(c, &v[2]));
+    EXPECT_TRUE(index.Set(a, &v[3])) << "replacing needs no room";
+    EXPECT_GE(refuse.Refused(), 2u);
+  }
+  EXPECT_EQ(index.GetCount(), 2u);
+  EXPECT_EQ(index.GetCapacity(), 2u);
+  EXPECT_EQ(index.Find(a), &v[3]);
+  EXPECT_EQ(index.Find(b), &v[1]);
+  EXPECT_EQ(index.Find(c), nullptr);
+  {
+    // The array grows, then the key copy fails: the entries are still those held.
+    ScopedAllocationFailure refuse(1);
+    EXPECT_THROW(index.Set(c, &v[2]), std::bad_alloc);
+  }
+  EXPECT_EQ(index.GetCount(), 2u);
+  EXPECT_EQ(S(*index.KeyAt(0)) + S(*index.KeyAt(1)), index.HashKey(a) < index.HashKey(b) ? "ab" : "ba");
+  EXPECT_EQ(index.Find(c), nullptr);
+  EXPECT_TRUE(index.Set(c, &v[2])) << "once memory is there";
+  EXPECT_EQ(index.GetCount(), 3u);
+
+  CMvCompactArray<int> array(2);
+  ASSERT_EQ(array.Add(&v[0]), 0u);
+  ASSERT_EQ(array.Add(&v[1]), 1u);
+  {
+    ScopedAllocationFailure refuse;
+    EXPECT_EQ(array.Add(&v[2]), 0xFFFFFFFFu);
+    EXPECT_FALSE(array.InsertAt(0, &v[2]));
+    EXPECT_FALSE(array.Reserve(3));
+    EXPECT_TRUE(array.Reserve(2)) << "within the capacity nothing is allocated";
+  }
+  EXPECT_EQ(array.GetCount(), 2u);
+  EXPECT_EQ(array.GetCapacity(), 2u);
+  EXPECT_EQ(array.GetAt(0), &v[0]);
+  EXPECT_EQ(array.GetAt(1), &v[1]);
+
+  CMvSparseArray<int> sparse(2);
+  ASSERT_TRUE(sparse.Set(10, &v[0]));
+  ASSERT_TRUE(sparse.Set(-5, &v[1]));
+  {
+    ScopedAllocationFailure refuse;
+    EXPECT_FALSE(sparse.Set(0, &v[2]));
+  }
+  EXPECT_EQ(sparse.GetCount(), 2u);
+  EXPECT_EQ(sparse.Get(10), &v[0]);
+  EXPECT_EQ(sparse.Get(-5), &v[1]);
+  EXPECT_EQ(sparse.Get(0), nullptr);
+
+  CMvList<int> list;
+  list.AddTail(&v[0]);
+  {
+    ScopedAllocationFailure refuse;
+    EXPECT_EQ(list.AddTail(&v[1]), nullptr);
+    EXPECT_EQ(list.AddHead(&v[1]), nullptr);
+  }
+  EXPECT_EQ(list.GetCount(), 1u);
+  EXPECT_EQ(list.GetHead(), &v[0]);
+  EXPECT_EQ(list.GetTail(), &v[0]);
+
+  CMvDeque<int> deque(2);
+  ASSERT_EQ(deque.AddTail(&v[0]), 0u);
+  ASSERT_EQ(deque.AddTail(&v[1]), 1u);
+  {
+    ScopedAllocationFailure refuse;
+    EXPECT_FALSE(deque.SetAt(2, &v[2]));
+    EXPECT_EQ(deque.AddTail(&v[2]), 1u) << "the highest index stays";
+  }
+  EXPECT_EQ(deque.GetCount(), 2u);
+  EXPECT_EQ(deque.GetAt(0), &v[0]);
+  EXPECT_EQ(deque.GetAt(1), &v[1]);
+  EXPECT_EQ(deque.GetAt(2), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "tinctor/foundation/MvMutex.h"
 #include "tinctor/foundation/MvReadWriteLock.h"
 #include "tinctor/foundation/MvThread.h"
@@ -297,10 +298,11 @@ TEST(ReadWriteLock, FailedTableGrowthRefusesTheReader) {
   CMvReadWriteLock lock;
   ParkedReaders full(lock, 128);  // exactly the first table
   ASSERT_EQ(full.Succeeded(), 128);
-  CMvReadWriteLock::FailTableGrowthForTesting(true);
   std::atomic<bool> extra{true};
-  std::thread([&] { extra = lock.LockShared(); }).join();
-  CMvReadWriteLock::FailTableGrowthForTesting(false);
+  std::thread([&] {
+    foundation_test::ScopedAllocationFailure refuse;
+    extra = lock.LockShared();
+  }).join();
   EXPECT_FALSE(extra) << "an uncounted reader must not be let in";
   EXPECT_FALSE(lock.LockExclusive(20)) << "the readers that are counted still keep the writer out";
   std::atomic<bool> grown{false};

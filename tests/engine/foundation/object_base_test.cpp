@@ -30,24 +30,6 @@ class COtherData : public CMvUndoData {
   u32 GetMemorySize() override { return 0; }
 };
 
-// The copy-on-write holder pattern over an undo record.
-class CHolder : public CMvUndoableObject {
- public:
-  CHolder() : m_data(new CTestData) {}
-  ~CHolder() override { m_data->ReleaseReference(); }
-  CMvUndoData* GetUndoData() override {
-    m_data->AddReference();
-    return m_data;
-  }
-  void RestoreUndoData(CMvUndoData* record) override {
-    if (!record || !record->IsKindOf(CTestData::ClassTypeId())) return;
-    record->AddReference();
-    m_data->ReleaseReference();
-    m_data = static_cast<CTestData*>(record);
-  }
-  CTestData* m_data;
-};
-
 TEST(TypeIds, ChainIsRecordedBaseFirst) {
   CDerivedData d;
   ASSERT_EQ(d.GetTypeIdCount(), 4u);
@@ -147,32 +129,77 @@ TEST(SharedObject, ConcurrentAddAndReleaseBalance) {
   EXPECT_EQ(g_destroyed.load(), 1);
 }
 
-TEST(Undo, RestoreSharesOwnClassAndIgnoresOthers) {
-  CHolder h;
-  CMvUndoData* record = h.GetUndoData();
-  EXPECT_EQ(record, h.m_data);
-  EXPECT_EQ(record->GetReferenceCount(), 2u);
-  h.RestoreUndoData(record);  // already held: count unchanged
-  EXPECT_EQ(h.m_data, record);
-  EXPECT_EQ(record->GetReferenceCount(), 2u);
+// Records and undoable objects that add nothing but what the interface
+// leaves to them: the data and the two pure slots.
+std::atomic<int> g_recordsDestroyed{0};
+struct CPlainRecord : CMvUndoData {
+  explicit CPlainRecord(u32 bytes) : bytes(bytes) {}
+  ~CPlainRecord() override { ++g_recordsDestroyed; }
+  u32 GetMemorySize() override { return bytes; }
+  u32 bytes;
+};
 
-  COtherData* other = new COtherData;
-  h.RestoreUndoData(other);
-  EXPECT_EQ(h.m_data, record);
-  EXPECT_EQ(other->GetReferenceCount(), 1u);
-  other->ReleaseReference();
+struct CPlainUndoable : CMvUndoableObject {
+  CMvUndoData* GetUndoData() override { return nullptr; }
+  void RestoreUndoData(CMvUndoData*) override {}
+};
 
-  CDerivedData* derived = new CDerivedData;
-  h.RestoreUndoData(derived);  // a derived data class is of the own class
-  EXPECT_EQ(h.m_data, derived);
+// An object that is its own undo data, the engine's usual arrangement.
+struct CSelfRecording : CMvUndoableObject, CMvUndoData {
+  CMvUndoData* GetUndoData() override { return nullptr; }
+  void RestoreUndoData(CMvUndoData*) override {}
+  CMvUndoData* GetOwnUndoData() override { return this; }
+  u32 GetMemorySize() override { return sizeof *this; }
+};
+
+TEST(Undo, RecordIsATypedSharedObject) {
+  g_recordsDestroyed = 0;
+  CMvUndoData* record = new CPlainRecord(48);
   EXPECT_EQ(record->GetReferenceCount(), 1u);
-  record->ReleaseReference();
-  derived->ReleaseReference();
-  EXPECT_EQ(h.m_data->GetReferenceCount(), 1u);
+  ASSERT_EQ(record->GetTypeIdCount(), 2u) << "a class that does not register adds no id";
+  EXPECT_EQ(record->GetTypeIdAt(0), CMvRunTimeTypeInfo::ClassTypeId());
+  EXPECT_EQ(record->GetTypeIdAt(1), CMvUndoData::ClassTypeId());
+  EXPECT_TRUE(record->IsKindOf(CMvUndoData::ClassTypeId()));
+  EXPECT_FALSE(record->IsKindOf(COtherData::ClassTypeId()));
+  EXPECT_EQ(record->GetMemorySize(), 48u);
+  // The type part comes first, the shared part second.
+  EXPECT_EQ(static_cast<void*>(static_cast<CMvRunTimeTypeInfo*>(record)), static_cast<void*>(record));
+  EXPECT_NE(static_cast<void*>(static_cast<Tinctor::CMvSharedObject*>(record)), static_cast<void*>(record));
 
-  EXPECT_EQ(h.GetOwnUndoData(), nullptr);
-  EXPECT_EQ(h.AsUndoData(), nullptr);
-  EXPECT_FALSE(h.QueryUndoState());
+  record->AddReference();
+  record->ReleaseReference();
+  EXPECT_EQ(g_recordsDestroyed.load(), 0);
+  Tinctor::CMvSharedObject* shared = record;
+  shared->ReleaseReference();
+  EXPECT_EQ(g_recordsDestroyed.load(), 1) << "the last release destroys the whole record";
+}
+
+TEST(Undo, InterfaceSlotsOfTheBaseAndOfAnObjectThatIsItsOwnRecord) {
+  CPlainUndoable plain;
+  CMvUndoableObject& base = plain;
+  EXPECT_EQ(base.GetOwnUndoData(), nullptr);
+  EXPECT_EQ(base.AsUndoData(), nullptr);
+  EXPECT_FALSE(base.QueryUndoState());
+
+  CSelfRecording* self = new CSelfRecording;
+  CMvUndoableObject& undoable = *self;
+  CMvUndoData* own = self;
+  EXPECT_EQ(undoable.GetOwnUndoData(), own);
+  EXPECT_EQ(undoable.AsUndoData(), own) << "the named forms answer through the object's own slot";
+  EXPECT_TRUE(undoable.QueryUndoState());
+  EXPECT_TRUE(undoable.AsUndoData()->IsKindOf(CMvUndoData::ClassTypeId()));
+  EXPECT_EQ(own->GetReferenceCount(), 1u);
+  own->ReleaseReference();  // deletes through the record's part
+}
+
+TEST(Undo, DestroyedThroughTheInterface) {
+  static int destroyed = 0;
+  struct CCountedUndoable : CPlainUndoable {
+    ~CCountedUndoable() override { ++destroyed; }
+  };
+  CMvUndoableObject* object = new CCountedUndoable;
+  delete object;
+  EXPECT_EQ(destroyed, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "tinctor/foundation/MvString.h"
 
 namespace {
@@ -136,6 +137,53 @@ TEST(Utf8, RoundTripThroughUtf16) {
     delete[] w;
     EXPECT_EQ(S(back), t);
   }
+}
+
+// A setter whose result needs a larger buffer, with the allocator refusing:
+// the allocator's exception reaches the caller and the old text stays, also
+// when the text no longer starts at the buffer.
+TEST(SetFailure, OldTextSurvivesAFailedGrowth) {
+  const std::vector<u16> wide(100, u16('w'));
+  const std::vector<u32> points(100, 0x20AC);
+  const std::string narrow(100, 'n');
+  struct Setter {
+    const char* name;
+    void (*set)(CMvString&, const void*);
+    const void* source;
+    std::string want;
+  };
+  const Setter setters[] = {
+      {"SetUtf16", [](CMvString& s, const void* p) { s.SetUtf16(static_cast<const u16*>(p), 100); }, wide.data(),
+       std::string(100, 'w')},
+      {"SetUtf32", [](CMvString& s, const void* p) { s.SetUtf32(static_cast<const u32*>(p), 100); }, points.data(),
+       [] {
+         std::string e;
+         for (int i = 0; i < 100; ++i) e += "\xE2\x82\xAC";
+         return e;
+       }()},
+      {"Set", [](CMvString& s, const void* p) { s.Set(static_cast<const char*>(p), 100); }, narrow.data(),
+       narrow},
+  };
+  for (const Setter& c : setters)
+    for (u32 cut : {0u, 3u}) {
+      CMvString s("previous text");
+      s.DeleteLeft(cut);
+      const std::string before = S(s);
+      bool threw = false;
+      {
+        foundation_test::ScopedAllocationFailure refuse;
+        try {
+          c.set(s, c.source);
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        }
+      }
+      EXPECT_TRUE(threw) << c.name;
+      EXPECT_EQ(S(s), before) << c.name << ", front cut " << cut;
+      EXPECT_EQ(std::string(s.GetText()), before) << c.name << ": the terminator is where the length says";
+      c.set(s, c.source);
+      EXPECT_EQ(S(s), c.want) << c.name << " once memory is there";
+    }
 }
 
 }  // namespace

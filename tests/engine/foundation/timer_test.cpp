@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/os_testing.h"
 #include "tinctor/foundation/MvTimer.h"
 
 namespace {
@@ -46,20 +47,23 @@ TEST(Timer, ReadingDoesNotWrapWithinYearsOfUptime) {
   for (const Case& c : cases) EXPECT_EQ(CMvTimer::CounterToNanoseconds(c.ticks), c.ns) << c.ticks << " ticks";
 }
 
-// A correctable timer over a clock the test sets.
-class ScriptedTimer : public CMvCorrectableTimer {
- public:
-  u64 plain = 1000000;
+// The counter under every timer, set by the test (10 MHz ticks).
+std::atomic<u64> g_ticks{0};
 
+class ScriptedClock : public testing::Test {
  protected:
-  u64 GetPlainTime() override { return plain; }
+  void SetUp() override {
+    g_ticks = 10000;  // 1 ms
+    mvos::SetMonotonicCounterHookForTesting([] { return g_ticks.load(); });
+  }
+  void TearDown() override { mvos::SetMonotonicCounterHookForTesting(nullptr); }
 };
 
-TEST(CorrectableTimer, NeverRunsBackwards) {
-  ScriptedTimer t;
+TEST_F(ScriptedClock, CorrectableTimerNeverRunsBackwards) {
+  CMvCorrectableTimer t;
   EXPECT_EQ(t.GetTime(), 1000000u);
   EXPECT_EQ(t.GetTime(), 1000001u) << "same microsecond: t, then t + 1";
-  t.plain = 2000000;
+  g_ticks = 20000;
   EXPECT_EQ(t.GetTime(), 2000000u);
 
   t.SetOffset(-1500000);  // the corrected clock now reads 500000
@@ -72,8 +76,9 @@ TEST(CorrectableTimer, NeverRunsBackwards) {
 
   t.SetTime(9000000000ull);
   EXPECT_EQ(t.GetTime(), 9000000000ull);
-  t.plain += 5;
-  EXPECT_EQ(t.GetTime(), 9000000005ull);
+  g_ticks += 10;
+  EXPECT_EQ(t.GetTime(), 9000001000ull) << "one microsecond later";
+  EXPECT_EQ(GetGlobalClock()->GetTime(), 2001000u) << "plain timers read the same counter, uncorrected";
 }
 
 TEST(CorrectableTimer, StrictlyIncreasingAcrossThreads) {

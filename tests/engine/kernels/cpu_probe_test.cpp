@@ -10,7 +10,7 @@
 #include <string>
 
 #include "feature_text.h"
-#include "tinctor/kernels/cpu_features.h"
+#include "cpu/cpu_testing.h"
 
 using namespace Tinctor;
 using kernels_test::Features;

@@ -2,7 +2,9 @@
 // kernel table chosen at construction; plus the callers' routines.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -143,22 +145,70 @@ TEST(Dispatch, ConcurrentFirstCallsBindTheSameVariant) {
   EXPECT_EQ(G::Get(G::swap16), SelectSwapBytes16(GetCpuState().effectiveFeatures[1]));
 }
 
+// The program is linked with --wrap for the variants that call-site tests
+// choose between (CMakeLists.txt), so each call into one of them passes
+// through a recorder here first.
+std::atomic<const char*> gLastVariant{nullptr};
+
+#define RECORDING_WRAPPER(mangled, name, params, args) \
+  extern "C" void __real_##mangled params;              \
+  extern "C" void __wrap_##mangled params {             \
+    gLastVariant = name;                                \
+    __real_##mangled args;                              \
+  }
+RECORDING_WRAPPER(_ZN7Tinctor14CopyBlock_SSE2EPvPKvm, "CopyBlock_SSE2", (void* d, const void* s, std::uint64_t n), (d, s, n))
+RECORDING_WRAPPER(_ZN7Tinctor13CopyBlock_AVXEPvPKvm, "CopyBlock_AVX", (void* d, const void* s, std::uint64_t n), (d, s, n))
+RECORDING_WRAPPER(_ZN7Tinctor19CopyDoubling32_SSE2EPjPKjm, "CopyDoubling32_SSE2",
+                  (std::uint32_t * d, const std::uint32_t* s, std::uint64_t n), (d, s, n))
+RECORDING_WRAPPER(_ZN7Tinctor18CopyDoubling32_AVXEPjPKjm, "CopyDoubling32_AVX",
+                  (std::uint32_t * d, const std::uint32_t* s, std::uint64_t n), (d, s, n))
+RECORDING_WRAPPER(_ZN7Tinctor19CopyDoubling32_AVX2EPjPKjm, "CopyDoubling32_AVX2",
+                  (std::uint32_t * d, const std::uint32_t* s, std::uint64_t n), (d, s, n))
+RECORDING_WRAPPER(_ZN7Tinctor14FillBlock_SSE2EPjjm, "FillBlock_SSE2", (std::uint32_t * d, std::uint32_t v, std::uint64_t n), (d, v, n))
+RECORDING_WRAPPER(_ZN7Tinctor14FillBlock_AVX2EPjjm, "FillBlock_AVX2", (std::uint32_t * d, std::uint32_t v, std::uint64_t n), (d, v, n))
+#undef RECORDING_WRAPPER
+
+std::string Taken() {
+  const char* name = gLastVariant.exchange(nullptr);
+  return name ? name : "(none)";
+}
+
 TEST(Dispatch, CallSiteTestReadsTheCurrentSetAtEveryCall) {
-  // Observable through the variant's contract only, so check the results
-  // under both sets and that nothing beyond the range is written.
   ScopedEffectiveFeatures guard;
+  if (!GetCpuState().detectedFeatures[0][kCpuAVX2]) GTEST_SKIP() << "needs a processor with AVX2 to narrow away";
   std::vector<std::uint8_t> src(1000), dst(1010, 0xEE);
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 13);
-  for (const char* set : {"SSE SSE2 AVX AVX2", "SSE SSE2"}) {
-    guard.Restrict(set);
-    std::fill(dst.begin(), dst.end(), 0xEE);
-    CopyBlockDispatch(dst.data() + 3, src.data() + 1, 997);
-    EXPECT_EQ(std::memcmp(dst.data() + 3, src.data() + 1, 997), 0) << set;
-    EXPECT_EQ(dst[2], 0xEE);
-    EXPECT_EQ(dst[1000], 0xEE);
+  std::vector<std::uint32_t> words(600);
+  struct Step {
+    const char* features;
+    const char *copy, *doubling, *fill;
+  };
+  // Back and forth, so a choice kept from an earlier call shows either way.
+  const Step steps[] = {
+      {"SSE SSE2 AVX AVX2", "CopyBlock_AVX", "CopyDoubling32_AVX2", "FillBlock_AVX2"},
+      {"SSE SSE2", "CopyBlock_SSE2", "CopyDoubling32_SSE2", "FillBlock_SSE2"},
+      {"SSE SSE2 AVX", "CopyBlock_SSE2", "CopyDoubling32_AVX", "FillBlock_SSE2"},
+      {"SSE SSE2 AVX AVX2", "CopyBlock_AVX", "CopyDoubling32_AVX2", "FillBlock_AVX2"},
+  };
+  for (const Step& step : steps) {
+    guard.Restrict(step.features);
+    for (int call = 0; call < 2; ++call) {
+      std::fill(dst.begin(), dst.end(), 0xEE);
+      CopyBlockDispatch(dst.data() + 3, src.data() + 1, 997);
+      EXPECT_EQ(Taken(), step.copy) << step.features;
+      EXPECT_EQ(std::memcmp(dst.data() + 3, src.data() + 1, 997), 0) << step.features;
+      EXPECT_EQ(dst[2], 0xEE);
+      EXPECT_EQ(dst[1000], 0xEE);
+
+      CopyDoubling32Dispatch(words.data(), reinterpret_cast<const std::uint32_t*>(src.data()), 256);
+      EXPECT_EQ(Taken(), step.doubling) << step.features;
+      FillBlockDispatch(words.data(), 7, 100);
+      EXPECT_EQ(Taken(), step.fill) << step.features;
+    }
   }
   CopyBlockDispatch(dst.data(), dst.data(), 100);  // same address: nothing to do
   CopyBlockDispatch(dst.data(), nullptr, 0);       // zero bytes: source never read
+  EXPECT_EQ(Taken(), "(none)");
 }
 
 TEST(Routines, SwapByteOrderAnyCountAndAlignment) {

@@ -13,17 +13,30 @@ inline __m128i Swap32(__m128i v) {
   return Swap16(v);
 }
 
+template <bool kAligned>
+inline __m128i Load(const __m128i* p) {
+  return kAligned ? _mm_load_si128(p) : _mm_loadu_si128(p);
+}
+
+template <bool kAligned>
+inline void Store(__m128i* p, __m128i v) {
+  if (kAligned) _mm_store_si128(p, v);
+  else _mm_storeu_si128(p, v);
+}
+
+// Written out, as in the SSSE3 form: loops over an array of the four units
+// were re-rolled through the stack.
 template <bool kAligned, __m128i (*Op)(__m128i)>
 void Run(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t count) {
   auto* d = reinterpret_cast<__m128i*>(dst);
   auto* s = reinterpret_cast<const __m128i*>(src);
   for (std::uint32_t steps = count / 16; steps; --steps, d += 4, s += 4) {
-    __m128i v[4];
-    for (int k = 0; k < 4; ++k) v[k] = kAligned ? _mm_load_si128(s + k) : _mm_loadu_si128(s + k);
-    for (int k = 0; k < 4; ++k) {
-      if (kAligned) _mm_store_si128(d + k, Op(v[k]));
-      else _mm_storeu_si128(d + k, Op(v[k]));
-    }
+    const __m128i a = Load<kAligned>(s), b = Load<kAligned>(s + 1);
+    const __m128i c = Load<kAligned>(s + 2), e = Load<kAligned>(s + 3);
+    Store<kAligned>(d, Op(a));
+    Store<kAligned>(d + 1, Op(b));
+    Store<kAligned>(d + 2, Op(c));
+    Store<kAligned>(d + 3, Op(e));
   }
 }
 

@@ -1,17 +1,13 @@
 // The feature state derived from one probe, and its process-wide instance.
 #include <cstring>
 
-#include "tinctor/kernels/cpu_features.h"
+#include "cpu/cpu_testing.h"
 
 namespace Tinctor {
 
-void BuildCpuState(SMvCpuState& s, const SCpuidSource& source) {
-  std::memset(&s, 0, sizeof s);
-  SCpuProbeResult probe{};
-  probe.brand = s.brandChars;
-  probe.vendor = s.vendorChars;
-  ProbeCpuFeatures(probe, source);
+namespace {
 
+void Detect(SMvCpuState& s, SCpuProbeResult& probe) {
   const std::uint8_t* raw = probe.features;
   std::memcpy(s.probedFeatures, raw, kCpuFeatureCount);
   s.signature = probe.signature;
@@ -26,7 +22,6 @@ void BuildCpuState(SMvCpuState& s, const SCpuidSource& source) {
     if (!raw[kCpuAVX]) {
       for (CpuFeature f : kNeedAvx) s.detectedFeatures[set][f] = 0;
     }
-    std::memcpy(s.effectiveFeatures[set], s.detectedFeatures[set], kCpuFeatureCount);
   }
 
   // Derived flags see the raw probe, as the kernels that read them expect.
@@ -39,11 +34,47 @@ void BuildCpuState(SMvCpuState& s, const SCpuidSource& source) {
                          (s.model == 2 || (s.model >= 0x10 && s.model <= 0x1F));
 }
 
+// The probe only sets bytes: the texts and features start out zero.
+SCpuProbeResult ClearedProbe(SMvCpuState& s) {
+  std::memset(s.vendorChars, 0, sizeof s.vendorChars);
+  std::memset(s.brandChars, 0, sizeof s.brandChars);
+  SCpuProbeResult probe{};
+  probe.brand = s.brandChars;
+  probe.vendor = s.vendorChars;
+  return probe;
+}
+
+void TakeDetectedAsEffective(SMvCpuState& s) {
+  for (int set = 0; set < 2; ++set) std::memcpy(s.effectiveFeatures[set], s.detectedFeatures[set], kCpuFeatureCount);
+}
+
+}  // namespace
+
+void DetectCpuState(SMvCpuState& s) {
+  SCpuProbeResult probe = ClearedProbe(s);
+  ProbeCpuFeatures(probe);
+  Detect(s, probe);
+}
+
+void DetectCpuState(SMvCpuState& s, const SCpuidSource& source) {
+  SCpuProbeResult probe = ClearedProbe(s);
+  ProbeCpuFeatures(probe, source);
+  Detect(s, probe);
+}
+
+void BuildCpuState(SMvCpuState& s, const SCpuidSource& source) {
+  std::memset(&s, 0, sizeof s);
+  DetectCpuState(s, source);
+  TakeDetectedAsEffective(s);
+}
+
 SMvCpuState& GetCpuState() {
   // A function-local static: concurrent first calls build it once.
   static SMvCpuState state = [] {
     SMvCpuState s;
-    BuildCpuState(s, HardwareCpuidSource());
+    std::memset(&s, 0, sizeof s);
+    DetectCpuState(s);
+    TakeDetectedAsEffective(s);
     return s;
   }();
   return state;

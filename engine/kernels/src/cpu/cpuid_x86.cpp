@@ -1,7 +1,9 @@
 // The real CPUID and XGETBV instructions.
 #include <cpuid.h>
 
-#include "tinctor/kernels/cpu_features.h"
+#include <atomic>
+
+#include "cpu/cpu_testing.h"
 
 namespace Tinctor {
 namespace {
@@ -20,9 +22,17 @@ std::uint64_t HardwareXgetbv(void*, std::uint32_t index) {
 }
 
 const SCpuidSource kHardware{&HardwareCpuid, &HardwareXgetbv, nullptr};
+std::atomic<const SCpuidSource*> g_source{nullptr};
 
 }  // namespace
 
 const SCpuidSource& HardwareCpuidSource() { return kHardware; }
+
+void SetCpuidSourceForTesting(const SCpuidSource* source) { g_source.store(source); }
+
+void ProbeCpuFeatures(SCpuProbeResult& result) {
+  const SCpuidSource* source = g_source.load();
+  ProbeCpuFeatures(result, source ? *source : kHardware);
+}
 
 }  // namespace Tinctor

@@ -1,7 +1,7 @@
 // Decoding of the identification leaves into the 20 feature bytes.
 #include <cstring>
 
-#include "tinctor/kernels/cpu_features.h"
+#include "cpu/cpu_testing.h"
 
 namespace Tinctor {
 namespace {
@@ -28,8 +28,6 @@ void StoreRegs(char* dst, std::uint32_t a, std::uint32_t b, std::uint32_t c, std
 const char* CpuFeatureName(std::uint32_t index) {
   return index < kCpuFeatureCount ? kNames[index] : nullptr;
 }
-
-void ProbeCpuFeatures(SCpuProbeResult& result) { ProbeCpuFeatures(result, HardwareCpuidSource()); }
 
 void ProbeCpuFeatures(SCpuProbeResult& r, const SCpuidSource& src) {
   SCpuidRegs regs{};

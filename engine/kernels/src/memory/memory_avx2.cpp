@@ -31,13 +31,17 @@ void FillBlock_AVX2(std::uint32_t* dst, std::uint32_t value, std::uint64_t count
   if (Aligned32(dst)) {
     const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
     auto* p = reinterpret_cast<__m256i*>(dst);
-    for (; blocks; --blocks, p += 4)
-      for (int k = 0; k < 4; ++k) _mm256_store_si256(p + k, v);
+    for (; blocks; --blocks, p += 4) {
+      _mm256_store_si256(p, v); _mm256_store_si256(p + 1, v); _mm256_store_si256(p + 2, v); _mm256_store_si256(p + 3, v);
+    }
   } else {
+    // Written out, as in the SSE2 form: a loop over them would be re-rolled.
     const __m128i v = _mm_set1_epi32(static_cast<int>(value));
     auto* p = reinterpret_cast<__m128i*>(dst);
-    for (; blocks; --blocks, p += 8)
-      for (int k = 0; k < 8; ++k) _mm_storeu_si128(p + k, v);
+    for (; blocks; --blocks, p += 8) {
+      _mm_storeu_si128(p, v); _mm_storeu_si128(p + 1, v); _mm_storeu_si128(p + 2, v); _mm_storeu_si128(p + 3, v);
+      _mm_storeu_si128(p + 4, v); _mm_storeu_si128(p + 5, v); _mm_storeu_si128(p + 6, v); _mm_storeu_si128(p + 7, v);
+    }
   }
   _mm256_zeroupper();
 }

@@ -1,5 +1,8 @@
 // SSE2 variants of the memory kernels (the baseline every x86-64 has).
 // Only intrinsics here: no inline library code that another variant could share.
+// Every block writes its 16-byte units out one by one: loops over the units
+// are re-rolled by the compiler (arrays of them go through the stack), which
+// costs half the speed or more on rows in cache.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -51,13 +54,20 @@ void CopyBlock_SSE2(void* dst, const void* src, std::uint64_t bytes) {
   while (bytes--) *d++ = *s++;
 }
 
+namespace {
+inline void DoubleFour(std::uint32_t* dst, const std::uint32_t* src) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi32(v, v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4), _mm_unpackhi_epi32(v, v));
+}
+}  // namespace
+
 void CopyDoubling32_SSE2(std::uint32_t* dst, const std::uint32_t* src, std::uint64_t srcBytes) {
   for (std::uint64_t blocks = srcBytes / 64; blocks; --blocks, src += 16, dst += 32) {
-    for (int k = 0; k < 4; ++k) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k), _mm_unpacklo_epi32(v, v));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k + 4), _mm_unpackhi_epi32(v, v));
-    }
+    DoubleFour(dst, src);
+    DoubleFour(dst + 8, src + 4);
+    DoubleFour(dst + 16, src + 8);
+    DoubleFour(dst + 24, src + 12);
   }
   for (std::uint64_t rest = (srcBytes % 64) / 4; rest; --rest, ++src, dst += 2) dst[0] = dst[1] = *src;
 }
@@ -68,11 +78,15 @@ void FillBlock_SSE2(std::uint32_t* dst, std::uint32_t value, std::uint64_t count
   auto* p = reinterpret_cast<__m128i*>(dst);
   std::uint64_t blocks = count / 32;
   if (Aligned16(p)) {
-    for (; blocks; --blocks, p += 8)
-      for (int k = 0; k < 8; ++k) _mm_store_si128(p + k, v);
+    for (; blocks; --blocks, p += 8) {
+      _mm_store_si128(p, v); _mm_store_si128(p + 1, v); _mm_store_si128(p + 2, v); _mm_store_si128(p + 3, v);
+      _mm_store_si128(p + 4, v); _mm_store_si128(p + 5, v); _mm_store_si128(p + 6, v); _mm_store_si128(p + 7, v);
+    }
   } else {
-    for (; blocks; --blocks, p += 8)
-      for (int k = 0; k < 8; ++k) _mm_storeu_si128(p + k, v);
+    for (; blocks; --blocks, p += 8) {
+      _mm_storeu_si128(p, v); _mm_storeu_si128(p + 1, v); _mm_storeu_si128(p + 2, v); _mm_storeu_si128(p + 3, v);
+      _mm_storeu_si128(p + 4, v); _mm_storeu_si128(p + 5, v); _mm_storeu_si128(p + 6, v); _mm_storeu_si128(p + 7, v);
+    }
   }
 }
 
@@ -93,26 +107,34 @@ void FillPattern48_SSE2(std::uint8_t* dst, const std::uint8_t* pattern, std::uin
   }
 }
 
-void LerpFloat4InPlace_Aligned(float* dst, const float* src, std::uint32_t count, const float* t) {
+namespace {
+template <bool kAligned>
+inline void LerpFour(float* dst, const float* src, __m128 t) {
+  const __m128 d = kAligned ? _mm_load_ps(dst) : _mm_loadu_ps(dst);
+  const __m128 s = kAligned ? _mm_load_ps(src) : _mm_loadu_ps(src);
+  const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(s, d), t), d);
+  if (kAligned) _mm_store_ps(dst, r);
+  else _mm_storeu_ps(dst, r);
+}
+
+template <bool kAligned>
+void Lerp(float* dst, const float* src, std::uint32_t count, const float* t) {
   const __m128 tv = _mm_set1_ps(*t);
   for (std::uint32_t steps = count / 16; steps; --steps, dst += 16, src += 16) {
-    for (int k = 0; k < 16; k += 4) {
-      __m128 d = _mm_load_ps(dst + k);
-      __m128 s = _mm_load_ps(src + k);
-      _mm_store_ps(dst + k, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(s, d), tv), d));
-    }
+    LerpFour<kAligned>(dst, src, tv);
+    LerpFour<kAligned>(dst + 4, src + 4, tv);
+    LerpFour<kAligned>(dst + 8, src + 8, tv);
+    LerpFour<kAligned>(dst + 12, src + 12, tv);
   }
+}
+}  // namespace
+
+void LerpFloat4InPlace_Aligned(float* dst, const float* src, std::uint32_t count, const float* t) {
+  Lerp<true>(dst, src, count, t);
 }
 
 void LerpFloat4InPlace_Unaligned(float* dst, const float* src, std::uint32_t count, const float* t) {
-  const __m128 tv = _mm_set1_ps(*t);
-  for (std::uint32_t steps = count / 16; steps; --steps, dst += 16, src += 16) {
-    for (int k = 0; k < 16; k += 4) {
-      __m128 d = _mm_loadu_ps(dst + k);
-      __m128 s = _mm_loadu_ps(src + k);
-      _mm_storeu_ps(dst + k, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(s, d), tv), d));
-    }
-  }
+  Lerp<false>(dst, src, count, t);
 }
 
 namespace {
@@ -144,15 +166,16 @@ void Mirror32ByteBlocks(std::uint8_t* left, std::uint8_t* right, std::int64_t co
 template <class Io>
 void Mirror128(std::uint8_t* left, std::uint8_t* right, std::int64_t count) {
   for (; count > 0; count -= 8, left += 64, right -= 64) {
-    __m128i l[4], r[4];
-    for (int k = 0; k < 4; ++k) {
-      l[k] = Io::Load(left + 16 * k);
-      r[k] = Io::Load(right + 16 * k);
-    }
-    for (int k = 0; k < 4; ++k) {
-      Io::Store(left + 16 * k, r[3 - k]);
-      Io::Store(right + 16 * k, l[3 - k]);
-    }
+    const __m128i l0 = Io::Load(left), l1 = Io::Load(left + 16), l2 = Io::Load(left + 32), l3 = Io::Load(left + 48);
+    const __m128i r0 = Io::Load(right), r1 = Io::Load(right + 16), r2 = Io::Load(right + 32), r3 = Io::Load(right + 48);
+    Io::Store(left, r3);
+    Io::Store(left + 16, r2);
+    Io::Store(left + 32, r1);
+    Io::Store(left + 48, r0);
+    Io::Store(right, l3);
+    Io::Store(right + 16, l2);
+    Io::Store(right + 32, l1);
+    Io::Store(right + 48, l0);
   }
 }
 

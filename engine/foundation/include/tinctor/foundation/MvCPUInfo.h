@@ -1,7 +1,7 @@
 // CMvCPUInfo: the process-wide processor record. The feature sets and the
 // five derived flags live in the kernels' feature state (the kernels bind on
-// them and cannot depend on the foundation); this record refers to that
-// state, so narrowing here is what every kernel binding sees.
+// them and cannot depend on the foundation); the instance refers to that
+// state, so narrowing it is what every kernel binding sees.
 #pragma once
 
 #include "tinctor/foundation/MvString.h"
@@ -12,10 +12,15 @@ class CMvCPUInfo {
  public:
   static CMvCPUInfo& GetInstance();
 
-  // A record over a given state (tests build one from injected registers).
-  CMvCPUInfo(Tinctor::SMvCpuState& state, u32 threadCount);
+  // A record with sets of its own: cleared, detected, each effective set a
+  // copy of its detected set. Only the instance's sets steer the kernels.
+  CMvCPUInfo();
   CMvCPUInfo(const CMvCPUInfo&) = delete;
   CMvCPUInfo& operator=(const CMvCPUInfo&) = delete;
+
+  // Probes again and fills every field except the effective sets and the
+  // feature-text caches.
+  void Detect();
 
   // Both reset the set to its detected set and keep only the named features
   // (blank-separated, case ignored; unknown names ignored).
@@ -51,9 +56,16 @@ class CMvCPUInfo {
   const char* brandChars;
 
  private:
+  struct SKernelState {};
+  // The instance, over the kernels' process-wide state, which they detected.
+  explicit CMvCPUInfo(SKernelState);
+  explicit CMvCPUInfo(Tinctor::SMvCpuState& state);
+  // The fields beyond the kernels' state: texts and the processor count.
+  void TakeIdentity();
   void Restrict(u32 set, CMvString list, CMvString& cache);
   static CMvString TextOf(const u8* set);
 
+  Tinctor::SMvCpuState m_ownState;  // unused by the instance
   Tinctor::SMvCpuState& m_state;
   CMvString m_featureText;
   CMvString m_secondaryFeatureText;

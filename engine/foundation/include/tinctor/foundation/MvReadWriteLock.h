@@ -23,9 +23,6 @@ class CMvReadWriteLock {
   // The calling thread's shared count.
   u64 GetSharedCount() const;
 
-  // Makes the next growths of any count table fail (tests only).
-  static void FailTableGrowthForTesting(bool fail);
-
  private:
   struct SCount {
     i64 thread;

@@ -32,10 +32,6 @@ class CMvCorrectableTimer : public CMvTimer {
   void ResetLast();
   bool IsAheadOfLast();
 
- protected:
-  // The uncorrected reading; tests replace it to control time.
-  virtual u64 GetPlainTime() { return CMvTimer::GetTime(); }
-
  private:
   i64 m_offset = 0;
   u64 m_last = 0;

@@ -43,21 +43,8 @@ struct SCpuProbeResult {
   char* vendor;  // 12 bytes
 };
 
-struct SCpuidRegs {
-  std::uint32_t eax, ebx, ecx, edx;
-};
-
-// Where the probe gets its register values; tests inject their own.
-struct SCpuidSource {
-  void (*cpuid)(void* context, std::uint32_t leaf, std::uint32_t subleaf, SCpuidRegs& out);
-  std::uint64_t (*xgetbv)(void* context, std::uint32_t index);
-  void* context;
-};
-
-const SCpuidSource& HardwareCpuidSource();
-
+// CPUID and XGETBV of this processor, decoded.
 void ProbeCpuFeatures(SCpuProbeResult& result);
-void ProbeCpuFeatures(SCpuProbeResult& result, const SCpuidSource& source);
 
 // The feature state behind the engine's CPU-information record. Set 0 of the
 // effective features is the kernel feature set; set 1 is read only by the
@@ -79,11 +66,14 @@ struct SMvCpuState {
   char brandChars[49];
 };
 
-// Derives the whole state from one probe. AVX2, FMA, FMA4, XOP and F16C need
-// the AVX register state, so they count only when "AVX" was probed present.
-void BuildCpuState(SMvCpuState& state, const SCpuidSource& source);
+// Runs the probe and fills every field but the effective sets: identity,
+// both detected sets and the derived flags. AVX2, FMA, FMA4, XOP and F16C
+// need the AVX register state, so they count only when "AVX" was probed
+// present. The processor record's detection and the state below share it.
+void DetectCpuState(SMvCpuState& state);
 
-// The process-wide state, built (probe run once) on the first call.
+// The process-wide state, built on the first call: detected (the probe runs
+// once), then each effective set a copy of its detected set.
 SMvCpuState& GetCpuState();
 
 // effective[set] = detected[set] AND keep.
