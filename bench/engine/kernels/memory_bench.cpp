@@ -136,6 +136,29 @@ void BM_Variant(benchmark::State& st, const SKernelVariant* v, const std::uint8_
         fn(b.dst, b.src, static_cast<std::uint32_t>(n / 4), mask);
       });
       break;
+    default:
+      // The pixel families have their own benchmark program.
+      st.SkipWithError("not a memory or byte-order kernel");
+      break;
+  }
+}
+
+bool IsMemoryFamily(KernelFamily f) {
+  switch (f) {
+    case KernelFamily::CopyBlock:
+    case KernelFamily::CopyDoubling32:
+    case KernelFamily::FillBlock:
+    case KernelFamily::FillPattern48:
+    case KernelFamily::LerpFloat4:
+    case KernelFamily::MirrorRow32:
+    case KernelFamily::MirrorRow64:
+    case KernelFamily::MirrorRow128:
+    case KernelFamily::SwapShuffle:
+    case KernelFamily::SwapBytes16:
+    case KernelFamily::SwapBytes32:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -155,7 +178,7 @@ void Register() {
   Sizes(benchmark::RegisterBenchmark("memcpy", BM_Reference, Reference::Memcpy), true);
   Sizes(benchmark::RegisterBenchmark("memset", BM_Reference, Reference::Memset), true);
   for (const SKernelVariant& v : KernelVariants()) {
-    if (!CanRun(v, have)) continue;
+    if (!CanRun(v, have) || !IsMemoryFamily(v.family)) continue;
     const bool misalignedToo = v.alignment == 1;
     auto add = [&](const std::string& name, const std::uint8_t* mask) {
       Sizes(benchmark::RegisterBenchmark(name.c_str(), BM_Variant, &v, mask), misalignedToo);
