@@ -32,7 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     storage.BindText(&saved);
     storage.Save(true);
     CMvStorageXMLFile again(&saved, CMvString("values"), false);
-    if (!again.Load() || again.GetValueCount() != storage.GetValueCount()) __builtin_trap();
+    // A value whose name is the parent of another is not written; every value
+    // written must come back as it was.
+    if (!again.Load() || again.GetValueCount() > storage.GetValueCount()) __builtin_trap();
+    for (u32 i = 0; i < again.GetValueCount(); ++i) {
+      const CMvValue* original = storage.FindValue(*again.GetNameAt(i));
+      if (!original || original->GetText() != again.GetValueAt(i)->GetText()) __builtin_trap();
+    }
   }
   return 0;
 }
