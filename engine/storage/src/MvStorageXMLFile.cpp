@@ -7,6 +7,7 @@
 
 #include "os/os_atomic.h"
 #include "os/os_files.h"
+#include "tinctor/foundation/MvCheckSum.h"
 #include "tinctor/storage/MvXMLFile.h"
 
 namespace {
@@ -365,6 +366,78 @@ class CStorageReader {
   const char* end;
 };
 
+// Values read by Load, stored into the index by the destructor: sorted by
+// the index's hash and, for names equal without case, the last one read
+// wins while the key keeps its first spelling. Keys wait in one arena.
+class CPendingValues {
+ public:
+  CPendingValues(CMvIndex<CMvValue, 0>& index, u64 textLength) : m_index(index) {
+    // A guess from the text's size; a value takes some 40 bytes of text.
+    const u64 guess = std::min<u64>(textLength / 40, 1u << 20);
+    m_entries.reserve(size_t(guess));
+    m_keys.reserve(size_t(guess * 24));
+  }
+  CPendingValues(const CPendingValues&) = delete;
+  CPendingValues& operator=(const CPendingValues&) = delete;
+  void Add(const char* key, u32 length, CMvValue* value) {
+    const u32 hash = CMvCRC32CheckSum::ComputeUpperCase(key, length);
+    m_entries.push_back({size_t(m_keys.size()), length, value, hash, u32(m_entries.size())});
+    m_keys.append(key, length);
+  }
+  ~CPendingValues() {
+    std::sort(m_entries.begin(), m_entries.end(), [](const SEntry& a, const SEntry& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
+    });
+    std::vector<SEntry*> distinct;
+    CMvString key(u32(256));
+    for (size_t i = 0; i < m_entries.size();) {
+      // One run of equal hashes: each later entry of a name replaces the
+      // value of its first entry.
+      distinct.clear();
+      size_t j = i;
+      for (; j < m_entries.size() && m_entries[j].hash == m_entries[i].hash; ++j) {
+        SEntry& e = m_entries[j];
+        SEntry* first = nullptr;
+        for (SEntry* d : distinct)
+          if (SameKey(*d, e)) first = d;
+        if (!first) {
+          distinct.push_back(&e);
+          continue;
+        }
+        delete first->value;
+        first->value = e.value;
+        e.value = nullptr;
+      }
+      for (SEntry* d : distinct) {
+        // The index was emptied before the read, and the names are distinct.
+        key.Set(m_keys.data() + d->keyStart, d->keyLength);
+        if (!m_index.Set(key, d->value)) delete d->value;
+      }
+      i = j;
+    }
+  }
+
+ private:
+  struct SEntry {
+    size_t keyStart;
+    u32 keyLength;
+    CMvValue* value;
+    u32 hash;
+    u32 order;
+  };
+  bool SameKey(const SEntry& a, const SEntry& b) const {
+    if (a.keyLength != b.keyLength) return false;
+    const char* x = m_keys.data() + a.keyStart;
+    const char* y = m_keys.data() + b.keyStart;
+    for (u32 k = 0; k < a.keyLength; ++k)
+      if (MvToLower(x[k]) != MvToLower(y[k])) return false;
+    return true;
+  }
+  CMvIndex<CMvValue, 0>& m_index;
+  std::vector<SEntry> m_entries;
+  std::string m_keys;
+};
+
 }  // namespace
 
 bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
@@ -381,6 +454,10 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   };
   std::vector<SLoadFrame> stack;
   std::string path;
+  // Values are collected and put into the index in hash order once the text
+  // is read (or has failed): inserting in place would move the index's tail
+  // for every value.
+  CPendingValues pending(m_values, u64(end - text));
 
   for (;;) {
     r.SkipWhiteAndDeclarations();
@@ -445,11 +522,15 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
       r.p = valueEnd;
     }
     if (!subtree && underRoot(path)) {
-      const CMvString key(path.c_str() + rootDot.size());
       CMvValue* value = new CMvValue();
-      value->Value = CMvString(valueStart, u32(valueEnd - valueStart)).XmlUnescaped();
-      if (CMvValue* old = m_values.Find(key)) delete old;
-      if (!m_values.Set(key, value)) delete value;
+      const u32 length = u32(valueEnd - valueStart);
+      if (std::memchr(valueStart, '&', length))
+        value->Value = CMvString(valueStart, length).XmlUnescaped();
+      else if (length < 32)
+        value->Value.Set(valueStart, length);
+      else
+        value->Value = CMvString(valueStart, length);
+      pending.Add(path.c_str() + rootDot.size(), u32(path.size() - rootDot.size()), value);
     }
     r.SkipWhite();
     if (!r.Close(name, nameLength)) return false;

@@ -36,6 +36,7 @@ CMvString BlobText(const u8* data, u32 size) {
 
 }  // namespace
 
+CMvValue::CMvValue() : IsDouble(false), dValue(0.0), IsDefaultDouble(false), dDefault(0.0), Weak(0) {}
 CMvValue::CMvValue(const CMvString& name)
     : Name(name), IsDouble(false), dValue(0.0), IsDefaultDouble(false), dDefault(0.0), Weak(0) {}
 CMvValue::CMvValue(const CMvString& name, const CMvString& text) : CMvValue(name) { Value = text; }

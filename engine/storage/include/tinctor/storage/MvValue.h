@@ -8,7 +8,8 @@
 
 class CMvValue {
  public:
-  explicit CMvValue(const CMvString& name = CMvString());
+  CMvValue();
+  explicit CMvValue(const CMvString& name);
   CMvValue(const CMvString& name, const CMvString& text);
   CMvValue(const CMvString& name, const char* text);
   CMvValue(const CMvString& name, u8 v);
