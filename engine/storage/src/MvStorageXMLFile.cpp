@@ -167,7 +167,7 @@ MV_GETTER(Double, double, double)
 MV_GETTER(Bool, bool, bool)
 MV_GETTER(U64, u64, u64)
 MV_GETTER(Color, u32, u32)
-MV_GETTER(Point, SMvPoint, SMvPoint)
+MV_GETTER(Point, CMvPoint, CMvPoint)
 MV_GETTER(Rect, CMvRect, CMvRect)
 MV_GETTER(TimeCode, CMvTimeCode, const CMvTimeCode&)
 #undef MV_GETTER
@@ -199,7 +199,7 @@ MV_GET_OR_ADD(Double, double, ParseInto, SetDouble)
 MV_GET_OR_ADD(Bool, bool, ParseInto, SetBool)
 MV_GET_OR_ADD(U64, u64, ParseInto, SetU64)
 MV_GET_OR_ADD(Color, u32, ParseColorInto, SetColor)
-MV_GET_OR_ADD(Point, SMvPoint, ParseInto, SetPoint)
+MV_GET_OR_ADD(Point, CMvPoint, ParseInto, SetPoint)
 MV_GET_OR_ADD(Rect, CMvRect, ParseInto, SetRect)
 #undef MV_GET_OR_ADD
 
@@ -254,7 +254,7 @@ bool CMvStorageXMLFile::GetBlob(const CMvString& name, u8* buffer, u32 size, u8 
   }
 MV_SETTER(TimeCode, const CMvTimeCode&)
 MV_SETTER(Rect, CMvRect)
-MV_SETTER(Point, SMvPoint)
+MV_SETTER(Point, CMvPoint)
 MV_SETTER(U64, u64)
 MV_SETTER(Bool, bool)
 MV_SETTER(Double, double)

@@ -16,7 +16,7 @@ CMvString ColorText(u32 rgba) {
   return s;
 }
 
-CMvString PointText(const SMvPoint& p) {
+CMvString PointText(const CMvPoint& p) {
   CMvString s;
   s.Format("%i,%i", p.x, p.y);
   return s;
@@ -47,7 +47,7 @@ CMvValue::CMvValue(const CMvString& name, u32 v) : CMvValue(name) { SetU32(v); }
 CMvValue::CMvValue(const CMvString& name, u64 v) : CMvValue(name) { SetU64(v); }
 CMvValue::CMvValue(const CMvString& name, bool v) : CMvValue(name) { SetBool(v); }
 CMvValue::CMvValue(const CMvString& name, double v) : CMvValue(name) { SetDouble(v); }
-CMvValue::CMvValue(const CMvString& name, const SMvPoint& v) : CMvValue(name) { SetPoint(v); }
+CMvValue::CMvValue(const CMvString& name, const CMvPoint& v) : CMvValue(name) { SetPoint(v); }
 CMvValue::CMvValue(const CMvString& name, const CMvRect& v) : CMvValue(name) { SetRect(v); }
 CMvValue::CMvValue(const CMvString& name, const CMvTimeCode& v) : CMvValue(name) { SetTimeCode(v); }
 CMvValue::CMvValue(const CMvString& name, const u8* data, u32 size) : CMvValue(name) {
@@ -80,7 +80,7 @@ void CMvValue::SetU32(u32 v) { SetText(CMvString::FromUInt(v)); }
 void CMvValue::SetU64(u64 v) { SetText(CMvString::FromUInt64(v)); }
 void CMvValue::SetBool(bool v) { SetText(CMvString(v ? "1" : "0")); }
 void CMvValue::SetColor(u32 rgba) { SetText(ColorText(rgba)); }
-void CMvValue::SetPoint(const SMvPoint& v) { SetText(PointText(v)); }
+void CMvValue::SetPoint(const CMvPoint& v) { SetText(PointText(v)); }
 void CMvValue::SetRect(const CMvRect& v) { SetText(RectText(v)); }
 void CMvValue::SetTimeCode(const CMvTimeCode& v) { SetText(v.ToString(1)); }
 void CMvValue::SetBlob(const u8* data, u32 size) { SetText(BlobText(data, size)); }
@@ -122,7 +122,7 @@ bool CMvValue::ParseInto(const CMvString& text, double& out) {
   return text.ParseDouble(out, -DBL_MAX, DBL_MAX);
 }
 bool CMvValue::ParseColorInto(const CMvString& text, u32& out) { return text.ParseColor(out); }
-bool CMvValue::ParseInto(const CMvString& text, SMvPoint& out) {
+bool CMvValue::ParseInto(const CMvString& text, CMvPoint& out) {
   i32 v[2] = {out.x, out.y};
   const bool ok = text.ParsePoint(v);
   out.x = v[0];
@@ -165,8 +165,8 @@ u32 CMvValue::GetColor(u32 deflt) const {
   ParseColorInto(GetText(), deflt);
   return deflt;
 }
-SMvPoint CMvValue::GetPoint(const SMvPoint& deflt) const {
-  SMvPoint r = deflt;
+CMvPoint CMvValue::GetPoint(const CMvPoint& deflt) const {
+  CMvPoint r = deflt;
   ParseInto(GetText(), r);
   return r;
 }

@@ -45,7 +45,7 @@ TEST(Value, TextFormsOfTheTypedSetters) {
   EXPECT_STREQ(v.GetText().GetText(), "18446744073709551615");
   v.SetInt(-5);
   EXPECT_STREQ(v.GetText().GetText(), "-5");
-  v.SetPoint(SMvPoint(3, -4));
+  v.SetPoint(CMvPoint(3, -4));
   EXPECT_STREQ(v.GetText().GetText(), "3,-4");
   v.SetRect(CMvRect(1, 2, 3, 4));
   EXPECT_STREQ(v.GetText().GetText(), "1,2,3,4");
@@ -77,7 +77,7 @@ TEST(Value, TypedGettersParseOrGiveTheDefault) {
     EXPECT_EQ(v.GetInt(9), c.i) << c.text;
   }
   CMvValue p(S(""), S("9,abc"));
-  EXPECT_EQ(p.GetPoint(SMvPoint(1, 2)), SMvPoint(9, 2));
+  EXPECT_EQ(p.GetPoint(CMvPoint(1, 2)), CMvPoint(9, 2));
   CMvValue r(S(""), S("1,2,x,4"));
   EXPECT_EQ(r.GetRect(CMvRect(5, 6, 7, 8)), CMvRect(1, 2, 7, 8));
   CMvValue r2(S(""), S("1,2"));
@@ -179,10 +179,10 @@ TEST_F(StorageTest, GetOrAddAddsRewritesOrLeaves) {
   EXPECT_STREQ(Stored("i"), "7");
 
   st.SetString(S("p"), "9,abc");
-  EXPECT_EQ(st.GetOrAddPoint(S("p"), SMvPoint(1, 2)), SMvPoint(9, 2));
+  EXPECT_EQ(st.GetOrAddPoint(S("p"), CMvPoint(1, 2)), CMvPoint(9, 2));
   EXPECT_STREQ(Stored("p"), "9,2");
   st.SetString(S("p"), "9");
-  EXPECT_EQ(st.GetOrAddPoint(S("p"), SMvPoint(1, 2)), SMvPoint(1, 2));
+  EXPECT_EQ(st.GetOrAddPoint(S("p"), CMvPoint(1, 2)), CMvPoint(1, 2));
   EXPECT_STREQ(Stored("p"), "1,2");
 
   st.SetString(S("s"), "text");

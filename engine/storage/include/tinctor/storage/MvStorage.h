@@ -47,7 +47,7 @@ class CMvStorage : public CMvRunTimeTypeInfo {
   virtual u64 GetU64(const CMvString& name, u64 deflt) = 0;
   virtual u32 GetColor(const CMvString& name, u32 deflt) = 0;
   virtual CMvString GetString(const CMvString& name, const CMvString& deflt) = 0;
-  virtual SMvPoint GetPoint(const CMvString& name, SMvPoint deflt) = 0;
+  virtual CMvPoint GetPoint(const CMvString& name, CMvPoint deflt) = 0;
   virtual CMvRect GetRect(const CMvString& name, CMvRect deflt) = 0;
   virtual CMvTimeCode GetTimeCode(const CMvString& name, const CMvTimeCode& deflt) = 0;
 
@@ -59,7 +59,7 @@ class CMvStorage : public CMvRunTimeTypeInfo {
   virtual u64 GetOrAddU64(const CMvString& name, u64 deflt) = 0;
   virtual u32 GetOrAddColor(const CMvString& name, u32 deflt) = 0;
   virtual CMvString GetOrAddString(const CMvString& name, const CMvString& deflt) = 0;
-  virtual SMvPoint GetOrAddPoint(const CMvString& name, SMvPoint deflt) = 0;
+  virtual CMvPoint GetOrAddPoint(const CMvString& name, CMvPoint deflt) = 0;
   virtual CMvRect GetOrAddRect(const CMvString& name, CMvRect deflt) = 0;
   virtual CMvTimeCode GetOrAddTimeCode(const CMvString& name, const CMvTimeCode& deflt) = 0;
 
@@ -68,7 +68,7 @@ class CMvStorage : public CMvRunTimeTypeInfo {
 
   virtual void SetTimeCode(const CMvString& name, const CMvTimeCode& v) = 0;
   virtual void SetRect(const CMvString& name, CMvRect v) = 0;
-  virtual void SetPoint(const CMvString& name, SMvPoint v) = 0;
+  virtual void SetPoint(const CMvString& name, CMvPoint v) = 0;
   virtual void SetBlob(const CMvString& name, const u8* data, u32 size) = 0;
   virtual void SetValue(const CMvString& name, const CMvValue& v) = 0;
   // Converts and calls the CMvString form on this object.

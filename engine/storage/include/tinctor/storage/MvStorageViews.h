@@ -25,7 +25,7 @@ class CMvStorageSubLevel : public CMvStorage {
   u64 GetU64(const CMvString& name, u64 deflt) override;
   u32 GetColor(const CMvString& name, u32 deflt) override;
   CMvString GetString(const CMvString& name, const CMvString& deflt) override;
-  SMvPoint GetPoint(const CMvString& name, SMvPoint deflt) override;
+  CMvPoint GetPoint(const CMvString& name, CMvPoint deflt) override;
   CMvRect GetRect(const CMvString& name, CMvRect deflt) override;
   CMvTimeCode GetTimeCode(const CMvString& name, const CMvTimeCode& deflt) override;
   u32 GetOrAddU32(const CMvString& name, u32 deflt) override;
@@ -36,14 +36,14 @@ class CMvStorageSubLevel : public CMvStorage {
   u64 GetOrAddU64(const CMvString& name, u64 deflt) override;
   u32 GetOrAddColor(const CMvString& name, u32 deflt) override;
   CMvString GetOrAddString(const CMvString& name, const CMvString& deflt) override;
-  SMvPoint GetOrAddPoint(const CMvString& name, SMvPoint deflt) override;
+  CMvPoint GetOrAddPoint(const CMvString& name, CMvPoint deflt) override;
   CMvRect GetOrAddRect(const CMvString& name, CMvRect deflt) override;
   CMvTimeCode GetOrAddTimeCode(const CMvString& name, const CMvTimeCode& deflt) override;
   u32 GetBlobSize(const CMvString& name) override;
   bool GetBlob(const CMvString& name, u8* buffer, u32 size, u8 fill) override;
   void SetTimeCode(const CMvString& name, const CMvTimeCode& v) override;
   void SetRect(const CMvString& name, CMvRect v) override;
-  void SetPoint(const CMvString& name, SMvPoint v) override;
+  void SetPoint(const CMvString& name, CMvPoint v) override;
   void SetBlob(const CMvString& name, const u8* data, u32 size) override;
   void SetValue(const CMvString& name, const CMvValue& v) override;
   void SetString(const CMvString& name, const char* text) override;

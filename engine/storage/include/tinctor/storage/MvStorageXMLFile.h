@@ -26,7 +26,7 @@ class CMvStorageXMLFile : public CMvStorage {
   u64 GetU64(const CMvString& name, u64 deflt) override;
   u32 GetColor(const CMvString& name, u32 deflt) override;
   CMvString GetString(const CMvString& name, const CMvString& deflt) override;
-  SMvPoint GetPoint(const CMvString& name, SMvPoint deflt) override;
+  CMvPoint GetPoint(const CMvString& name, CMvPoint deflt) override;
   CMvRect GetRect(const CMvString& name, CMvRect deflt) override;
   CMvTimeCode GetTimeCode(const CMvString& name, const CMvTimeCode& deflt) override;
 
@@ -38,7 +38,7 @@ class CMvStorageXMLFile : public CMvStorage {
   u64 GetOrAddU64(const CMvString& name, u64 deflt) override;
   u32 GetOrAddColor(const CMvString& name, u32 deflt) override;
   CMvString GetOrAddString(const CMvString& name, const CMvString& deflt) override;
-  SMvPoint GetOrAddPoint(const CMvString& name, SMvPoint deflt) override;
+  CMvPoint GetOrAddPoint(const CMvString& name, CMvPoint deflt) override;
   CMvRect GetOrAddRect(const CMvString& name, CMvRect deflt) override;
   CMvTimeCode GetOrAddTimeCode(const CMvString& name, const CMvTimeCode& deflt) override;
 
@@ -47,7 +47,7 @@ class CMvStorageXMLFile : public CMvStorage {
 
   void SetTimeCode(const CMvString& name, const CMvTimeCode& v) override;
   void SetRect(const CMvString& name, CMvRect v) override;
-  void SetPoint(const CMvString& name, SMvPoint v) override;
+  void SetPoint(const CMvString& name, CMvPoint v) override;
   void SetBlob(const CMvString& name, const u8* data, u32 size) override;
   void SetValue(const CMvString& name, const CMvValue& v) override;
   using CMvStorage::SetString;

@@ -18,7 +18,7 @@ class CMvValue {
   CMvValue(const CMvString& name, u64 v);
   CMvValue(const CMvString& name, bool v);
   CMvValue(const CMvString& name, double v);
-  CMvValue(const CMvString& name, const SMvPoint& v);
+  CMvValue(const CMvString& name, const CMvPoint& v);
   CMvValue(const CMvString& name, const CMvRect& v);
   CMvValue(const CMvString& name, const CMvTimeCode& v);
   CMvValue(const CMvString& name, const u8* data, u32 size);
@@ -39,7 +39,7 @@ class CMvValue {
   void SetU64(u64 v);
   void SetBool(bool v);
   void SetColor(u32 rgba);
-  void SetPoint(const SMvPoint& v);
+  void SetPoint(const CMvPoint& v);
   void SetRect(const CMvRect& v);
   void SetTimeCode(const CMvTimeCode& v);
   void SetBlob(const u8* data, u32 size);
@@ -63,7 +63,7 @@ class CMvValue {
   bool GetBool(bool deflt) const;
   double GetDouble(double deflt) const;
   u32 GetColor(u32 deflt) const;
-  SMvPoint GetPoint(const SMvPoint& deflt) const;
+  CMvPoint GetPoint(const CMvPoint& deflt) const;
   CMvRect GetRect(const CMvRect& deflt) const;
   CMvTimeCode GetTimeCode(const CMvTimeCode& deflt) const;
   u32 GetBlobSize() const;
@@ -80,7 +80,7 @@ class CMvValue {
   static bool ParseInto(const CMvString& text, bool& out);
   static bool ParseInto(const CMvString& text, double& out);
   static bool ParseColorInto(const CMvString& text, u32& out);
-  static bool ParseInto(const CMvString& text, SMvPoint& out);
+  static bool ParseInto(const CMvString& text, CMvPoint& out);
   static bool ParseInto(const CMvString& text, CMvRect& out);
 
   CMvString Name;
