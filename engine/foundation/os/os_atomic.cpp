@@ -11,6 +11,7 @@
 #include <string>
 
 #include "os/os_atomic_testing.h"
+#include "os/os_fileio.h"
 
 namespace mvos {
 
@@ -18,7 +19,6 @@ namespace {
 
 std::atomic<int> g_failErrno{0};
 std::atomic<std::uint32_t> g_failCount{0};
-std::atomic<bool> g_failSync{false};
 std::atomic<std::uint32_t> g_serial{0};
 
 bool Injected() {
@@ -32,27 +32,8 @@ bool Injected() {
   return false;
 }
 
-bool WriteAll(int fd, const char* p, std::uint64_t size) {
-  while (size > 0) {
-    if (Injected()) return false;
-    const size_t chunk = size > (1u << 30) ? (1u << 30) : size_t(size);
-    const ssize_t n = ::write(fd, p, chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += n;
-    size -= std::uint64_t(n);
-  }
-  return true;
-}
-
 bool Sync(int fd) {
-  if (g_failSync.load() && Injected()) return false;
+  if (Injected()) return false;
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return false;
   }
@@ -88,9 +69,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-void InjectAtomicWriteFailureForTesting(int errorNumber, std::uint32_t count, bool failSync) {
+void InjectSyncFailureForTesting(int errorNumber, std::uint32_t count) {
   g_failErrno.store(errorNumber);
-  g_failSync.store(failSync);
   g_failCount.store(errorNumber ? count : 0);
 }
 
@@ -111,7 +91,8 @@ bool ReplaceFileAtomically(const char* path, const void* data, std::uint64_t siz
   struct stat old;
   if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
 
-  bool ok = WriteAll(fd, static_cast<const char*>(data), size) && Sync(fd);
+  // WriteAt loops over short counts and keeps errno; a short total is a failure.
+  bool ok = WriteAt(fd, data, size, 0) == size && Sync(fd);
   int saved = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

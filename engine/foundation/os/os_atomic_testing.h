@@ -1,4 +1,5 @@
-// Test hook of the atomic replacement: makes the next writes fail. Only test
+// Test hook of the atomic replacement: makes the next syncs fail (its writes
+// fail through InjectWriteErrorForTesting of os_testing.h). Only test
 // programs include this (through tinctor_foundation_testing).
 #pragma once
 
@@ -6,8 +7,7 @@
 
 namespace mvos {
 
-// The next `count` write calls of ReplaceFileAtomically fail with errorNumber
-// (0 clears). The syncs can be failed the same way with failSync.
-void InjectAtomicWriteFailureForTesting(int errorNumber, std::uint32_t count, bool failSync = false);
+// The next `count` fsync calls of ReplaceFileAtomically fail with errorNumber (0 clears).
+void InjectSyncFailureForTesting(int errorNumber, std::uint32_t count);
 
 }  // namespace mvos

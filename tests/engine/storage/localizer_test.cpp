@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "os/os_testing.h"
 #include "tinctor/storage/MvLocalizer.h"
 #include "tinctor/storage/MvLog.h"
 
@@ -116,9 +117,18 @@ TEST_F(LocalizerTest, RefusingKeepsEarlierResultsValid) {
   EXPECT_STREQ(first.GetText(), "%s T");  // still readable (ASan would see a freed text)
 }
 
+bool HugeFile(int, std::uint64_t& size) {
+  size = 209715201;
+  return true;
+}
+
 TEST_F(LocalizerTest, BadFilesKeepThePreviousDictionary) {
   ASSERT_TRUE(Load("$$$/B/K=kept\n"));
   EXPECT_FALSE(LoadBytes("abc"));
+  mvos::SetFileSizeHookForTesting(&HugeFile);
+  const bool huge = LoadBytes("$$$/B/K=replaced\n");
+  mvos::SetFileSizeHookForTesting(nullptr);
+  EXPECT_FALSE(huge);
   EXPECT_FALSE(loc.LoadDictionary(S(Path("missing.txt").c_str())));
   EXPECT_EQ(L("$$$/B/K=x"), "kept");
 }

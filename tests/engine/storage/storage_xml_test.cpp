@@ -11,6 +11,7 @@
 #include <string>
 
 #include "os/os_atomic_testing.h"
+#include "os/os_testing.h"
 #include "tinctor/storage/MvStorageXMLFile.h"
 
 namespace {
@@ -220,9 +221,13 @@ TEST(StorageXML, AFailedSaveLeavesThePreviousFile) {
   const std::string before = ReadFile(path);
   st.SetString(S("v"), "new");
   for (bool failSync : {false, true}) {
-    mvos::InjectAtomicWriteFailureForTesting(ENOSPC, 1, failSync);
+    if (failSync)
+      mvos::InjectSyncFailureForTesting(EIO, 1);
+    else
+      mvos::InjectWriteErrorForTesting(ENOSPC, 1);
     EXPECT_FALSE(st.Save(true));
-    mvos::InjectAtomicWriteFailureForTesting(0, 0);
+    mvos::InjectSyncFailureForTesting(0, 0);
+    mvos::InjectWriteErrorForTesting(0, 0);
     EXPECT_EQ(ReadFile(path), before);
   }
   // No temporary file is left behind.
