@@ -1,6 +1,9 @@
 // The element-only tag reader: tags, values, positions and every error.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -222,6 +225,67 @@ TEST(XMLFile, DeepNestingEndsInAnErrorNotACrash) {
     EXPECT_EQ(e.GetColumn(), 30000u);
     EXPECT_EQ(r.GetDepth(), 10000u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every cut of a document either ends cleanly (cut between elements) or
+// throws with the position of the cut.
+TEST(XMLFile, TruncatedTextsThrowAtTheirEnd) {
+  const std::string doc = "<list>\n  <property>\n    <name>\"a b\"</name>\n    <value>v</value>\n  </property>\n</list>";
+  for (size_t cut = 1; cut < doc.size(); ++cut) {
+    const std::string part = doc.substr(0, cut);
+    u32 line = 1, column = 0;
+    for (char c : part) {
+      if (c == '\n') {
+        ++line;
+        column = 0;
+      } else {
+        ++column;
+      }
+    }
+    CMvXMLFile r;
+    r.Open(CMvString(part.c_str()), false);
+    try {
+      for (;;) {
+        bool isEnd;
+        r.ReadNextTag(&isEnd);
+        if (r.IsAtEnd()) break;
+      }
+      ADD_FAILURE() << "no error at cut " << cut;
+    } catch (const CMvXMLParseError& e) {
+      EXPECT_EQ(e.GetLine(), line) << cut;
+      EXPECT_EQ(e.GetColumn(), column) << cut;
+    }
+  }
+}
+
+TEST(XMLFile, InvalidUtf8PassesAndHugeValuesAreRead) {
+  CMvXMLFile r;
+  r.Open(CMvString("<\xFF\xC3>\"\xC3\x28\"</\xFF\xC3>"), false);
+  bool isEnd;
+  r.ReadNextTag(&isEnd);
+  EXPECT_STREQ(r.GetTag().GetText(), "\xFF\xC3");
+  EXPECT_STREQ(r.GetValue().GetText(), "\xC3\x28");
+  r.ReadNextTag(&isEnd);
+  EXPECT_TRUE(isEnd);
+
+  const std::string path = ::testing::TempDir() + "/xmlfile_huge_" + std::to_string(::getpid()) + ".xml";
+  std::string huge = "<v>\"";
+  huge.append(100u << 20, 'y');
+  huge += "\"</v>";
+  FILE* f = fopen(path.c_str(), "wb");
+  fwrite(huge.data(), 1, huge.size(), f);
+  fclose(f);
+  CMvXMLFile big;
+  ASSERT_TRUE(big.Open(CMvString(path.c_str()), true));
+  big.ReadNextTag(&isEnd);
+  EXPECT_EQ(big.GetValue().GetLength(), 100u << 20);
+  big.ReadNextTag(&isEnd);
+  EXPECT_TRUE(isEnd);
+  remove(path.c_str());
 }
 
 }  // namespace
