@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <string>
 
 #include "tinctor/storage/MvStorageXMLFile.h"
+#include "tinctor/storage/MvXMLFile.h"
 
 namespace {
 
@@ -291,6 +293,41 @@ TEST(StorageObjects, RegistryHoldsOneReferenceEach) {
     st.RegisterObject(S("Shape"), new CCounted(&live));
     st.Save(false);
     EXPECT_NE(text.Find("<obj>\"1\"</obj>"), kMvNotFound) << text.GetText();
+  }
+  EXPECT_EQ(live, 0);
+}
+
+// A factory's subtree goes to the factory as a text of its own, and the
+// object it builds is registered under the element's path.
+class CMaskFactory : public IMvXMLObjectFactory {
+ public:
+  explicit CMaskFactory(int* live) : m_live(live) {}
+  IMvXMLObject* CreateFromXML(CMvXMLFile& reader) override {
+    bool isEnd;
+    reader.ReadNextTag(&isEnd);
+    seenTag = reader.GetTag().GetText();
+    seenValue = reader.GetValue().GetText();
+    return new CCounted(m_live);
+  }
+  std::string seenTag, seenValue;
+
+ private:
+  int* m_live;
+};
+
+TEST(StorageObjects, FactoriesBuildObjectsFromTheirSubtrees) {
+  int live = 0;
+  {
+    CMvString text("<values><Grade><Mask><point.x>\"3\"</point.x></Mask></Grade><plain>1</plain></values>");
+    CMvStorageXMLFile st(&text, S("values"), false);
+    CMaskFactory factory(&live);
+    ASSERT_TRUE(st.RegisterFactory(S("mask"), &factory));
+    ASSERT_TRUE(st.Load());
+    EXPECT_EQ(factory.seenTag, "point.x");
+    EXPECT_EQ(factory.seenValue, "3");
+    EXPECT_NE(st.FindObject(S("Grade.Mask")), nullptr);
+    EXPECT_EQ(st.GetValueCount(), 1u);
+    EXPECT_EQ(live, 1);
   }
   EXPECT_EQ(live, 0);
 }
