@@ -2,8 +2,6 @@
 folders="engine/kernels;engine/foundation;engine/masks/geometry;engine/storage"
 target=xmltags_fuzz
 seconds=30
-# The foundation's cipher tables are built at compile time, beyond clang's default step limit.
-cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)
 fuzz_args=(-max_len=65536)
 
 make_seeds() {
