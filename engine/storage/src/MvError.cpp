@@ -105,14 +105,14 @@ CMvString Reported(u32 s, bool plural) {
       "$$$/Errors/Result/InformationWasReported=Information was reported.",
       "$$$/Errors/Result/WarningWasReported=Warning was reported.",
       "$$$/Errors/Result/ErrorWasReported=Error was reported.",
-      "$$$/Errors/Result/InternalUnexpectedErrorWasReported=Internal Unexpected Error was "
-      "reported."};
+      ("$$$/Errors/Result/InternalUnexpectedErrorWasReported=Internal Unexpected Error was "
+       "reported.")};
   static const char* const kPlural[] = {
       "$$$/Errors/Result/InformationsWereReported=Informations were reported.",
       "$$$/Errors/Result/WarningsWereReported=Warnings were reported.",
       "$$$/Errors/Result/ErrorsWereReported=Errors were reported.",
-      "$$$/Errors/Result/InternalUnexpectedErrorsWereReported=Internal Unexpected Errors were "
-      "reported."};
+      ("$$$/Errors/Result/InternalUnexpectedErrorsWereReported=Internal Unexpected Errors were "
+       "reported.")};
   return Loc((plural ? kPlural : kSingle)[s > 3 ? 3 : s]);
 }
 
