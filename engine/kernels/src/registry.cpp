@@ -1,6 +1,8 @@
 // The one list of kernel variants.
 #include "tinctor/kernels/registry.h"
 
+#include <vector>
+
 namespace Tinctor {
 namespace {
 
@@ -50,9 +52,15 @@ const SKernelVariant* Table(std::size_t& count) {
 }  // namespace
 
 std::span<const SKernelVariant> KernelVariants() {
-  std::size_t count = 0;
-  const SKernelVariant* table = Table(count);
-  return {table, count};
+  static const std::vector<SKernelVariant> all = [] {
+    std::size_t count = 0;
+    const SKernelVariant* table = Table(count);
+    std::vector<SKernelVariant> v(table, table + count);
+    const auto pixel = PixelKernelVariants();
+    v.insert(v.end(), pixel.begin(), pixel.end());
+    return v;
+  }();
+  return all;
 }
 
 bool CanRun(const SKernelVariant& v, const std::uint8_t* features) {

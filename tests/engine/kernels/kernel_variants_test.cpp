@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tinctor/kernels/cpu_features.h"
+#include "pixel_kernel_checks.h"
 #include "tinctor/kernels/registry.h"
 
 namespace Tinctor {
@@ -261,6 +262,32 @@ TEST_P(KernelVariant, MatchesScalarReference) {
     case KernelFamily::SwapShuffle:
     case KernelFamily::SwapBytes16:
     case KernelFamily::SwapBytes32: CheckSwap(v); break;
+    case KernelFamily::DrawCoverageMask:
+    case KernelFamily::PremultiplyAlpha:
+    case KernelFamily::OverPremultiplied:
+    case KernelFamily::OverPremultipliedDoubled:
+    case KernelFamily::OverConstantColor:
+    case KernelFamily::OverWithOpacity:
+    case KernelFamily::OverWithOpacityDoubled:
+    case KernelFamily::MaskedDifference:
+    case KernelFamily::ResampleScanline:
+    case KernelFamily::MaskedBlendRow:
+    case KernelFamily::MaskedBlendRowMasked:
+    case KernelFamily::SetAlphaOne8:
+    case KernelFamily::SwapRgb24:
+    case KernelFamily::SwapRgb24Padded:
+    case KernelFamily::Convert10BitPacked:
+    case KernelFamily::Narrow16Rgb16To8Rgba:
+    case KernelFamily::Narrow16To8:
+    case KernelFamily::Narrow16To8Mono:
+    case KernelFamily::SwapRbFloat4:
+    case KernelFamily::ConvertFloatToRgba8:
+    case KernelFamily::ConvertFloatToRgb8:
+    case KernelFamily::ConvertFloatToRgbWord10:
+    case KernelFamily::ConvertFloatToRgbaStream10:
+    case KernelFamily::ShadeAlphaColumn:
+      kernels_test::CheckPixelKernel(v);
+      break;
   }
 }
 

@@ -22,6 +22,32 @@ enum class KernelFamily : std::uint32_t {
   SwapShuffle,  // any mask
   SwapBytes16,  // fixed 16-bit swap, mask ignored
   SwapBytes32,  // fixed 32-bit swap, mask ignored
+  // 8-bit compositing, resampling, masked row blends, conversions
+  // (pixel_registry.cpp).
+  DrawCoverageMask,
+  PremultiplyAlpha,
+  OverPremultiplied,
+  OverPremultipliedDoubled,
+  OverConstantColor,
+  OverWithOpacity,
+  OverWithOpacityDoubled,
+  MaskedDifference,
+  ResampleScanline,
+  MaskedBlendRow,        // (dst, other, count, params)
+  MaskedBlendRowMasked,  // (dst, other, mask, count, params)
+  SetAlphaOne8,
+  SwapRgb24,
+  SwapRgb24Padded,
+  Convert10BitPacked,
+  Narrow16Rgb16To8Rgba,
+  Narrow16To8,
+  Narrow16To8Mono,
+  SwapRbFloat4,
+  ConvertFloatToRgba8,
+  ConvertFloatToRgb8,
+  ConvertFloatToRgbWord10,
+  ConvertFloatToRgbaStream10,
+  ShadeAlphaColumn,
 };
 
 struct SKernelVariant {
@@ -39,11 +65,18 @@ struct SKernelVariant {
   LerpFloat4Fn AsLerpFloat4() const { return reinterpret_cast<LerpFloat4Fn>(fn); }
   MirrorRowFn AsMirrorRow() const { return reinterpret_cast<MirrorRowFn>(fn); }
   SwapBytesFn AsSwapBytes() const { return reinterpret_cast<SwapBytesFn>(fn); }
+  template <class F>
+  F As() const { return reinterpret_cast<F>(fn); }
+  template <class F>
+  F Reference() const { return reinterpret_cast<F>(reference); }
 };
 
 constexpr std::uint32_t FeatureBit(CpuFeature f) { return 1u << f; }
 
 std::span<const SKernelVariant> KernelVariants();
+
+// The pixel-kernel part of the list; KernelVariants() includes it.
+std::span<const SKernelVariant> PixelKernelVariants();
 
 // Whether the features of a set (20 bytes) cover what the variant needs.
 bool CanRun(const SKernelVariant& variant, const std::uint8_t* features);
