@@ -242,6 +242,11 @@ bool CMvFallbackFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameBu
     return true;
   }
 
+  const u32 bpp = df.GetBytesPerPixel();
+  if (sf.type == df.type && !ordersDiffer && !(sf.bigEndian != df.bigEndian && wide) &&
+      sf.topToBottom == df.topToBottom && src.GetLineStride() == dst.GetLineStride() &&
+      src.GetConstData() == dst.GetConstData())
+    return true;  // one memory, one layout: nothing to do
   u8* const* drows = dst.GetRows();
   u8* const* srows = src.GetConstRows();
   if (sf.type != df.type) {
@@ -254,7 +259,6 @@ bool CMvFallbackFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameBu
     }
     return true;
   }
-  const u32 bpp = df.GetBytesPerPixel();
   if (sf.bigEndian != df.bigEndian && wide) {
     const u32 bits = sf.GetBitsPerSample();
     for (u32 y = 0; y < h; ++y) {
@@ -269,9 +273,6 @@ bool CMvFallbackFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameBu
     return true;
   }
   if (!ordersDiffer) {
-    if (sf.topToBottom == df.topToBottom && src.GetLineStride() == dst.GetLineStride() &&
-        src.GetConstData() == dst.GetConstData())
-      return true;
     const u64 bytes = bpp ? u64(bpp) * w : std::min(src.GetLineStride(), dst.GetLineStride());
     for (u32 y = 0; y < h; ++y)
       if (drows[y] != srows[y]) CopyRowBytes(drows[y], srows[y], bytes);
