@@ -205,6 +205,36 @@ void Narrow16Fast(Tinctor::CMvComplexFrameBuffer& src, Tinctor::CMvComplexFrameB
   if (fenced) _mm_sfence();
 }
 
+// Byte-aligned samples through one table: a tight loop per sample width.
+template <class S, class D>
+void TableRow(const S* s, D* d, u32 w, u32 sc, u32 dc, bool swap, const D* t, D opaque) {
+  if (sc == dc && !swap) {
+    const u64 n = u64(w) * sc;
+    for (u64 i = 0; i < n; ++i) d[i] = t[s[i]];
+    return;
+  }
+  const u32 r = swap ? 2 : 0, b = swap ? 0 : 2;
+  for (u32 x = 0; x < w; ++x, s += sc, d += dc) {
+    const D v0 = t[s[r]], v1 = t[s[1]], v2 = t[s[b]];
+    d[0] = v0;
+    d[1] = v1;
+    d[2] = v2;
+    if (dc == 4) d[3] = sc == 4 ? t[s[3]] : opaque;
+  }
+}
+
+template <class S, class D>
+void TableRows(Tinctor::CMvComplexFrameBuffer& src, u8* const* drows, u32 dc, const void* table, bool swap) {
+  const SFrameBufferFormat& sf = src.GetFormat();
+  const u32 w = src.GetWidth(), h = src.GetHeight();
+  const u32 sc = u32(sf.GetChannelCount());
+  const D* t = static_cast<const D*>(table);
+  const D opaque = t[OpaqueCode(sf.precision)];
+  u8* const* srows = src.GetConstRows();
+  for (u32 y = 0; y < h; ++y)
+    TableRow(reinterpret_cast<const S*>(srows[y]), reinterpret_cast<D*>(drows[y]), w, sc, dc, swap, t, opaque);
+}
+
 }  // namespace
 
 bool BuildConversionTable(u32 sp, u32 dp, void** out) {
@@ -293,6 +323,26 @@ bool CMvDefaultChannelConverter::Convert(CMvFrameBuffer& source, CMvFrameBuffer&
 
   const void* slots[4];
   if (!GetConversionTables(sp, dp, slots)) return false;
+  // Byte-aligned little-endian sources: tight loops; a big-endian destination
+  // has its rows' samples reversed afterwards.
+  if ((sp == 0 || ((sp == 3 || sp == 4) && !sf.bigEndian)) && dp != 1 && dp != 2) {
+    const u32 dc = u32(dn);
+    if (sp == 0) {
+      if (dp == 0) TableRows<u8, u8>(src, drows, dc, slots[0], swap);
+      else if (dp <= 4) TableRows<u8, u16>(src, drows, dc, slots[0], swap);
+      else TableRows<u8, u32>(src, drows, dc, slots[0], swap);
+    } else {
+      if (dp == 0) TableRows<u16, u8>(src, drows, dc, slots[0], swap);
+      else if (dp <= 4) TableRows<u16, u16>(src, drows, dc, slots[0], swap);
+      else TableRows<u16, u32>(src, drows, dc, slots[0], swap);
+    }
+    if (df.bigEndian && dp != 0)
+      for (u32 y = 0; y < h; ++y) {
+        if (dp <= 4) SwapBytes16Row(reinterpret_cast<u16*>(drows[y]), w * dc);
+        else SwapBytes32Row(reinterpret_cast<u32*>(drows[y]), w * dc);
+      }
+    return true;
+  }
   const Table table{{slots[0], slots[1], slots[2], slots[3]}, EntryBytes(dp)};
   const u32 opaque = table(3, OpaqueCode(sp));
   const u32 twoBit[4] = {table(3, 0), table(3, 512), table(3, 512), table(3, 1023)};
