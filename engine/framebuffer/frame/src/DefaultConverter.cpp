@@ -207,7 +207,7 @@ void Narrow16Fast(Tinctor::CMvComplexFrameBuffer& src, Tinctor::CMvComplexFrameB
 
 // Byte-aligned samples through one table: a tight loop per sample width.
 template <class S, class D>
-void TableRow(const S* s, D* d, u32 w, u32 sc, u32 dc, bool swap, const D* t, D opaque) {
+void TableRow(const S* __restrict s, D* __restrict d, u32 w, u32 sc, u32 dc, bool swap, const D* t, D opaque) {
   if (sc == dc && !swap) {
     const u64 n = u64(w) * sc;
     for (u64 i = 0; i < n; ++i) d[i] = t[s[i]];
@@ -327,7 +327,15 @@ bool CMvDefaultChannelConverter::Convert(CMvFrameBuffer& source, CMvFrameBuffer&
   // has its rows' samples reversed afterwards.
   if ((sp == 0 || ((sp == 3 || sp == 4) && !sf.bigEndian)) && dp != 1 && dp != 2) {
     const u32 dc = u32(dn);
-    if (sp == 0) {
+    if (sp == 0 && dp == 3 && dn == sn && !swap) {
+      // The table of this pair is c x 257 exactly (c / 255 x 65535 + 0.5, truncated).
+      const u64 n = u64(w) * u32(sn);
+      for (u32 y = 0; y < h; ++y) {
+        const u8* __restrict s8 = srows[y];
+        u16* __restrict d16 = reinterpret_cast<u16*>(drows[y]);
+        for (u64 i = 0; i < n; ++i) d16[i] = u16(s8[i] * 257u);
+      }
+    } else if (sp == 0) {
       if (dp == 0) TableRows<u8, u8>(src, drows, dc, slots[0], swap);
       else if (dp <= 4) TableRows<u8, u16>(src, drows, dc, slots[0], swap);
       else TableRows<u8, u32>(src, drows, dc, slots[0], swap);
