@@ -353,7 +353,13 @@ bool CMvDefaultChannelConverter::Convert(CMvFrameBuffer& source, CMvFrameBuffer&
   }
   const Table table{{slots[0], slots[1], slots[2], slots[3]}, EntryBytes(dp)};
   const u32 opaque = table(3, OpaqueCode(sp));
-  const u32 twoBit[4] = {table(3, 0), table(3, 512), table(3, 512), table(3, 1023)};
+  // The 2-bit alpha of "10+2 bits" through codes 0, 512, 512, 1023 (10-bit tables only).
+  u32 twoBit[4] = {0, 0, 0, 0};
+  if (sp == 1 || sp == 2) {
+    twoBit[0] = table(3, 0);
+    twoBit[1] = twoBit[2] = table(3, 512);
+    twoBit[3] = table(3, 1023);
+  }
   for (u32 y = 0; y < h; ++y) {
     const u8* s = srows[y];
     u8* d = drows[y];
