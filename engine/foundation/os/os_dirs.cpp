@@ -130,7 +130,16 @@ bool IsSymbolicLink(const char* path) {
   return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool SameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool CopyFileContents(const char* source, const char* target, bool failIfExists) {
+  if (SameFile(source, target)) {
+    SetLastError(EINVAL);
+    return false;
+  }
   int in = OpenRetry(source, O_RDONLY);
   if (in < 0) {
     KeepErrno();
@@ -192,7 +201,11 @@ bool CopyFileContents(const char* source, const char* target, bool failIfExists)
     ok = false;
   }
   close(in);
-  if (!ok) unlink(target);
+  if (!ok) {
+    int error = LastError();
+    unlink(target);
+    SetLastError(error);
+  }
   return ok;
 }
 

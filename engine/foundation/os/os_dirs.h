@@ -37,8 +37,12 @@ bool IsSymbolicLink(const char* path);
 
 // Copies source to target with the source's permission bits (copy_file_range,
 // else read/write), then fsync. failIfExists opens the target O_EXCL. A
-// partial target is removed.
+// partial target is removed. A target that is the source itself is refused
+// (truncating it would lose the source).
 bool CopyFileContents(const char* source, const char* target, bool failIfExists);
+
+// Both paths name one existing file (links followed).
+bool SameFile(const char* a, const char* b);
 
 // Called by verified copies between writing a target and reading it back.
 void BeforeVerifyRead(const char* target);

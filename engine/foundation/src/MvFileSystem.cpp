@@ -1,5 +1,7 @@
 #include "tinctor/foundation/MvFileSystem.h"
 
+#include <errno.h>
+
 #include <atomic>
 
 #include "os/os_dirs.h"
@@ -344,6 +346,11 @@ bool CopyFileVerified(const CMvString& source, const CMvString& target, bool fai
   if (source.IsEmpty() || target.IsEmpty()) return false;
   if (!FileExists(source, true)) return false;
   if (failIfExists && FileExists(target, false)) return false;
+  // Creating the target would empty a source that is the same file.
+  if (mvos::SameFile(Native(source).GetText(), Native(target).GetText())) {
+    mvos::SetLastError(EINVAL);
+    return false;
+  }
   CMvFile in, out, again;
   if (!in.Open(source, 0, 0, true)) return false;
   if (!out.Create(target, true)) return false;

@@ -208,6 +208,11 @@ TEST(FileOps, FileExistsIsNeverTrueForAFolder) {
     EXPECT_EQ(FileExists(c.path.c_str(), c.search), c.file) << c.path << " " << c.search;
     EXPECT_EQ(FolderExists(c.path.c_str()), c.folder) << c.path;
   }
+  // A named pipe without a writer must not hang the check.
+  ASSERT_EQ(mkfifo(t.Path("fifo").c_str(), 0666), 0);
+  EXPECT_FALSE(FileExists(t.Path("fifo").c_str()));
+  CMvFile f;
+  EXPECT_FALSE(f.Open(t.Path("fifo").c_str()));
 }
 
 TEST(FileOps, CreateFolderPathMakesEveryLevel) {
@@ -338,6 +343,13 @@ TEST(FileOps, CopyFileKeepsBytesAndPermissions) {
   EXPECT_FALSE(FileExists(t.Path("d2").c_str()));
   EXPECT_FALSE(CopyFile(t.Root().c_str(), t.Path("d3").c_str(), false));
   EXPECT_FALSE(FileExists(t.Path("d3").c_str()));
+  // Onto itself, also through a link: refused, and the source keeps its bytes.
+  ASSERT_EQ(symlink(src.c_str(), t.Path("alias").c_str()), 0);
+  for (const std::string& target : {src, t.Path("alias"), t.Root() + "/./src"}) {
+    EXPECT_FALSE(CopyFile(src.c_str(), target.c_str(), false)) << target;
+    EXPECT_FALSE(CopyFileVerified(src.c_str(), target.c_str(), false, 4096, true)) << target;
+    EXPECT_EQ(ReadFileBytes(src), Bytes(300000, 1)) << target;
+  }
 }
 
 TEST(FileOps, CopyFileVerifiedEqualsTheSourceAndCatchesACorruptedTarget) {
