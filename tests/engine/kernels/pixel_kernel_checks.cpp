@@ -121,6 +121,7 @@ void CheckCoverage(const SKernelVariant& v) {
         for (std::uint32_t i = 0; i < rows * maskStride; ++i) {
           const std::uint32_t r = Next() % 4;
           if (r < 2) mask.At(0)[i] = r ? 255 : 0;
+          if (i % maskStride >= 5 && i % maskStride < 13) mask.At(0)[i] = 0;  // a run without coverage
         }
         Block b(a);
         const std::size_t first = sign > 0 ? 1 : 1 + static_cast<std::size_t>(-stride) * (rows - 1);
