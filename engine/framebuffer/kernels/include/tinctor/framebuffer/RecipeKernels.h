@@ -54,7 +54,12 @@ FASTFB_KERNEL(ConvertFloatToHalf_Portable);
   X(ConvertFloatToHalf_F16C) X(ConvertHalfToFloat_F16C)                                               \
   X(ConvertHalfToU8_F16C) X(ConvertHalfToU8_F16CAVX2) X(ConvertHalfToU16_F16C)                        \
   X(ConvertHalfToU16_F16CAVX2) X(ConvertU8ToHalf_F16C) X(ConvertU8ToHalf_F16CAVX2)                    \
-  X(ConvertU16ToHalf_F16C) X(ConvertU16ToHalf_F16CAVX2)
+  X(ConvertU16ToHalf_F16C) X(ConvertU16ToHalf_F16CAVX2)                                              \
+  /* copies, fills, masked sets and inversions */                                                     \
+  X(CopyRow_SSE2) X(CopyRow_AVX2) X(CopyRowUnalignedSource_SSE2) X(CopyRowUnalignedSource_SSE3)       \
+  X(CopyRowUnalignedSource_AVX2) X(CopyRowUnalignedDestination_SSE2) X(DuplicateRow_SSE2)             \
+  X(DuplicateRow_AVX) X(FillRow_SSE2) X(FillRow_AVX2) X(MaskedSetRow_SSE2) X(MaskedSetRow_AVX)        \
+  X(InvertIntRow_SSE2) X(InvertIntRow_AVX) X(InvertFloatRow_SSE2) X(InvertFloatRow_AVX)
 
 #define FASTFB_DECLARE(name) FASTFB_KERNEL(name);
 FASTFB_VARIANTS(FASTFB_DECLARE)
