@@ -33,4 +33,15 @@ CMvOpRecipe* BuildSwizzleRecipe(u32 order, u32 depth);
 // unit; null for any other kind.
 CMvOpRecipe* BuildByteSwapRecipe(u32 swapKind);
 
+// Planes to packed pixels; src of its kernel is an array of four rows
+// (planes 0..3), count the units of each. fixedFourth repeats the fourth
+// source's first unit into every step.
+CMvOpRecipe* BuildInterleaveRecipe(u32 depth, bool fixedFourth);
+// Packed pixels to planes; dst of its kernel is an array of four plane rows
+// (the fourth left untouched with dropFourth).
+CMvOpRecipe* BuildDeinterleaveRecipe(u32 depth, bool dropFourth);
+// Lane channel (0..3) of every pixel into one row. A float channel above 3
+// extracts lane 0; an integer one is refused.
+CMvOpRecipe* BuildExtractChannelRecipe(u32 depth, u32 channel);
+
 }  // namespace fastfb

@@ -59,7 +59,16 @@ FASTFB_KERNEL(ConvertFloatToHalf_Portable);
   X(CopyRow_SSE2) X(CopyRow_AVX2) X(CopyRowUnalignedSource_SSE2) X(CopyRowUnalignedSource_SSE3)       \
   X(CopyRowUnalignedSource_AVX2) X(CopyRowUnalignedDestination_SSE2) X(DuplicateRow_SSE2)             \
   X(DuplicateRow_AVX) X(FillRow_SSE2) X(FillRow_AVX2) X(MaskedSetRow_SSE2) X(MaskedSetRow_AVX)        \
-  X(InvertIntRow_SSE2) X(InvertIntRow_AVX) X(InvertFloatRow_SSE2) X(InvertFloatRow_AVX)
+  X(InvertIntRow_SSE2) X(InvertIntRow_AVX) X(InvertFloatRow_SSE2) X(InvertFloatRow_AVX)              \
+  /* interleave, deinterleave, extraction */                                                          \
+  X(InterleavePlanes8_SSE2) X(InterleavePlanes16_SSE2) X(InterleavePlanes32_SSE2)                     \
+  X(Deinterleave4_XOP) X(Deinterleave3_XOP) X(Deinterleave4_AVX2) X(Deinterleave3_AVX2)               \
+  X(Deinterleave4_SSSE3) X(Deinterleave3_SSSE3) X(Deinterleave4U8_SSE2) X(Deinterleave3U8_SSE2)       \
+  X(Deinterleave4U16_SSE2) X(Deinterleave3U16_SSE2) X(Deinterleave4F32_AVX) X(Deinterleave3F32_AVX)   \
+  X(Deinterleave4F32_SSE2) X(Deinterleave3F32_SSE2) X(ExtractChannel_XOP) X(ExtractChannel_AVX2)      \
+  X(ExtractChannel_SSSE3) X(ExtractChannelU8_SSE2) X(ExtractChannelU16_SSE2)                          \
+  X(ExtractChannelF32_AVX2) X(ExtractChannel0F32_SSE2) X(ExtractChannel1F32_SSE2)                     \
+  X(ExtractChannel2F32_SSE2) X(ExtractChannel3F32_SSE2)
 
 #define FASTFB_DECLARE(name) FASTFB_KERNEL(name);
 FASTFB_VARIANTS(FASTFB_DECLARE)
