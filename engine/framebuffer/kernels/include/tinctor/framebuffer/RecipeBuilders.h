@@ -44,4 +44,8 @@ CMvOpRecipe* BuildDeinterleaveRecipe(u32 depth, bool dropFourth);
 // extracts lane 0; an integer one is refused.
 CMvOpRecipe* BuildExtractChannelRecipe(u32 depth, u32 channel);
 
+// dst = first x (1 - w) + second x w, w = weight / 65535; src of its kernel
+// is {first row, second row}. Null for half floats.
+CMvOpRecipe* BuildTwoRowBlendRecipe(u32 depth, u16 weight);
+
 }  // namespace fastfb

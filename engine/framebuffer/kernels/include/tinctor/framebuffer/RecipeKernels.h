@@ -68,7 +68,14 @@ FASTFB_KERNEL(ConvertFloatToHalf_Portable);
   X(Deinterleave4F32_SSE2) X(Deinterleave3F32_SSE2) X(ExtractChannel_XOP) X(ExtractChannel_AVX2)      \
   X(ExtractChannel_SSSE3) X(ExtractChannelU8_SSE2) X(ExtractChannelU16_SSE2)                          \
   X(ExtractChannelF32_AVX2) X(ExtractChannel0F32_SSE2) X(ExtractChannel1F32_SSE2)                     \
-  X(ExtractChannel2F32_SSE2) X(ExtractChannel3F32_SSE2)
+  X(ExtractChannel2F32_SSE2) X(ExtractChannel3F32_SSE2)                                              \
+  /* two-row blends */                                                                                 \
+  X(AverageU8_SSE2) X(AverageU8_AVX2) X(BlendU8ThreeQuarter_SSE2) X(BlendU8ThreeQuarter_AVX2)         \
+  X(BlendU8_SSE2) X(BlendU8_AVX) X(BlendU8_XOP) X(BlendU8_AVX2) X(AverageU16_SSE2) X(AverageU16_AVX2) \
+  X(BlendU16ThreeQuarter_SSE2) X(BlendU16ThreeQuarter_AVX2) X(BlendU16_SSE2) X(BlendU16_SSE41)        \
+  X(BlendU16_AVX) X(BlendU16_XOP) X(BlendU16_AVX2) X(AverageF32_SSE2) X(AverageF32_AVX)               \
+  X(BlendF32ThreeQuarter_SSE2) X(BlendF32ThreeQuarter_AVX) X(BlendF32_SSE2) X(BlendF32_AVX)           \
+  X(BlendF32_FMA3) X(BlendF32_FMA4)
 
 #define FASTFB_DECLARE(name) FASTFB_KERNEL(name);
 FASTFB_VARIANTS(FASTFB_DECLARE)
