@@ -48,4 +48,8 @@ CMvOpRecipe* BuildExtractChannelRecipe(u32 depth, u32 channel);
 // is {first row, second row}. Null for half floats.
 CMvOpRecipe* BuildTwoRowBlendRecipe(u32 depth, u16 weight);
 
+// The first import step for foreign kinds 8..38: one 16-bit word per sample
+// in source order; null for other kinds (nothing to unpack).
+CMvOpRecipe* BuildImportUnpackRecipe(u32 kind);
+
 }  // namespace fastfb

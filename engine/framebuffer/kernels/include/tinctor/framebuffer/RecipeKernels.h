@@ -75,7 +75,16 @@ FASTFB_KERNEL(ConvertFloatToHalf_Portable);
   X(BlendU16ThreeQuarter_SSE2) X(BlendU16ThreeQuarter_AVX2) X(BlendU16_SSE2) X(BlendU16_SSE41)        \
   X(BlendU16_AVX) X(BlendU16_XOP) X(BlendU16_AVX2) X(AverageF32_SSE2) X(AverageF32_AVX)               \
   X(BlendF32ThreeQuarter_SSE2) X(BlendF32ThreeQuarter_AVX) X(BlendF32_SSE2) X(BlendF32_AVX)           \
-  X(BlendF32_FMA3) X(BlendF32_FMA4)
+  X(BlendF32_FMA3) X(BlendF32_FMA4)                                                                   \
+  /* import unpacking */                                                                               \
+  X(SubtractU16Saturated_SSE2) X(SubtractU16Saturated_AVX2) X(Unpack12In9Slots_SSE2)                  \
+  X(Unpack12Le_SSE2) X(Unpack12Le_SSSE3) X(Unpack12Be_SSE2) X(Unpack12Be_SSSE3) X(Unpack12Be_AVX)     \
+  X(Unpack12Be_AVX2) X(Unpack14Be_SSE2) X(Unpack14Be_SSSE3) X(Unpack14Be_SSE41) X(Unpack14Be_AVX)     \
+  X(Unpack10Le_SSE2) X(Unpack10Le_AVX) X(Unpack10Be_SSE2) X(Unpack10Be_SSSE3) X(Unpack10Be_AVX)       \
+  X(UnpackTriple10Msb_SSE2) X(UnpackTriple10Msb_AVX) X(UnpackTriple10LsbPadded_SSE2)                  \
+  X(UnpackTriple10LsbPadded_AVX) X(UnpackTriple10Lsb_SSE2) X(UnpackTriple10Lsb_AVX)                   \
+  X(UnpackRgb10Word_SSE2) X(UnpackRgb10Word_AVX) X(DecompandU12_SSE2) X(DecompandU12_SSSE3)           \
+  X(DecompandU12_AVX) X(DecompandU12_AVX2)
 
 #define FASTFB_DECLARE(name) FASTFB_KERNEL(name);
 FASTFB_VARIANTS(FASTFB_DECLARE)
