@@ -52,4 +52,11 @@ CMvOpRecipe* BuildTwoRowBlendRecipe(u32 depth, u16 weight);
 // in source order; null for other kinds (nothing to unpack).
 CMvOpRecipe* BuildImportUnpackRecipe(u32 kind);
 
+// The second import step for kinds 2, 6, 7, 15-25 and 37 (kind 2 with 1-,
+// 2- or 4-byte samples); null otherwise (no step).
+CMvOpRecipe* BuildImportArrangeRecipe(u32 kind, u32 bytesPerSample);
+// The third step of 4:2:2 kinds: 4 (8-bit or a 16-bit depth code), 23-28
+// (10-bit samples) and 29; null otherwise.
+CMvOpRecipe* BuildImportChromaRecipe(u32 kind, u32 depth);
+
 }  // namespace fastfb

@@ -84,7 +84,14 @@ FASTFB_KERNEL(ConvertFloatToHalf_Portable);
   X(UnpackTriple10Msb_SSE2) X(UnpackTriple10Msb_AVX) X(UnpackTriple10LsbPadded_SSE2)                  \
   X(UnpackTriple10LsbPadded_AVX) X(UnpackTriple10Lsb_SSE2) X(UnpackTriple10Lsb_AVX)                   \
   X(UnpackRgb10Word_SSE2) X(UnpackRgb10Word_AVX) X(DecompandU12_SSE2) X(DecompandU12_SSSE3)           \
-  X(DecompandU12_AVX) X(DecompandU12_AVX2)
+  X(DecompandU12_AVX) X(DecompandU12_AVX2)                                                           \
+  /* import arrangement */                                                                             \
+  X(ExpandRgbToRgbaF32_SSE2) X(ExpandRgbToRgbaF32_SSSE3) X(ExpandRgbToRgbaF32_SSE41)                  \
+  X(ExpandRgbToRgbaF32_AVX) X(ExpandRgbToRgba_XOP) X(ExpandRgbToRgba_AVX2) X(ExpandRgbToRgba_AVX)     \
+  X(ExpandRgbToRgba_SSSE3) X(ExpandRgb8ToRgba_SSE2) X(ExpandRgb16ToRgba_SSE2)                         \
+  X(ZeroExtendU8ToU16_SSE2) X(KeepLowQwords_SSE2) X(KeepHighQwords_SSE2) X(ReorderWordQuads_SSE2)     \
+  X(ExpandPairToQuad_SSSE3) X(ExpandPairToQuad8_SSE2) X(ExpandPairToQuad16_SSE2)                      \
+  X(ReorderPackedPair_SSE2)
 
 #define FASTFB_DECLARE(name) FASTFB_KERNEL(name);
 FASTFB_VARIANTS(FASTFB_DECLARE)
