@@ -31,12 +31,29 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr u64 kPixels = u64(kWidth) * kHeight;
 using Clock = std::chrono::steady_clock;
 
+// Source samples: random bytes, or floats and halves in 0 .. 1.2 (random
+// bits would make denormal floats, whose arithmetic is slow everywhere).
+enum class EData { Bytes, Floats, Halves };
+
 struct SBuffer {
   u8* data;
   u64 bytes;
-  explicit SBuffer(u64 n) : data(static_cast<u8*>(AlignedAlloc(n + 256))), bytes(n) {
+  explicit SBuffer(u64 n, EData kind = EData::Bytes) : data(static_cast<u8*>(AlignedAlloc(n + 256))), bytes(n) {
     std::mt19937 rng{u32(n)};
-    for (u64 i = 0; i < n + 256; ++i) data[i] = u8(rng());
+    std::uniform_real_distribution<float> unit(0.0f, 1.2f);
+    if (kind == EData::Floats) {
+      for (u64 i = 0; i + 4 <= n + 256; i += 4) {
+        const float f = unit(rng);
+        std::memcpy(data + i, &f, 4);
+      }
+    } else if (kind == EData::Halves) {
+      for (u64 i = 0; i + 2 <= n + 256; i += 2) {
+        const u16 h = u16(rng() % 0x3CCD);  // 0 .. 1.2 as halves
+        std::memcpy(data + i, &h, 2);
+      }
+    } else {
+      for (u64 i = 0; i < n + 256; ++i) data[i] = u8(rng());
+    }
   }
   ~SBuffer() { AlignedFree(data); }
   SBuffer(const SBuffer&) = delete;
@@ -54,6 +71,7 @@ struct SFamily {
   u32 srcRows = 1, dstRows = 1;
   bool hasSws = false;
   SSws sws{};
+  EData data = EData::Bytes;
 };
 
 double Best(const std::function<void()>& f, int runs = 5) {
@@ -126,7 +144,7 @@ void Run(benchmark::State& st, const SFamily& fam, bool sse2) {
   std::vector<std::unique_ptr<SBuffer>> src, dst;
   const void* srcRows[4];
   void* dstRows[4];
-  for (u32 i = 0; i < fam.srcRows; ++i) srcRows[i] = (src.emplace_back(new SBuffer(fam.srcBytes)))->data;
+  for (u32 i = 0; i < fam.srcRows; ++i) srcRows[i] = (src.emplace_back(new SBuffer(fam.srcBytes, fam.data)))->data;
   for (u32 i = 0; i < fam.dstRows; ++i) dstRows[i] = (dst.emplace_back(new SBuffer(dstBytes)))->data;
   const void* srcArg = fam.srcRows > 1 ? static_cast<const void*>(srcRows) : srcRows[0];
   void* dstArg = fam.dstRows > 1 ? static_cast<void*>(dstRows) : dstRows[0];
@@ -168,9 +186,11 @@ std::vector<SFamily> Families() {
       {"byteswap_rgba64le_to_be", [] { return BuildByteSwapRecipe(2); }, kPixels * 8, 1, 1, true,
        {AV_PIX_FMT_RGBA64LE, AV_PIX_FMT_RGBA64BE}},
       {"depth_u8_to_float", [] { return BuildConvertDepthRecipe(1, 2, nullptr); }, rgba8},
-      {"depth_float_to_u8", [] { return BuildConvertDepthRecipe(2, 1, nullptr); }, kPixels * 16},
+      {"depth_float_to_u8", [] { return BuildConvertDepthRecipe(2, 1, nullptr); }, kPixels * 16, 1, 1, false, {},
+       EData::Floats},
       {"depth_u16_to_half", [] { return BuildConvertDepthRecipe(4, 3, nullptr); }, kPixels * 8},
-      {"depth_half_to_float", [] { return BuildConvertDepthRecipe(3, 2, nullptr); }, kPixels * 8},
+      {"depth_half_to_float", [] { return BuildConvertDepthRecipe(3, 2, nullptr); }, kPixels * 8, 1, 1, false, {},
+       EData::Halves},
       {"blend_u8", [] { return BuildTwoRowBlendRecipe(1, 12345); }, rgba8, 2, 1},
       {"interleave_u8", [] { return BuildInterleaveRecipe(1, false); }, kPixels, 4, 1, true,
        {AV_PIX_FMT_GBRAP, AV_PIX_FMT_RGBA}},
