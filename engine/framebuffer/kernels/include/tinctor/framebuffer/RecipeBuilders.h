@@ -25,4 +25,12 @@ CMvOpRecipe* BuildConvertDepthRecipe(u32 fromDepth, u32 toDepth, const float lan
 // u16 to u16 through the caller's table (which covers every sample present).
 CMvOpRecipe* BuildLookupRecipe(const u16* table);
 
+// Permutes the lanes of every packed pixel: destination lane j takes source
+// lane t_j of the order code (2..24; any other code is refused). The sample
+// size of the depth picks the form.
+CMvOpRecipe* BuildSwizzleRecipe(u32 order, u32 depth);
+// Reverses the bytes of every 2-byte (kind 2), 4-byte (4) or 8-byte (5)
+// unit; null for any other kind.
+CMvOpRecipe* BuildByteSwapRecipe(u32 swapKind);
+
 }  // namespace fastfb
