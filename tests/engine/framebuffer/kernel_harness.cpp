@@ -112,11 +112,11 @@ std::string Check(const SCase& c, const CMvOpRecipe& recipe) {
   const u32 in = recipe.inputUnits, out = recipe.outputUnits;
   const u32 align = AlignmentOf(recipe.kernel);
   std::vector<u32> srcOffsets, dstOffsets;
-  for (u32 o = 0; o < 64; o += align) dstOffsets.push_back(o);
+  for (u32 o = 0; o < 64; o += recipe.unalignedOutput ? 7 : align) dstOffsets.push_back(o);
   if (recipe.unalignedInput)
     for (u32 o = 0; o < 64; o += 5) srcOffsets.push_back(o);
   else
-    srcOffsets = dstOffsets;
+    for (u32 o = 0; o < 64; o += align) srcOffsets.push_back(o);
   for (u32 width = 0; width <= 67; ++width) {
     const u32 units = (width * c.pixelBytes + 15) / 16;
     const u32 count = std::max<u32>(1, (units + in - 1) / in) * in;

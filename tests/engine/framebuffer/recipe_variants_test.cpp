@@ -18,6 +18,9 @@ struct SInstance {
   OpKernel kernel;
 };
 
+// Test lines show the case and the variant, not the instance's bytes.
+void PrintTo(const SInstance& v, std::ostream* os) { *os << v.c->name << " " << KernelName(v.kernel); }
+
 std::vector<SInstance> Instances() {
   std::vector<SInstance> out;
   for (const SCase& c : Cases()) {
@@ -63,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(All, RecipeVariant, ::testing::ValuesIn(Instances()),
 TEST(RecipeVariants, EveryListedVariantIsChosenSomewhere) {
   std::set<OpKernel> chosen;
   for (const SInstance& v : Instances()) chosen.insert(v.kernel);
-  const std::set<std::string> unchosen = {"ConvertFloatToHalf_SSE41", "ShuffleBytesOr_SSSE3", "ShuffleBytesOr_AVX2"};
+  const std::set<std::string> unchosen = {"ConvertFloatToHalf_SSE41"};
   for (const auto& e : fastfb::RecipeKernelList())
     if (!unchosen.count(e.name)) {
       EXPECT_TRUE(chosen.count(e.kernel)) << e.name << " is never chosen";

@@ -46,4 +46,6 @@ namespace fastfb {
 // else "SSSE3"); callers first ask whether "SSSE3" is there at all.
 OpKernel ChooseShuffleKernel();
 bool ShuffleAvailable();
+// The decompanding kernel of 12-bit values for the current features.
+OpKernel ChooseDecompandKernel();
 }  // namespace fastfb
