@@ -78,7 +78,9 @@ void InjectWriteErrorForTesting(int error, std::uint32_t count) {
 void SetSleepHookForTesting(SleepHook hook) { g_sleepHook.store(hook); }
 
 int OpenFile(const char* path, const OpenRequest& request) {
-  int flags = O_CLOEXEC | (request.readWrite ? O_RDWR : O_RDONLY);
+  // Non-blocking while opening, so that a named pipe cannot hang the open;
+  // such a file is refused below.
+  int flags = O_CLOEXEC | O_NONBLOCK | (request.readWrite ? O_RDWR : O_RDONLY);
   if (request.create) flags |= O_CREAT | O_TRUNC;
   if (request.direct) {
     if (g_refuseDirect.load()) {
@@ -97,8 +99,16 @@ int OpenFile(const char* path, const OpenRequest& request) {
     return -1;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  int error = 0;
+  if (fstat(fd, &st) != 0)
+    error = errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
+  else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+    error = ENXIO;
+  else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    error = errno;
+  if (error != 0) {
     close(fd);
     SetLastError(error);
     return -1;

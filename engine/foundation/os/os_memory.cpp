@@ -42,8 +42,20 @@ void SetWorkingSetHookForTesting(WorkingSetHook hook) { g_workingSetHook.store(h
 
 std::uint64_t ProcessWorkingSetBytes() {
   if (WorkingSetHook hook = g_workingSetHook.load()) return hook();
+  // The heap asks at every trim: one descriptor kept open, read from the
+  // start each time (pread on a shared descriptor needs no lock).
+  static const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   char text[128];
-  if (!ReadProcFile("/proc/self/statm", text, sizeof text)) return 0;
+  ssize_t n;
+  if (statm >= 0) {
+    do {
+      n = pread(statm, text, sizeof text - 1, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return 0;
+    text[n] = 0;
+  } else if (!ReadProcFile("/proc/self/statm", text, sizeof text)) {
+    return 0;
+  }
   unsigned long long sizePages = 0, residentPages = 0;
   if (std::sscanf(text, "%llu %llu", &sizePages, &residentPages) != 2) return 0;
   long page = sysconf(_SC_PAGESIZE);

@@ -26,4 +26,9 @@ void SetSleepHookForTesting(SleepHook hook);
 using WorkingSetHook = std::uint64_t (*)();
 void SetWorkingSetHookForTesting(WorkingSetHook hook);
 
+// Verified copies (os_dirs): called between writing the target and reading
+// it back, so that a test can corrupt it there.
+using VerifyReadHook = void (*)(const char* target);
+void SetVerifyReadHookForTesting(VerifyReadHook hook);
+
 }  // namespace mvos

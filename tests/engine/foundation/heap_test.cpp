@@ -9,6 +9,7 @@
 #include "tinctor/foundation/MvFile.h"
 #include "tinctor/foundation/MvHeap.h"
 #include "tinctor/foundation/MvHeapBuffer.h"
+#include "tinctor/foundation/MvSystemMemory.h"
 #include "test_folder.h"
 
 using Tinctor::CMvHeap;
@@ -467,4 +468,19 @@ TEST_F(HeapTest, ProbesAndThePeakOfOtherMemoryFollowTheWorkingSet) {
   EXPECT_EQ(probe.peak, 49000u);
   heap.RemoveProbe(&probe);
   heap.RemoveLargeAllocator(&holder);
+}
+
+TEST(SystemMemory, FiguresAgreeWithEachOther) {
+  u64 installed = GetInstalledMemoryBytes();
+  u64 available = GetAvailableMemoryBytes();
+  u64 resident = GetProcessWorkingSetSize();
+  EXPECT_GT(installed, 0u);
+  EXPECT_GT(available, 0u);
+  EXPECT_LE(available, installed);
+  EXPECT_GT(resident, 0u);
+  EXPECT_LT(resident, installed);
+  // Touching 64 MiB raises the working set by about as much.
+  std::vector<u8> block(64u << 20, 1);
+  EXPECT_GE(GetProcessWorkingSetSize() + (8u << 20), resident + (64u << 20));
+  EXPECT_EQ(block[12345], 1);
 }
