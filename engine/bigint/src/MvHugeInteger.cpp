@@ -130,6 +130,15 @@ void KaratsubaMultiply(u32* r, const u32* a, const u32* b, u32 n, u32* t) {
   AddWordInto(r + h + n, n - h, u32(carry));
 }
 
+// Scratch of the calling thread, grown on demand, so products allocate only
+// when they are larger than any before.
+u32* Scratch(u32 slot, size_t words) {
+  thread_local std::vector<u32> buffers[4];
+  std::vector<u32>& b = buffers[slot];
+  if (b.size() < words) b.resize(words);
+  return b.data();
+}
+
 // r[0, na + nb) = a · b for any counts (r not overlapping).
 void MultiplyWords(u32* r, const u32* a, u32 na, const u32* b, u32 nb) {
   if (na < nb) {
@@ -145,17 +154,25 @@ void MultiplyWords(u32* r, const u32* a, u32 na, const u32* b, u32 nb) {
     return;
   }
   const u32 n = CMvHugeInteger::RoundedSize(nb);
-  std::vector<u32> bb(n, 0), blk(n, 0), prod(2 * size_t(n)), scratch(6 * size_t(n));
-  std::memcpy(bb.data(), b, size_t(nb) * 4);
+  u32* scratch = Scratch(0, 6 * size_t(n));
+  if (na == n && nb == n) {
+    KaratsubaMultiply(r, a, b, n, scratch);
+    return;
+  }
+  u32* bb = Scratch(1, n);
+  u32* blk = Scratch(2, n);
+  u32* prod = Scratch(3, 2 * size_t(n));
+  std::memcpy(bb, b, size_t(nb) * 4);
+  std::memset(bb + nb, 0, size_t(n - nb) * 4);
   ClearWords(r, na + nb);
   // The larger factor block by block in pieces of the smaller's size.
   for (u32 off = 0; off < na; off += n) {
     const u32 len = std::min(n, na - off);
-    std::fill(blk.begin(), blk.end(), 0u);
-    std::memcpy(blk.data(), a + off, size_t(len) * 4);
-    KaratsubaMultiply(prod.data(), blk.data(), bb.data(), n, scratch.data());
+    std::memcpy(blk, a + off, size_t(len) * 4);
+    std::memset(blk + len, 0, size_t(n - len) * 4);
+    KaratsubaMultiply(prod, blk, bb, n, scratch);
     const u32 keep = std::min(2 * n, na + nb - off);
-    const u32 c = AddWords(r + off, r + off, prod.data(), keep);
+    const u32 c = AddWords(r + off, r + off, prod, keep);
     AddWordInto(r + off + keep, na + nb - off - keep, c);
   }
 }
@@ -1074,19 +1091,16 @@ void CMvMontgomeryRepresentation::Reduce2N(CMvHugeInteger& out, const u32* x) co
   const u32 n = m_scratchLength / 5;
   u32* r = m_scratch;           // 2n: (X mod R)·u, low half kept
   u32* t = m_scratch + 2 * n;   // 2n: r·modulus
-  std::vector<u32> mod(n, 0), uw(n, 0);
-  for (u32 i = 0; i < n; ++i) {
-    mod[i] = m_modulus.GetWord(i);
-    uw[i] = m_u.GetWord(i);
-  }
-  MultiplyWords(r, x, n, uw.data(), n);
-  MultiplyWords(t, r, n, mod.data(), n);
+  // Both hold at least n words: the modulus its rounded size, u grown to n.
+  const u32* mod = m_modulus.m_words;
+  MultiplyWords(r, x, n, m_u.m_words, n);
+  MultiplyWords(t, r, n, mod, n);
   CMvHugeInteger res;
   res.Reset(n);
   const u32 borrow = SubWords(res.m_words, x + n, t + n, n);
   // The addition is always made; the borrow chooses.
   u32* alt = m_scratch + 4 * n;
-  AddWords(alt, res.m_words, mod.data(), n);
+  AddWords(alt, res.m_words, mod, n);
   if (borrow) CopyWords(res.m_words, alt, n);
   res.Normalize();
   out.Swap(res);
@@ -1116,14 +1130,18 @@ const CMvHugeInteger& CMvMontgomeryRepresentation::MultiplicativeIdentity() {
 const CMvHugeInteger& CMvMontgomeryRepresentation::Multiply(const CMvHugeInteger& a,
                                                             const CMvHugeInteger& b) {
   const u32 n = m_scratchLength / 5;
-  std::vector<u32> aw(n, 0), bw(n, 0), prod(2 * size_t(n));
+  thread_local std::vector<u32> work;
+  if (work.size() < 4 * size_t(n)) work.resize(4 * size_t(n));
+  u32* aw = work.data();
+  u32* bw = aw + n;
+  u32* prod = bw + n;
   for (u32 i = 0; i < n; ++i) {
     aw[i] = a.GetWord(i);
     bw[i] = b.GetWord(i);
   }
-  MultiplyWords(prod.data(), aw.data(), n, bw.data(), n);
+  MultiplyWords(prod, aw, n, bw, n);
   CMvHugeInteger t;
-  Reduce2N(t, prod.data());
+  Reduce2N(t, prod);
   m_result.Swap(t);
   return m_result;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../foundation/test_folder.h"
+#include "testing/MvDataFileTesting.h"
 #include "tinctor/foundation/MvCPUInfo.h"
 #include "tinctor/foundation/MvFileSystem.h"
 #include "tinctor/settings/MvGlobalSettings.h"
@@ -220,6 +221,7 @@ TEST_F(Settings, LUTLookup) {
 }
 
 TEST_F(Settings, TheProcessInstanceSavesAtExit) {
+  Write(SettingsFile(), "<values><System><DataFiles><KeySeed>\"4242\"</KeySeed></DataFiles></System></values>");
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -227,11 +229,18 @@ TEST_F(Settings, TheProcessInstanceSavesAtExit) {
     setenv("TINCTOR_APP_FOLDER", app.c_str(), 1);
     CMvGlobalSettings::GetInstance().GetStorage()->SetU32("Written.AtExit", 77);
     GetEngineLog()->Log("Child", "through the hook");
-    std::exit(0);
+    // Data files decipher with the seed of the settings.
+    const std::vector<u8> content(32, 0x5A);
+    std::vector<u8> file = EncipherDataFile(content, "MVTP", 4242);
+    u32 size = u32(file.size());
+    const bool ok = Tinctor::DecipherDataFile(file.data(), size, "MVTP") && size == 32 &&
+                    std::vector<u8>(file.begin(), file.begin() + 32) == content;
+    std::exit(ok ? 0 : 3);
   }
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_NE(ReadText(SettingsFile()).find("77"), std::string::npos);
   EXPECT_NE(LogText().find("[Child]           through the hook"), std::string::npos);
 }
