@@ -33,8 +33,9 @@ TEST(LogFileThreads, EightWritersWhileItRotates) {
     while (std::getline(in, line)) {
       if (line.empty() || line.find(" [") == std::string::npos) continue;
       ++lines;
-      if (line.find("[Worker]") != std::string::npos)
+      if (line.find("[Worker]") != std::string::npos) {
         EXPECT_NE(line.find("of a longer message"), std::string::npos) << line;
+      }
     }
     EXPECT_GT(lines, 0) << name;
   }
