@@ -77,9 +77,34 @@ int CompareWords(const u32* a, const u32* b, u32 n) {
   return 0;
 }
 
+inline u64 Load64(const u32* p) {
+  u64 v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void Store64(u32* p, u64 v) { std::memcpy(p, &v, 8); }
+
 // r[0, na + nb) = a · b, schoolbook; r must not overlap the operands.
 void SchoolMultiply(u32* r, const u32* a, u32 na, const u32* b, u32 nb) {
   ClearWords(r, na + nb);
+  if ((na | nb) % 2 == 0) {
+    // Even counts (the rounded sizes): two words a step.
+    const u32 na2 = na / 2, nb2 = nb / 2;
+    for (u32 i = 0; i < na2; ++i) {
+      const u64 ai = Load64(a + 2 * i);
+      if (ai == 0) continue;
+      unsigned __int128 carry = 0;
+      u32* ri = r + 2 * i;
+      for (u32 j = 0; j < nb2; ++j) {
+        const unsigned __int128 t =
+            (unsigned __int128)ai * Load64(b + 2 * j) + Load64(ri + 2 * j) + (u64)carry;
+        Store64(ri + 2 * j, u64(t));
+        carry = t >> 64;
+      }
+      Store64(ri + 2 * nb2, u64(carry));
+    }
+    return;
+  }
   for (u32 i = 0; i < na; ++i) {
     const u64 ai = a[i];
     if (ai == 0) continue;
