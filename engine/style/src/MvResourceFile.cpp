@@ -5,7 +5,7 @@
 
 #include "tinctor/foundation/MvFile.h"
 #include "tinctor/standins/MvFont.h"
-#include "tinctor/standins/MvFrameBuffer.h"
+#include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/storage/MvValue.h"
 
 namespace {
@@ -138,7 +138,7 @@ CMvSimpleFrameBuffer* CMvResourceFile::LoadImage(const char* name) {
   }
   fb->SetChannelOrderFlag(0);
   fb->ConvertToRGBOrder();
-  fb->GetMetaData().SetValue(new CMvValue("Internal.FromResources", u8(1)));
+  fb->GetProperties().SetValue(new CMvValue("Internal.FromResources", u8(1)));
   r->loaded = fb;
   if (!fb->IsDoubledResolution()) {
     if (CMvSimpleFrameBuffer* twice = LoadImage((n + "@2X").GetText())) fb->SetDoubledResolutionImage(twice);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "tinctor/settings/MvGlobalSettings.h"
-#include "tinctor/standins/MvFrameBuffer.h"
+#include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/storage/MvStorage.h"
 #include "tinctor/style/MvResourceFile.h"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tinctor/standins/MvFrameBuffer.h"
+#include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/style/MvResourceFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

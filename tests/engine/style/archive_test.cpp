@@ -10,7 +10,7 @@
 #include "../foundation/test_folder.h"
 #include "archive_writer.h"
 #include "tinctor/standins/MvFont.h"
-#include "tinctor/standins/MvFrameBuffer.h"
+#include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/style/MvResourceFile.h"
 #include "tinctor/storage/MvValue.h"
 
@@ -72,7 +72,7 @@ TEST_F(Archive, FontAndImagesRoundTrip) {
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->GetWidth(), 5u);
   EXPECT_EQ(img->GetHeight(), 2u);
-  EXPECT_EQ(img->GetChannelOrderFlag(), 1u);
+  EXPECT_EQ(img->GetChannelOrder(), 1u);
   const std::vector<unsigned char> rows = RgbRows();
   for (u32 r = 0; r < 2; ++r)
     for (u32 x = 0; x < 5; ++x) {
@@ -83,7 +83,7 @@ TEST_F(Archive, FontAndImagesRoundTrip) {
       EXPECT_EQ(p[2], s[0]);
       EXPECT_EQ(p[3], 255);
     }
-  const CMvValue* v = img->GetMetaData().FindValue("Internal.FromResources");
+  const CMvValue* v = img->GetProperties().FindValue("Internal.FromResources");
   ASSERT_NE(v, nullptr);
   // The companion at twice the resolution is attached, and loads nothing itself.
   CMvSimpleFrameBuffer* twice = static_cast<CMvSimpleFrameBuffer*>(img->GetDoubledResolutionImage());

@@ -4,7 +4,7 @@
 #include "../foundation/test_folder.h"
 #include "archive_writer.h"
 #include "tinctor/standins/MvFont.h"
-#include "tinctor/standins/MvFrameBuffer.h"
+#include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/storage/MvStorageXMLFile.h"
 #include "tinctor/style/MvResourceFile.h"
 #include "tinctor/style/MvStyleManager.h"
@@ -82,7 +82,7 @@ TEST(Style, ColourWheelBitmapsAreCached) {
   EXPECT_TRUE(created);
   EXPECT_EQ(f1->GetWidth(), 100u);
   EXPECT_EQ(f1->GetHeight(), 50u);
-  EXPECT_EQ(f1->GetChannels(), 4u);
+  EXPECT_EQ(f1->GetBytesPerPixel(), 4u);
   EXPECT_FALSE(f1->IsDoubledResolution());
   EXPECT_LT(f1->GetRows()[1], f1->GetRows()[0]);  // bottom-up
   ASSERT_TRUE(s.GetColorWheelBitmaps(rect, 0, &f2, &s2, &created));

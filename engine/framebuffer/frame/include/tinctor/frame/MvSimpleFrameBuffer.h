@@ -44,6 +44,9 @@ class CMvSimpleFrameBuffer : public CMvFrameBuffer {
   void MultiplyByColor(u32 colour);
   void SetDoubledResolution(bool v) { doubledResolution = v; }
   bool IsDoubledResolution() const { return doubledResolution != 0; }
+  // The same image at twice the resolution (not owned), null by default.
+  void SetDoubledResolutionImage(CMvFrameBuffer* image) { doubledResolutionImage = image; }
+  CMvFrameBuffer* GetDoubledResolutionImage() const { return doubledResolutionImage; }
   void SwapContents(CMvSimpleFrameBuffer& other);
   static u64 ComputeImageSize(u32 width, u32 height, u32 bytesPerPixel, u32* outStride);
   Tinctor::CMvSharedBuffer* GetMemory() const { return memory; }
@@ -61,6 +64,7 @@ class CMvSimpleFrameBuffer : public CMvFrameBuffer {
   Tinctor::CMvSharedBuffer* memory;
   u64 dataOffset;
   u8 doubledResolution;
+  CMvFrameBuffer* doubledResolutionImage = nullptr;
 };
 
 // Colours as u32 with red in byte 0.
