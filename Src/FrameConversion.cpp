@@ -48,9 +48,14 @@ void ForRows(uint32_t rows, uint64_t bytesPerRow, Fn&& fn) {
             fn(slot, b, std::min(rows, b + piece));
         }
     };
+    // Helpers are a bonus: when the process may not start one (a thread limit, no memory),
+    // the threads already running and the calling thread share the rows.
     std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    try {
+        pool.reserve(threads - 1);
+        for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    } catch (const std::exception&) {
+    }
     work(0);
     for (std::thread& th : pool) th.join();
 }

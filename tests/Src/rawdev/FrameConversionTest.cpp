@@ -8,6 +8,11 @@
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "F65DecodeParameters.h"
 #include "FrameConversion.h"
 #include "RawdevSupport.h"
@@ -224,6 +229,55 @@ TEST_F(Conversion, FusedRowsEqualTheSeparatePassesBitForBit) {
             ASSERT_EQ(std::memcmp(passes.data(), f.pixels + size_t(y) * f.rowBytes, width * 16), 0) << "frame row " << y;
         }
     }
+}
+
+// A process that may start no more threads (a user's process limit) still converts the
+// frame, on the calling thread, to the same pixels. The child drops root first: root is
+// exempt from the limit.
+TEST_F(Conversion, AThreadLimitGivesTheSamePixelsOnTheCallingThread) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's runtime itself needs threads in the child";
+#else
+    F65DecodeParameters p;
+    ASSERT_TRUE(p.SelectColorSpace(0));
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<uint32_t> sample(0, 65535);
+    const uint32_t width = 1024, height = 512;  // large enough for many helper threads
+    Source s(width, height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            s.Set(x, y, uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)));
+    const hostsim::HostFrame expected = Convert(s, kPixelFormatBgrx8, p);
+    const size_t bytes = size_t(expected.rowBytes) * height;
+    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        const rlimit none{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(11);
+        hostapi::FrameHandle frame = 0;
+        const hostapi::HostRect bounds{0, 0, int32_t(width), int32_t(height)};
+        if (HostSuites::CreateMPix(&frame, 2, kPixelFormatBgrx8, &bounds) != 0) _exit(12);
+        const auto f = fx.host.Frame(frame);
+        if (!f || f->rowBytes != expected.rowBytes) _exit(13);
+        const uint32_t r = ConvertDecodedFrame(s.data(), s.rowBytes, kPixelFormatBgrx16, f->pixels, f->rowBytes,
+                                               kPixelFormatBgrx8, width, height, 800, 800, p.GetLevels());
+        if (r != 0) _exit(14);
+        std::memcpy(shared, f->pixels, bytes);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (uint32_t y = 0; y < height; ++y)
+        ASSERT_EQ(std::memcmp(static_cast<uint8_t*>(shared) + size_t(y) * expected.rowBytes,
+                              expected.pixels + size_t(y) * expected.rowBytes, width * 4), 0) << "row " << y;
+    munmap(shared, bytes);
+#endif
 }
 
 // Infinite scale and NaN samples, short rows and rows around the vector chunk: both row
