@@ -244,8 +244,7 @@ void RequestManager::WorkerThread() {
 void RequestManager::ProcessRequest(FrameRequest request) {
     FinishedFrame finished = MakeRequestKey(request.clipId, request.frame, request.width, request.height,
                                             request.pixelFormat, 0, request.colorSpace);
-    DecoderPool& pool = TheDecoderPool();
-    F65DecoderPtr decoder = pool.Acquire();
+    BorrowedDecoder decoder(TheDecoderPool());
     if (!decoder) {
         ReleaseRequest(request);
         return;
@@ -269,8 +268,7 @@ void RequestManager::ProcessRequest(FrameRequest request) {
     uint32_t result = 2;
     if (configured && decoder->SetColorSpace(request.colorSpace))
         result = decoder->DecodeFrame(request.element, &finished);
-    pool.Release(decoder);
-    decoder.reset();
+    decoder.Return();
     if (result == 0)
         CompleteRequest(finished, request);
     else

@@ -352,6 +352,7 @@ bool Intercept(Instance* in, Op op, int32_t* code) {
         if (!f.always) --f.times;
         *code = f.code;
         if (in != nullptr) in->error = "injected failure";
+        if (f.code == sonyrawdev::testing::kThrowBadAlloc) throw std::bad_alloc();
         return true;
     }
     return false;

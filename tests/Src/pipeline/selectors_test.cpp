@@ -453,6 +453,41 @@ TEST_F(Selectors, AFrameThatKeepsFailingEndsIn2Once) {
     EXPECT_TRUE(NoLiveFrames());
 }
 
+// Development that throws (the library's own allocation failing) gives the borrowed
+// instance back on every path: after more throws than the pool has instances, frames
+// still develop, asynchronously and on the calling thread, and no host frame is left.
+TEST_F(Selectors, AnExceptionInDevelopmentGivesTheInstanceBackToThePool) {
+    hostsim::OpenFile& f = OpenVideo(Fixture("f55-2997df"));
+    const Rate rate = s.VideoRate(f);
+    const Async::Format fmt{256, 135, kBgrx8};
+    Async a(s, f, rate);
+    uint64_t h = 0;
+
+    // Every development throws: each of the bounded attempts ends, none waits for ever.
+    rawtest::FailAlways(rawtest::Op::process, rawtest::kThrowBadAlloc);
+    ASSERT_EQ(a.Queue(1, fmt), kOk);
+    EXPECT_EQ(a.Get(1, fmt, &h, std::chrono::seconds(20)), kFailed);
+    Pixels p;
+    EXPECT_EQ(s.SourceVideo(f, 1, rate, 256, 135, kBgrx8, nullptr, &p), kFailed);
+    rawtest::ClearFailures();
+
+    // Both instances are still there: two frames at once, then one on the calling thread.
+    rawtest::HoldProcess(true);
+    ASSERT_EQ(a.Queue(2, fmt), kOk);
+    ASSERT_EQ(a.Queue(3, fmt), kOk);
+    uint64_t unused = 0;
+    a.GetOnce(2, fmt, &unused);
+    a.GetOnce(3, fmt, &unused);
+    EXPECT_TRUE(rawtest::WaitForHeld(2, 20000)) << "two instances develop at once";
+    rawtest::HoldProcess(false);
+    ASSERT_EQ(a.Get(2, fmt, &h, std::chrono::seconds(20)), kOk);
+    s.Take(h, nullptr);
+    ASSERT_EQ(a.Get(3, fmt, &h, std::chrono::seconds(20)), kOk);
+    s.Take(h, nullptr);
+    EXPECT_EQ(s.SourceVideo(f, 4, rate, 256, 135, kBgrx8, nullptr, &p), kOk);
+    EXPECT_TRUE(NoLiveFrames());
+}
+
 TEST_F(Selectors, ClosingOneOfTwoImportersOfAClipKeepsItServed) {
     hostsim::OpenFile& f = OpenVideo(Fixture("f5"));
     const Rate rate = s.VideoRate(f);
