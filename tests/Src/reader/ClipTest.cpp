@@ -225,6 +225,45 @@ TEST(ClipDuration, ANegativeDurationIsRefused) {
     std::remove(copy.c_str());
 }
 
+// Durations that are positive but whose sample count (or its bytes over the channels)
+// does not fit 63 bits are refused at validation; up to there every step passes, and the
+// counts are computed without overflow.
+TEST(ClipDuration, DurationsWhoseSamplesDoNotFit63BitsAreRefused) {
+    const std::vector<uint8_t> seven = {0x02, 0x02, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 7};
+    struct Case {
+        uint64_t duration;
+        bool opens;
+    };
+    const Case cases[] = {
+        {uint64_t(1) << 40, true},  // 1.8e15 samples: fits
+        {uint64_t(1) << 62, false},
+        {uint64_t(INT64_MAX), false},
+    };
+    const std::string copy = OwnClipPath("duration-huge");
+    for (const Case& c : cases) {
+        std::vector<uint8_t> huge = seven;
+        for (int i = 0; i < 8; ++i) huge[4 + i] = uint8_t(c.duration >> (56 - 8 * i));
+        ASSERT_GT(PatchCopy(OwnClipPath("ntsc-7"), copy, seven, huge), 0u);
+        OpenedClip clip(copy);
+        EXPECT_EQ(clip.Validated(), c.opens) << c.duration;
+        const boost::shared_ptr<SMDKParser> stepwise = SMDKParser::Create(copy.c_str());
+        ASSERT_TRUE(stepwise);
+        SMDKParser& parser = *stepwise;
+        ASSERT_TRUE(parser.Open() && parser.ReadHeaderMetadata() && parser.GetCameraModel() == 1 &&
+                    parser.ReadIndexTables() && parser.ReadPartitions() && parser.ReadFirstEditUnitMetadata() &&
+                    parser.HasUsableRates() && parser.MeasureAudioCadence(0, copy.c_str()))
+            << c.duration;
+        EXPECT_EQ(parser.GetDuration(), int64_t(c.duration));
+        EXPECT_EQ(parser.AudioExtentFits(), c.opens) << c.duration;
+        // 8008 samples every five frames at 30000/1001 and 48 kHz.
+        const __int128 samples = __int128(8008) * (c.duration / 5) +
+                                 (c.duration % 5 >= 1 ? 1602 : 0) + (c.duration % 5 >= 2 ? 1601 : 0) +
+                                 (c.duration % 5 >= 3 ? 1602 : 0) + (c.duration % 5 >= 4 ? 1601 : 0);
+        EXPECT_EQ(parser.GetAudioSampleCount(), samples > INT64_MAX ? INT64_MAX : int64_t(samples)) << c.duration;
+    }
+    std::remove(copy.c_str());
+}
+
 TEST(ClipDuration, OriginCountsOnlyWithoutSound) {
     // Every track's Origin made 3: a silent clip's duration is origin plus segment, a
     // clip with sound takes its first track's segment alone.
