@@ -133,29 +133,35 @@ size_t PatchCopy(const std::string& from, const std::string& to, const std::vect
     return found;
 }
 
-TEST(ClipCameraModel, TheCodingLabelsLastTwoBytesDoNotCount) {
+TEST(ClipCameraModel, TheCodingLabelsVersionByteAndLastTwoBytesDoNotCount) {
     const std::vector<uint8_t> f65 = {0x06, 0x0E, 0x2B, 0x34, 0x04, 0x01, 0x01, 0x06,
                                       0x0E, 0x06, 0x04, 0x01, 0x02, 0x03, 0x02, 0x01};
     struct Case {
-        uint8_t byte13, byte14, byte15;
+        uint8_t byte7, byte12, byte13, byte14, byte15;
         uint32_t camera;  // 0: refused
     };
     const Case cases[] = {
-        {0x03, 0x02, 0x01, 1},  // the label itself
-        {0x03, 0x7E, 0xFF, 1},  // last two bytes differ: still the F65 coding
-        {0x04, 0x09, 0x09, 2},  // the second RAW label, with other last bytes
-        {0x05, 0x02, 0x01, 0},  // byte 13 differs: no RAW coding
+        {0x06, 0x02, 0x03, 0x02, 0x01, 1},  // the label itself
+        {0x06, 0x02, 0x03, 0x7E, 0xFF, 1},  // last two bytes differ: still the F65 coding
+        {0x01, 0x02, 0x03, 0x02, 0x01, 1},  // another version byte: still the F65 coding
+        {0x0D, 0x02, 0x04, 0x09, 0x09, 2},  // the second RAW label, other version and last bytes
+        {0x06, 0x02, 0x05, 0x02, 0x01, 0},  // byte 13 differs: no RAW coding
+        {0x06, 0x03, 0x03, 0x02, 0x01, 0},  // byte 12 differs: no RAW coding
     };
     const std::string copy = OwnClipPath("label-patched");
     for (const Case& c : cases) {
         std::vector<uint8_t> patched = f65;
+        patched[7] = c.byte7;
+        patched[12] = c.byte12;
         patched[13] = c.byte13;
         patched[14] = c.byte14;
         patched[15] = c.byte15;
         ASSERT_EQ(PatchCopy(OwnClipPath("ntsc-7"), copy, f65, patched), 1u);
         OpenedClip clip(copy);
-        EXPECT_EQ(clip.Validated(), c.camera != 0) << int(c.byte13) << " " << int(c.byte14);
-        EXPECT_EQ(clip.Parser().GetCameraModel(), c.camera) << int(c.byte13) << " " << int(c.byte14);
+        const std::string what = std::to_string(c.byte7) + " " + std::to_string(c.byte13) + " " +
+                                 std::to_string(c.byte14);
+        EXPECT_EQ(clip.Validated(), c.camera != 0) << what;
+        EXPECT_EQ(clip.Parser().GetCameraModel(), c.camera) << what;
     }
     std::remove(copy.c_str());
 }
