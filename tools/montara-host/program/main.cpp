@@ -769,8 +769,9 @@ int Audio(Session& s, const CommandOptions& opts) {
     if (streams.empty()) throw Failure{2, "the clip has no audio stream"};
     const uint64_t total = streams[0].samples;
     if (from > total) Usage("--from lies beyond the clip's " + std::to_string(total) + " samples");
-    const uint64_t count =
-        opts.Has("--count") ? ParseUnsigned(opts.Get("--count"), "--count") : total - from;
+    // The module delivers nothing past the clip's end: a longer count is cut there.
+    const uint64_t asked = opts.Has("--count") ? ParseUnsigned(opts.Get("--count"), "--count") : total - from;
+    const uint64_t count = std::min(asked, total - from);
     std::vector<std::vector<float>> samples(streams.size(), std::vector<float>(count));
     constexpr uint64_t kChunk = 48000;
     for (size_t c = 0; c < streams.size(); ++c) {
@@ -798,7 +799,9 @@ int Audio(Session& s, const CommandOptions& opts) {
     std::string error;
     if (!montara::WriteWav(out, samples, int(streams[0].sampleRate), &error)) throw Failure{2, error};
     std::cout << "wrote " << count << " sample(s) of " << streams.size() << " channel(s) at " << streams[0].sampleRate
-              << " Hz into " << out << "\n";
+              << " Hz into " << out;
+    if (count < asked) std::cout << " (" << asked << " asked; the clip ends after sample " << total << ")";
+    std::cout << "\n";
     return 0;
 }
 
