@@ -19,6 +19,7 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "ColorSpacePreference.h"
 #include "F65EssenceBuffer.h"
 #include "FinishedFrame.h"
 
@@ -31,7 +32,7 @@ struct FrameRequest {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t pixelFormat = 0x78726762;  // 'bgrx'
-    uint32_t colorSpace = 0;
+    uint32_t colorSpace = ColorSpacePreference;
     uint8_t inProgress = 0;
     // Which queued request this is: a worker's result or failure belongs to exactly the
     // request it took, never to a later one with the same key.

@@ -4,6 +4,7 @@ list(APPEND BRINDLE_PIPELINE_SOURCES
   ClipSelectors.cpp
   ClipSelectorsVideo.cpp
   RequestManager.cpp
+  LockTrace.cpp
   AsyncImporter.cpp
 )
 find_package(Boost REQUIRED COMPONENTS thread chrono)
