@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -278,6 +279,66 @@ TEST_F(Conversion, AThreadLimitGivesTheSamePixelsOnTheCallingThread) {
                               expected.pixels + size_t(y) * expected.rowBytes, width * 4), 0) << "row " << y;
     munmap(shared, bytes);
 #endif
+}
+
+// The tone factor's bits and the index at white and at black, pinned for a few levels
+// (gain 1): the factor is 65535 / (upper - lower) with the difference taken in f32 and
+// the quotient in f64; a difference taken in f64 (256/4000, 1/311, 1/323) or an index
+// rounded instead of truncated (256/4000, 1000/9000) gives other values. Every row path
+// looks up the same entries: with an identity table the output is the index.
+TEST(ConversionRows, ToneFactorAndTheIndicesAtWhiteAndBlackAreExact) {
+    struct Case {
+        uint32_t black, white, factorBits, whiteIndex, blackIndex;
+    };
+    const Case cases[] = {
+        {512, 5472, 0x459B0000u, 5472u, 512u},    {256, 4000, 0x4569FFFFu, 3999u, 256u},
+        {1, 311, 0x439B0001u, 311u, 1u},          {1, 323, 0x43A0FFFFu, 323u, 0u},
+        {1000, 9000, 0x45F9FFFFu, 8999u, 999u},   {4096, 60000, 0x475A6000u, 59999u, 4096u},
+    };
+    std::vector<float> identity(65536);
+    for (uint32_t i = 0; i < identity.size(); ++i) identity[i] = float(i);
+    for (const Case& c : cases) {
+        F65DecodeParameters p;
+        ASSERT_TRUE(p.SelectColorSpace(1));
+        p.SetRawBlackCode(c.black);
+        p.SetRawWhiteCode(c.white);
+        ConversionLevels l = ConversionLevels::From(p.GetLevels(), 800, 800);
+        EXPECT_EQ(std::bit_cast<uint32_t>(l.toneFactor), c.factorBits) << c.black << "/" << c.white;
+        l.toneTable = identity.data();
+        // 40 pixels: past one vector chunk, so the wide paths do their own lookups.
+        constexpr uint32_t kPixels = 40;
+        std::vector<uint16_t> row(kPixels * 4);
+        for (uint32_t x = 0; x < kPixels; ++x)
+            for (uint32_t k = 0; k < 3; ++k) row[x * 4 + k] = uint16_t(x % 2 == 0 ? c.white : c.black);
+        std::vector<float> passes(kPixels * 4), out(kPixels * 4);
+        ConvertLevels(row.data(), passes.data(), kPixels * 4, l);
+        ApplyToneTable(passes.data(), kPixels, l);
+        for (uint32_t x = 0; x < kPixels; ++x)
+            EXPECT_EQ(passes[x * 4], float(x % 2 == 0 ? c.whiteIndex : c.blackIndex)) << c.black << "/" << c.white;
+        SwapRedBlue(passes.data(), kPixels);
+        for (const RowVectors vectors : kRowVectors) {
+            if (!ConvertRowFusedWith(vectors, row.data(), out.data(), kPixels, l)) continue;
+            EXPECT_EQ(std::memcmp(out.data(), passes.data(), out.size() * 4), 0) << int(vectors) << " " << c.black;
+        }
+    }
+}
+
+// The two camera matrices, every one of their 18 entries to the bit.
+TEST(ConversionRows, CameraMatricesHaveTheirBitPatterns) {
+    const uint32_t tungsten[9] = {0x401915B5, 0xBFB32B19, 0x3BFFB064, 0xBDDA8D1A, 0x3FADF339,
+                                  0xBE81299D, 0x3CBFE1F8, 0xBE807435, 0x3F9D1D85};
+    const uint32_t daylight[9] = {0x40058023, 0xBF820298, 0xBD8FDAE9, 0xBDDB765C, 0x3FA91144,
+                                  0xBE5ACEF3, 0x3CE8A729, 0xBE8B3284, 0x3F9F2A04};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(TungstenCameraMatrix[i]), tungsten[i]) << "tungsten " << i;
+        EXPECT_EQ(std::bit_cast<uint32_t>(DaylightCameraMatrix[i]), daylight[i]) << "daylight " << i;
+    }
+    // And the conversion applies the one the record holds.
+    F65DecodeParameters p;
+    ASSERT_TRUE(p.SelectColorSpace(0));
+    p.SelectColorMatrix(6500, 0);
+    const ConversionLevels l = ConversionLevels::From(p.GetLevels(), 800, 800);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint32_t>(l.matrix[i]), daylight[i]) << i;
 }
 
 // Infinite scale and NaN samples, short rows and rows around the vector chunk: both row
