@@ -488,6 +488,29 @@ TEST_F(Selectors, AnExceptionInDevelopmentGivesTheInstanceBackToThePool) {
     EXPECT_TRUE(NoLiveFrames());
 }
 
+// A colour-space override of 3 names no tone table: the synchronous selector answers 2,
+// the asynchronous path fails after its bounded attempts and answers 2 once; 0 to 2 develop.
+TEST_F(Selectors, AColourSpaceOverrideOfThreeFails) {
+    hostsim::OpenFile& f = OpenVideo(Fixture("f55-2997df"));
+    const Rate rate = s.VideoRate(f);
+    const uint32_t three = 3, two = 2;
+    Pixels p;
+    EXPECT_EQ(s.SourceVideo(f, 1, rate, 256, 135, kBgrx8, &three, &p), kFailed);
+    EXPECT_EQ(s.SourceVideo(f, 1, rate, 256, 135, kBgrx8, &two, &p), kOk);
+    Async a(s, f, rate);
+    const Async::Format bad{256, 135, kBgrx8, &three}, good{256, 135, kBgrx8, &two};
+    uint64_t h = 0;
+    const uint32_t processed = rawtest::Calls(rawtest::Op::process);
+    ASSERT_EQ(a.Queue(2, bad), kOk);
+    EXPECT_EQ(a.Get(2, bad, &h, std::chrono::seconds(20)), kFailed);
+    EXPECT_EQ(a.GetOnce(2, bad, &h), kNotReady) << "the failure is answered once";
+    EXPECT_EQ(rawtest::Calls(rawtest::Op::process), processed) << "nothing was developed";
+    ASSERT_EQ(a.Queue(2, good), kOk);
+    ASSERT_EQ(a.Get(2, good, &h, std::chrono::seconds(20)), kOk);
+    s.Take(h, nullptr);
+    EXPECT_TRUE(NoLiveFrames());
+}
+
 TEST_F(Selectors, ClosingOneOfTwoImportersOfAClipKeepsItServed) {
     hostsim::OpenFile& f = OpenVideo(Fixture("f5"));
     const Rate rate = s.VideoRate(f);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -288,6 +290,80 @@ TEST(ClipDuration, OriginCountsOnlyWithoutSound) {
         EXPECT_EQ(clip.Parser().GetDuration(), c.duration) << c.clip;
     }
     std::remove(copy.c_str());
+}
+
+// A set's key with the given kind byte (byte 14).
+std::vector<uint8_t> SetKey(uint8_t kind) {
+    return {0x06, 0x0E, 0x2B, 0x34, 0x02, 0x53, 0x01, 0x01, 0x0D, 0x01, 0x01, 0x01, 0x01, 0x01, kind, 0x00};
+}
+
+// Header metadata whose root is not a Preface (its Preface made an Identification) is a
+// format error: the header step fails and the clip is refused.
+TEST(ClipHeader, ARootThatIsNotAPrefaceIsAFormatError) {
+    F65SMDKMetadataHandler handler;
+    try {
+        handler.OnHeaderMetadata(std::make_shared<smdk::Identification>());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Media File Format Error");
+    }
+    const std::string copy = OwnClipPath("no-preface");
+    ASSERT_EQ(PatchCopy(OwnClipPath("ntsc-7"), copy, SetKey(0x2F), SetKey(0x30)), 1u);
+    {
+        OpenedClip clip(copy);
+        EXPECT_FALSE(clip.Validated());
+        const boost::shared_ptr<SMDKParser> stepwise = SMDKParser::Create(copy.c_str());
+        ASSERT_TRUE(stepwise);
+        ASSERT_TRUE(stepwise->Open());
+        EXPECT_FALSE(stepwise->ReadHeaderMetadata());
+    }
+    std::remove(copy.c_str());
+}
+
+// With no timeline track (every track made a static one), the track the picture
+// descriptor links to is chosen, with origin 0; a link to no track chooses none.
+TEST(ClipHeader, WithoutATimelineTrackTheLinkedTrackIsChosen) {
+    const std::vector<uint8_t> zero = {0x4B, 0x02, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> three = {0x4B, 0x02, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 3};
+    const std::vector<uint8_t> link1 = {0x30, 0x06, 0x00, 0x04, 0, 0, 0, 1};
+    const std::vector<uint8_t> link99 = {0x30, 0x06, 0x00, 0x04, 0, 0, 0, 99};
+    const std::string origin = OwnClipPath("linked-origin"), copy = OwnClipPath("linked-static");
+    const std::string unlinked = OwnClipPath("linked-none");
+    // A silent clip: its duration is the chosen track's origin plus its segment (6 frames).
+    ASSERT_GT(PatchCopy(FixturePath("silent"), origin, zero, three), 0u);
+    ASSERT_GT(PatchCopy(origin, copy, SetKey(0x3B), SetKey(0x3A)), 1u);
+    ASSERT_EQ(PatchCopy(copy, unlinked, link1, link99), 1u);
+    struct Case {
+        std::string path;
+        int64_t duration;
+    };
+    for (const Case& c : {Case{origin, 6 + 3}, Case{copy, 6}, Case{unlinked, 0}}) {
+        const boost::shared_ptr<SMDKParser> parser = SMDKParser::Create(c.path.c_str());
+        ASSERT_TRUE(parser);
+        ASSERT_TRUE(parser->Open() && parser->ReadHeaderMetadata()) << c.path;
+        EXPECT_EQ(parser->GetDuration(), c.duration) << c.path;
+    }
+    for (const std::string& p : {origin, copy, unlinked}) std::remove(p.c_str());
+}
+
+TEST(ClipHeader, SoundDescriptorsOutOfRangeAreRefused) {
+    OpenedClip clip(FixturePath("f55-2997df"));
+    ASSERT_TRUE(clip.Validated());
+    const F65SMDKMetadataHandler& md = *clip.Parser().GetMetadataHandler();
+    const uint32_t n = md.GetSoundDescriptorCount();
+    ASSERT_GT(n, 0u);
+    std::shared_ptr<smdk::SoundDescriptor> d;
+    EXPECT_TRUE(md.GetSoundDescriptor(n - 1, d));
+    EXPECT_TRUE(d);
+    for (const uint32_t index : {n, n + 1, 0xFFFFFFFFu}) {
+        std::shared_ptr<smdk::SoundDescriptor> none;
+        EXPECT_FALSE(md.GetSoundDescriptor(index, none)) << index;
+        EXPECT_FALSE(none) << index;
+    }
+    OpenedClip silent(FixturePath("silent"));
+    ASSERT_TRUE(silent.Validated());
+    std::shared_ptr<smdk::SoundDescriptor> none;
+    EXPECT_FALSE(silent.Parser().GetMetadataHandler()->GetSoundDescriptor(0, none));
 }
 
 TEST(ClipFixtures, HeaderValuesMatchTheManifest) {
