@@ -53,3 +53,6 @@ target_link_libraries(reader_thread_tests PRIVATE brindle_core smdk GTest::gtest
 target_compile_definitions(reader_thread_tests PRIVATE READER_OWN_CLIPS_DIR="${reader_own_clips}")
 gtest_discover_tests(reader_thread_tests DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED reader_clips LABELS tsan)
+
+# Fuzz target of the reader's own parsing (scripts/fuzz module).
+brindle_add_fuzzer(module_fuzz SOURCES ${reader_test_dir}/ModuleFuzz.cpp LIBS brindle_core smdk)
