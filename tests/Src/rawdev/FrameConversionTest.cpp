@@ -232,6 +232,45 @@ TEST_F(Conversion, FusedRowsEqualTheSeparatePassesBitForBit) {
     }
 }
 
+// A large frame's intermediate host frame holds a band of rows per thread, not the whole
+// frame, and the pixels are those of a conversion through a full-size intermediate frame.
+TEST_F(Conversion, ALargeFrameConvertsThroughABandHighIntermediateToTheSamePixels) {
+    F65DecodeParameters p;
+    ASSERT_TRUE(p.SelectColorSpace(0));
+    p.SelectColorMatrix(4300, 0);
+    const uint32_t width = 2048, height = 1080;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<uint32_t> sample(0, 65535);
+    Source s(width, height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            s.Set(x, y, uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)));
+    const uint32_t rows = IntermediateRows(width, height);
+    if (ConversionThreads() > 1) {
+        EXPECT_LT(rows, height / 4);
+    }
+    EXPECT_EQ(IntermediateRows(64, 16), 16u) << "a small frame uses its own rows";
+    const ConversionLevels l = ConversionLevels::From(p.GetLevels(), 800, 800);
+    for (const uint32_t format : {kPixelFormatBgrx8, kPixelFormatBgrx32f}) {
+        const uint64_t before = fx.host.GetCounters().FramesCreated(kPixelFormatBgrx32f);
+        const hostsim::HostFrame f = Convert(s, format, p);
+        const hostsim::Counters c = fx.host.GetCounters();
+        EXPECT_EQ(c.FramesCreated(kPixelFormatBgrx32f), before + 1 + (format == kPixelFormatBgrx32f ? 1 : 0));
+        if (format == kPixelFormatBgrx8) {
+            EXPECT_EQ(c.frames.at(kPixelFormatBgrx32f).largestBytes, uint64_t(rows) * (width * 16 + 40))
+                << "the intermediate frame is " << rows << " rows high";
+        }
+        const uint32_t bytesPerPixel = format == kPixelFormatBgrx8 ? 4 : 16;
+        std::vector<float> full(size_t(width) * 4 * height);
+        std::vector<uint8_t> reference(size_t(f.rowBytes) * height);
+        ASSERT_EQ(ConvertRows(s.data(), s.rowBytes, full.data(), int32_t(width * 16), reference.data(), f.rowBytes,
+                              format, width, height, l), 0);
+        for (uint32_t y = 0; y < height; ++y)
+            ASSERT_EQ(std::memcmp(f.pixels + size_t(y) * f.rowBytes, reference.data() + size_t(y) * f.rowBytes,
+                                  size_t(width) * bytesPerPixel), 0) << "format " << format << " row " << y;
+    }
+}
+
 // A process that may start no more threads (a user's process limit) still converts the
 // frame, on the calling thread, to the same pixels. The child drops root first: root is
 // exempt from the limit.
