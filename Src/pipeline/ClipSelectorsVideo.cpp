@@ -89,6 +89,8 @@ int32_t HandleCreateAsyncImporter(void*, void* param1, void*) {
     if (record == nullptr) return kFailed;
     const boost::shared_ptr<SMDKParser> parser = SMDKParserRegistry::GetParser(record->clipId);
     if (!parser) return kFailed;
+    // Without a worker (none could be started) no request would ever develop.
+    if (RequestManager::Instance().WorkerCount() == 0) return kFailed;
     Write(param1, r::kEntry, ModuleAsyncEntry());
     AsyncImporter* importer = HostNew<AsyncImporter>(parser, record->clipId);
     if (importer == nullptr) return kFailed;

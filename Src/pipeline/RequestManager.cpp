@@ -61,9 +61,11 @@ void RequestManager::StartWorkers(uint32_t count) {
             break;  // fewer workers; the ones started serve every request
         }
     }
+    workerCount_ = uint32_t(workers_.size());
 }
 
 void RequestManager::StopWorkers() {
+    workerCount_ = 0;
     {
         // Cleared and signalled under the mutex the workers wait with: none can miss it.
         boost::lock_guard<boost::mutex> lock(workMutex_);

@@ -89,7 +89,8 @@ public:
 
     void StartWorkers(uint32_t count);
     void StopWorkers();
-    uint32_t WorkerCount() const { return static_cast<uint32_t>(workers_.size()); }
+    // Workers running (readable from any thread).
+    uint32_t WorkerCount() const { return workerCount_.load(); }
 
     // Several importers may register one clip; the clip stays registered while any does.
     void RegisterImporter(uint32_t clipId, ImporterFormatData* data);
@@ -161,6 +162,7 @@ private:
     boost::mutex clipsMutex_;
     bool running_ = false;  // guarded by the work mutex
     std::vector<boost::thread*> workers_;
+    std::atomic<uint32_t> workerCount_{0};
     boost::condition_variable workAvailable_;  // with the work mutex
     std::atomic<uint64_t> serial_{0};
 };
