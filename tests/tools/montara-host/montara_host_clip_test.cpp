@@ -136,7 +136,8 @@ TEST_F(MontaraHostClipTest, AThreadLimitGivesTheSameFramesOrACleanFailure) {
                                      std::string("--out"), out.string()})
             argv.push_back(a);
         if (async) argv.push_back("--async");
-        return std::make_pair(RunProgram(argv, {}, out), out);
+        // The leak check at exit needs a thread of its own, which the limit refuses.
+        return std::make_pair(RunProgram(argv, {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}, out), out);
     };
     std::vector<std::string> drop;
     if (geteuid() == 0) drop = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
