@@ -544,12 +544,19 @@ TEST_F(Selectors, IdleWorkersDevelopAheadOfTheHostWithinABound) {
     hostsim::OpenFile& f = OpenVideo(OwnClip("pal-2k"));
     Async a(s, f, s.VideoRate(f));
     const Async::Format fmt{256, 135, kBgrx8};
+    const uint32_t developed = rawtest::Calls(rawtest::Op::process);
     for (uint32_t frame = 0; frame < 8; ++frame) ASSERT_EQ(a.Queue(frame, fmt), kOk);
-    // Without a single get-frame, frames get developed, but no more than the bound.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (s.host.GetCounters().LiveFrames() < 4 && std::chrono::steady_clock::now() < deadline)
+    // Without a single get-frame, frames get developed, but no more than the bound. Four
+    // developments started and four host frames alive means all four are done (one in
+    // development holds two or three frames), however slowly the machine runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((rawtest::Calls(rawtest::Op::process) < developed + 4 || s.host.GetCounters().LiveFrames() != 4) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(s.host.GetCounters().LiveFrames(), 4u);
+    // A fifth development, were the bound broken, would start meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(rawtest::Calls(rawtest::Op::process), developed + 4);
     EXPECT_EQ(s.host.GetCounters().LiveFrames(), 4u);
     for (uint32_t frame = 0; frame < 8; ++frame) {
         uint64_t h = 0;
