@@ -136,9 +136,13 @@ void ParallelRows(uint32_t rows, Fn&& fn) {
             fn(b, std::min(rows, b + piece));
         }
     };
+    // A thread that cannot be started leaves its rows to the others and the caller.
     std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    try {
+        pool.reserve(threads - 1);
+        for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::exception&) {
+    }
     work();
     for (std::thread& th : pool) th.join();
 }
@@ -348,6 +352,7 @@ bool Intercept(Instance* in, Op op, int32_t* code) {
         if (!f.always) --f.times;
         *code = f.code;
         if (in != nullptr) in->error = "injected failure";
+        if (f.code == sonyrawdev::testing::kThrowBadAlloc) throw std::bad_alloc();
         return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include "F65ImporterFileRecord.h"
 #include "HostSuites.h"
 #include "ImportDispatch.h"
+#include "RequestManager.h"
 #include "SMDKParserRegistry.h"
 #include "hostapi/importer.h"
 #include "hostsim/Host.h"
@@ -162,4 +163,29 @@ TEST_F(OpenFailure, ARefusedClipAndAMissingFileLeaveNothingBehind) {
         EXPECT_EQ(gLiveNoThrow.load(), live) << name;
         EXPECT_EQ(OpenDescriptors(), fds) << name;
     }
+}
+
+// Without a worker (none could be started) an asynchronous importer could never deliver
+// a frame: imCreateAsyncImporter answers 2 then, and 0 once a worker runs.
+TEST_F(OpenFailure, NoAsynchronousImporterWithoutAWorker) {
+    const std::string clip = std::string(PIPELINE_FIXTURES_DIR) + "/f55-2997df.mxf";
+    constexpr uint32_t kClip = 5003;
+    const Opened o = OpenClip(host, clip, kClip);
+    ASSERT_EQ(o.result, kOk);
+    RequestManager& manager = RequestManager::Instance();
+    ASSERT_EQ(manager.WorkerCount(), 0u);
+    hostsim::Record<hostsim::layout::CreateAsync> create;
+    create.Set(rec::CreateAsync::kPrivate, o.record);
+    EXPECT_EQ(DispatchImport(imCreateAsyncImporter, host.StdParams(), create, nullptr), kFailed);
+    manager.StartWorkers(1);
+    hostsim::Record<hostsim::layout::CreateAsync> again;
+    again.Set(rec::CreateAsync::kPrivate, o.record);
+    ASSERT_EQ(DispatchImport(imCreateAsyncImporter, host.StdParams(), again, nullptr), kOk);
+    const AsyncImportEntryFn entry = again.Get(rec::CreateAsync::kEntry);
+    void* importer = again.Get(rec::CreateAsync::kImporter);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry(kAsyncClose, importer), kOk);
+    manager.StopWorkers();
+    DispatchImport(imQuietFile, host.StdParams(), nullptr, o.record);
+    DispatchImport(imCloseFile, host.StdParams(), nullptr, o.record);
 }

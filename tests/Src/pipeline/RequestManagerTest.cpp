@@ -5,9 +5,16 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "ColorSpacePreference.h"
+#include "LockTrace.h"
 #include "RequestManager.h"
 
 namespace {
@@ -160,4 +167,92 @@ TEST(RequestManager, RetryDelaysGrowAndStayShort) {
     EXPECT_EQ(RequestManager::RetryDelay(2), 10ms);
     EXPECT_EQ(RequestManager::RetryDelay(3), 20ms);
     EXPECT_LE(RequestManager::RetryDelay(100), 80ms);
+}
+
+TEST(RequestManager, ARequestDefaultsToTheColourSpacePreference) {
+    const uint32_t saved = ColorSpacePreference;
+    for (uint32_t preference : {0u, 1u, 2u}) {
+        ColorSpacePreference = preference;
+        const FrameRequest r;
+        EXPECT_EQ(r.colorSpace, preference);
+        EXPECT_EQ(r.frame, 0xFFFFFFFFu);
+        EXPECT_EQ(r.clipId, 0xFFFFFFFFu);
+        EXPECT_EQ(r.pixelFormat, kBgrx);
+        EXPECT_EQ(r.inProgress, 0u);
+    }
+    ColorSpacePreference = saved;
+}
+
+namespace {
+
+std::vector<std::string> gTraceLines;
+void CollectTrace(const char* line) { gTraceLines.push_back(line); }
+
+}  // namespace
+
+TEST(LockTrace, LinesNameTheOperationTheLockTheThreadAndTheFunction) {
+    char line[500];
+    struct Case {
+        LockOperation operation;
+        bool done;
+        const char* name;
+        const char* function;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {LockOperation::lock, false, "finished", "LockAll",
+         "------------------------------------------------locking   finished    - thread ID = {Not-any-thread}, LockAll().\n"},
+        {LockOperation::unlock, true, "work", "UnlockWork",
+         "------------------------------------------------unlocked  work        - thread ID = {Not-any-thread}, UnlockWork().\n"},
+        {LockOperation::unlock, false, "staging", "UnlockAll",
+         "------------------------------------------------unlocking staging     - thread ID = {Not-any-thread}, UnlockAll().\n"},
+        {LockOperation::wait, true, "workAvail", "WorkerThread",
+         "------------------------------------------------waited    workAvail   - thread ID = {Not-any-thread}, WorkerThread().\n"},
+        {LockOperation::notify, false, "workAvail", "WakeWorker",
+         "------------------------------------------------notifying workAvail   - thread ID = {Not-any-thread}, WakeWorker().\n"},
+    };
+    for (const Case& c : cases) {
+        const int n = FormatLockTrace(line, sizeof line, c.operation, c.done, c.name, boost::thread::id(), c.function);
+        EXPECT_STREQ(line, c.expected);
+        EXPECT_EQ(n, int(std::strlen(c.expected)));
+    }
+    // A thread's id in hexadecimal, padded to 12 columns.
+    std::ostringstream hex;
+    hex << boost::this_thread::get_id();
+    FormatLockTrace(line, sizeof line, LockOperation::lock, true, "work", boost::this_thread::get_id(), "LockWork");
+    std::string id = hex.str();
+    if (id.size() < 12) id.resize(12, ' ');
+    EXPECT_EQ(std::string(line), "------------------------------------------------locked    work        - thread ID = " + id +
+                                     ", LockWork().\n");
+    EXPECT_NE(hex.str().find_first_not_of("0123456789abcdef"), 0u);
+    // A long function name is cut at the buffer, never written past it.
+    const std::string longName(600, 'f');
+    char small[64];
+    std::memset(small, 'x', sizeof small);
+    FormatLockTrace(small, 40, LockOperation::lock, false, "work", boost::thread::id(), longName.c_str());
+    EXPECT_EQ(std::strlen(small), 39u);
+    EXPECT_EQ(small[40], 'x');
+}
+
+TEST(LockTrace, OffByDefaultAndEveryLockOfTheListsWhenOn) {
+    RequestManager m;
+    EXPECT_EQ(GetLockTraceSink(), nullptr) << "the trace is off unless asked for";
+    gTraceLines.clear();
+    SetLockTraceSink(&CollectTrace);
+    m.LockAll();
+    m.UnlockAll();
+    SetLockTraceSink(nullptr);
+    m.LockAll();
+    m.UnlockAll();
+    const char* expected[][2] = {
+        {"locking   finished", "LockAll"},  {"locked    finished", "LockAll"},  {"locking   work", "LockAll"},
+        {"locked    work", "LockAll"},      {"locking   staging", "LockAll"},   {"locked    staging", "LockAll"},
+        {"unlocking staging", "UnlockAll"}, {"unlocked  staging", "UnlockAll"}, {"unlocking work", "UnlockAll"},
+        {"unlocked  work", "UnlockAll"},    {"unlocking finished", "UnlockAll"}, {"unlocked  finished", "UnlockAll"},
+    };
+    ASSERT_EQ(gTraceLines.size(), std::size(expected));
+    for (size_t i = 0; i < gTraceLines.size(); ++i) {
+        EXPECT_EQ(gTraceLines[i].find(std::string(48, '-') + expected[i][0] + " "), 0u) << gTraceLines[i];
+        EXPECT_NE(gTraceLines[i].find(std::string(", ") + expected[i][1] + "().\n"), std::string::npos) << gTraceLines[i];
+    }
 }

@@ -453,6 +453,64 @@ TEST_F(Selectors, AFrameThatKeepsFailingEndsIn2Once) {
     EXPECT_TRUE(NoLiveFrames());
 }
 
+// Development that throws (the library's own allocation failing) gives the borrowed
+// instance back on every path: after more throws than the pool has instances, frames
+// still develop, asynchronously and on the calling thread, and no host frame is left.
+TEST_F(Selectors, AnExceptionInDevelopmentGivesTheInstanceBackToThePool) {
+    hostsim::OpenFile& f = OpenVideo(Fixture("f55-2997df"));
+    const Rate rate = s.VideoRate(f);
+    const Async::Format fmt{256, 135, kBgrx8};
+    Async a(s, f, rate);
+    uint64_t h = 0;
+
+    // Every development throws: each of the bounded attempts ends, none waits for ever.
+    rawtest::FailAlways(rawtest::Op::process, rawtest::kThrowBadAlloc);
+    ASSERT_EQ(a.Queue(1, fmt), kOk);
+    EXPECT_EQ(a.Get(1, fmt, &h, std::chrono::seconds(20)), kFailed);
+    Pixels p;
+    EXPECT_EQ(s.SourceVideo(f, 1, rate, 256, 135, kBgrx8, nullptr, &p), kFailed);
+    rawtest::ClearFailures();
+
+    // Both instances are still there: two frames at once, then one on the calling thread.
+    rawtest::HoldProcess(true);
+    ASSERT_EQ(a.Queue(2, fmt), kOk);
+    ASSERT_EQ(a.Queue(3, fmt), kOk);
+    uint64_t unused = 0;
+    a.GetOnce(2, fmt, &unused);
+    a.GetOnce(3, fmt, &unused);
+    EXPECT_TRUE(rawtest::WaitForHeld(2, 20000)) << "two instances develop at once";
+    rawtest::HoldProcess(false);
+    ASSERT_EQ(a.Get(2, fmt, &h, std::chrono::seconds(20)), kOk);
+    s.Take(h, nullptr);
+    ASSERT_EQ(a.Get(3, fmt, &h, std::chrono::seconds(20)), kOk);
+    s.Take(h, nullptr);
+    EXPECT_EQ(s.SourceVideo(f, 4, rate, 256, 135, kBgrx8, nullptr, &p), kOk);
+    EXPECT_TRUE(NoLiveFrames());
+}
+
+// A colour-space override of 3 names no tone table: the synchronous selector answers 2,
+// the asynchronous path fails after its bounded attempts and answers 2 once; 0 to 2 develop.
+TEST_F(Selectors, AColourSpaceOverrideOfThreeFails) {
+    hostsim::OpenFile& f = OpenVideo(Fixture("f55-2997df"));
+    const Rate rate = s.VideoRate(f);
+    const uint32_t three = 3, two = 2;
+    Pixels p;
+    EXPECT_EQ(s.SourceVideo(f, 1, rate, 256, 135, kBgrx8, &three, &p), kFailed);
+    EXPECT_EQ(s.SourceVideo(f, 1, rate, 256, 135, kBgrx8, &two, &p), kOk);
+    Async a(s, f, rate);
+    const Async::Format bad{256, 135, kBgrx8, &three}, good{256, 135, kBgrx8, &two};
+    uint64_t h = 0;
+    const uint32_t processed = rawtest::Calls(rawtest::Op::process);
+    ASSERT_EQ(a.Queue(2, bad), kOk);
+    EXPECT_EQ(a.Get(2, bad, &h, std::chrono::seconds(20)), kFailed);
+    EXPECT_EQ(a.GetOnce(2, bad, &h), kNotReady) << "the failure is answered once";
+    EXPECT_EQ(rawtest::Calls(rawtest::Op::process), processed) << "nothing was developed";
+    ASSERT_EQ(a.Queue(2, good), kOk);
+    ASSERT_EQ(a.Get(2, good, &h, std::chrono::seconds(20)), kOk);
+    s.Take(h, nullptr);
+    EXPECT_TRUE(NoLiveFrames());
+}
+
 TEST_F(Selectors, ClosingOneOfTwoImportersOfAClipKeepsItServed) {
     hostsim::OpenFile& f = OpenVideo(Fixture("f5"));
     const Rate rate = s.VideoRate(f);
@@ -486,12 +544,19 @@ TEST_F(Selectors, IdleWorkersDevelopAheadOfTheHostWithinABound) {
     hostsim::OpenFile& f = OpenVideo(OwnClip("pal-2k"));
     Async a(s, f, s.VideoRate(f));
     const Async::Format fmt{256, 135, kBgrx8};
+    const uint32_t developed = rawtest::Calls(rawtest::Op::process);
     for (uint32_t frame = 0; frame < 8; ++frame) ASSERT_EQ(a.Queue(frame, fmt), kOk);
-    // Without a single get-frame, frames get developed, but no more than the bound.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (s.host.GetCounters().LiveFrames() < 4 && std::chrono::steady_clock::now() < deadline)
+    // Without a single get-frame, frames get developed, but no more than the bound. Four
+    // developments started and four host frames alive means all four are done (one in
+    // development holds two or three frames), however slowly the machine runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((rawtest::Calls(rawtest::Op::process) < developed + 4 || s.host.GetCounters().LiveFrames() != 4) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(s.host.GetCounters().LiveFrames(), 4u);
+    // A fifth development, were the bound broken, would start meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(rawtest::Calls(rawtest::Op::process), developed + 4);
     EXPECT_EQ(s.host.GetCounters().LiveFrames(), 4u);
     for (uint32_t frame = 0; frame < 8; ++frame) {
         uint64_t h = 0;

@@ -281,6 +281,17 @@ TEST_F(Decoder, LibraryFailuresAnswerTwoAndLeaveNoHostFrame) {
     EXPECT_EQ(Decode(d, bad, 2048, 1080, kPixelFormatBgrx8), 2u);
 }
 
+TEST_F(Decoder, TheErrorTextIsAskedOfTheInstanceAndOfNoOther) {
+    SonyRawDev* instance = createSonyRawDev();
+    ASSERT_NE(instance, nullptr);
+    const uint32_t texts = t::Calls(t::Op::getErrorText);
+    QuerySonyRawDevErrorText("process", instance);
+    EXPECT_EQ(t::Calls(instance, t::Op::getErrorText), 1u);
+    QuerySonyRawDevErrorText("process", nullptr);
+    EXPECT_EQ(t::Calls(t::Op::getErrorText), texts + 1);
+    destroySonyRawDev(instance);
+}
+
 TEST_F(Decoder, HostFailuresAnswerTwoAndLeaveNoHostFrame) {
     F65Decoder d(1);
     d.Configure(nullptr, 4, false, false, true);

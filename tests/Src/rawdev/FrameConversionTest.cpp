@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "F65DecodeParameters.h"
 #include "FrameConversion.h"
@@ -224,6 +230,154 @@ TEST_F(Conversion, FusedRowsEqualTheSeparatePassesBitForBit) {
             ASSERT_EQ(std::memcmp(passes.data(), f.pixels + size_t(y) * f.rowBytes, width * 16), 0) << "frame row " << y;
         }
     }
+}
+
+// A large frame's intermediate host frame holds a band of rows per thread, not the whole
+// frame, and the pixels are those of a conversion through a full-size intermediate frame.
+TEST_F(Conversion, ALargeFrameConvertsThroughABandHighIntermediateToTheSamePixels) {
+    F65DecodeParameters p;
+    ASSERT_TRUE(p.SelectColorSpace(0));
+    p.SelectColorMatrix(4300, 0);
+    const uint32_t width = 2048, height = 1080;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<uint32_t> sample(0, 65535);
+    Source s(width, height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            s.Set(x, y, uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)));
+    const uint32_t rows = IntermediateRows(width, height);
+    if (ConversionThreads() > 1) {
+        EXPECT_LT(rows, height / 4);
+    }
+    EXPECT_EQ(IntermediateRows(64, 16), 16u) << "a small frame uses its own rows";
+    const ConversionLevels l = ConversionLevels::From(p.GetLevels(), 800, 800);
+    for (const uint32_t format : {kPixelFormatBgrx8, kPixelFormatBgrx32f}) {
+        const uint64_t before = fx.host.GetCounters().FramesCreated(kPixelFormatBgrx32f);
+        const hostsim::HostFrame f = Convert(s, format, p);
+        const hostsim::Counters c = fx.host.GetCounters();
+        EXPECT_EQ(c.FramesCreated(kPixelFormatBgrx32f), before + 1 + (format == kPixelFormatBgrx32f ? 1 : 0));
+        if (format == kPixelFormatBgrx8) {
+            EXPECT_EQ(c.frames.at(kPixelFormatBgrx32f).largestBytes, uint64_t(rows) * (width * 16 + 40))
+                << "the intermediate frame is " << rows << " rows high";
+        }
+        const uint32_t bytesPerPixel = format == kPixelFormatBgrx8 ? 4 : 16;
+        std::vector<float> full(size_t(width) * 4 * height);
+        std::vector<uint8_t> reference(size_t(f.rowBytes) * height);
+        ASSERT_EQ(ConvertRows(s.data(), s.rowBytes, full.data(), int32_t(width * 16), reference.data(), f.rowBytes,
+                              format, width, height, l), 0);
+        for (uint32_t y = 0; y < height; ++y)
+            ASSERT_EQ(std::memcmp(f.pixels + size_t(y) * f.rowBytes, reference.data() + size_t(y) * f.rowBytes,
+                                  size_t(width) * bytesPerPixel), 0) << "format " << format << " row " << y;
+    }
+}
+
+// A process that may start no more threads (a user's process limit) still converts the
+// frame, on the calling thread, to the same pixels. The child drops root first: root is
+// exempt from the limit.
+TEST_F(Conversion, AThreadLimitGivesTheSamePixelsOnTheCallingThread) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's runtime itself needs threads in the child";
+#else
+    F65DecodeParameters p;
+    ASSERT_TRUE(p.SelectColorSpace(0));
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<uint32_t> sample(0, 65535);
+    const uint32_t width = 1024, height = 512;  // large enough for many helper threads
+    Source s(width, height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            s.Set(x, y, uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)), uint16_t(sample(rng)));
+    const hostsim::HostFrame expected = Convert(s, kPixelFormatBgrx8, p);
+    const size_t bytes = size_t(expected.rowBytes) * height;
+    void* shared = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        const rlimit none{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(11);
+        hostapi::FrameHandle frame = 0;
+        const hostapi::HostRect bounds{0, 0, int32_t(width), int32_t(height)};
+        if (HostSuites::CreateMPix(&frame, 2, kPixelFormatBgrx8, &bounds) != 0) _exit(12);
+        const auto f = fx.host.Frame(frame);
+        if (!f || f->rowBytes != expected.rowBytes) _exit(13);
+        const uint32_t r = ConvertDecodedFrame(s.data(), s.rowBytes, kPixelFormatBgrx16, f->pixels, f->rowBytes,
+                                               kPixelFormatBgrx8, width, height, 800, 800, p.GetLevels());
+        if (r != 0) _exit(14);
+        std::memcpy(shared, f->pixels, bytes);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    for (uint32_t y = 0; y < height; ++y)
+        ASSERT_EQ(std::memcmp(static_cast<uint8_t*>(shared) + size_t(y) * expected.rowBytes,
+                              expected.pixels + size_t(y) * expected.rowBytes, width * 4), 0) << "row " << y;
+    munmap(shared, bytes);
+#endif
+}
+
+// The tone factor's bits and the index at white and at black, pinned for a few levels
+// (gain 1): the factor is 65535 / (upper - lower) with the difference taken in f32 and
+// the quotient in f64; a difference taken in f64 (256/4000, 1/311, 1/323) or an index
+// rounded instead of truncated (256/4000, 1000/9000) gives other values. Every row path
+// looks up the same entries: with an identity table the output is the index.
+TEST(ConversionRows, ToneFactorAndTheIndicesAtWhiteAndBlackAreExact) {
+    struct Case {
+        uint32_t black, white, factorBits, whiteIndex, blackIndex;
+    };
+    const Case cases[] = {
+        {512, 5472, 0x459B0000u, 5472u, 512u},    {256, 4000, 0x4569FFFFu, 3999u, 256u},
+        {1, 311, 0x439B0001u, 311u, 1u},          {1, 323, 0x43A0FFFFu, 323u, 0u},
+        {1000, 9000, 0x45F9FFFFu, 8999u, 999u},   {4096, 60000, 0x475A6000u, 59999u, 4096u},
+    };
+    std::vector<float> identity(65536);
+    for (uint32_t i = 0; i < identity.size(); ++i) identity[i] = float(i);
+    for (const Case& c : cases) {
+        F65DecodeParameters p;
+        ASSERT_TRUE(p.SelectColorSpace(1));
+        p.SetRawBlackCode(c.black);
+        p.SetRawWhiteCode(c.white);
+        ConversionLevels l = ConversionLevels::From(p.GetLevels(), 800, 800);
+        EXPECT_EQ(std::bit_cast<uint32_t>(l.toneFactor), c.factorBits) << c.black << "/" << c.white;
+        l.toneTable = identity.data();
+        // 40 pixels: past one vector chunk, so the wide paths do their own lookups.
+        constexpr uint32_t kPixels = 40;
+        std::vector<uint16_t> row(kPixels * 4);
+        for (uint32_t x = 0; x < kPixels; ++x)
+            for (uint32_t k = 0; k < 3; ++k) row[x * 4 + k] = uint16_t(x % 2 == 0 ? c.white : c.black);
+        std::vector<float> passes(kPixels * 4), out(kPixels * 4);
+        ConvertLevels(row.data(), passes.data(), kPixels * 4, l);
+        ApplyToneTable(passes.data(), kPixels, l);
+        for (uint32_t x = 0; x < kPixels; ++x)
+            EXPECT_EQ(passes[x * 4], float(x % 2 == 0 ? c.whiteIndex : c.blackIndex)) << c.black << "/" << c.white;
+        SwapRedBlue(passes.data(), kPixels);
+        for (const RowVectors vectors : kRowVectors) {
+            if (!ConvertRowFusedWith(vectors, row.data(), out.data(), kPixels, l)) continue;
+            EXPECT_EQ(std::memcmp(out.data(), passes.data(), out.size() * 4), 0) << int(vectors) << " " << c.black;
+        }
+    }
+}
+
+// The two camera matrices, every one of their 18 entries to the bit.
+TEST(ConversionRows, CameraMatricesHaveTheirBitPatterns) {
+    const uint32_t tungsten[9] = {0x401915B5, 0xBFB32B19, 0x3BFFB064, 0xBDDA8D1A, 0x3FADF339,
+                                  0xBE81299D, 0x3CBFE1F8, 0xBE807435, 0x3F9D1D85};
+    const uint32_t daylight[9] = {0x40058023, 0xBF820298, 0xBD8FDAE9, 0xBDDB765C, 0x3FA91144,
+                                  0xBE5ACEF3, 0x3CE8A729, 0xBE8B3284, 0x3F9F2A04};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(TungstenCameraMatrix[i]), tungsten[i]) << "tungsten " << i;
+        EXPECT_EQ(std::bit_cast<uint32_t>(DaylightCameraMatrix[i]), daylight[i]) << "daylight " << i;
+    }
+    // And the conversion applies the one the record holds.
+    F65DecodeParameters p;
+    ASSERT_TRUE(p.SelectColorSpace(0));
+    p.SelectColorMatrix(6500, 0);
+    const ConversionLevels l = ConversionLevels::From(p.GetLevels(), 800, 800);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(std::bit_cast<uint32_t>(l.matrix[i]), daylight[i]) << i;
 }
 
 // Infinite scale and NaN samples, short rows and rows around the vector chunk: both row

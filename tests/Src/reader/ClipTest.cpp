@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,29 +135,35 @@ size_t PatchCopy(const std::string& from, const std::string& to, const std::vect
     return found;
 }
 
-TEST(ClipCameraModel, TheCodingLabelsLastTwoBytesDoNotCount) {
+TEST(ClipCameraModel, TheCodingLabelsVersionByteAndLastTwoBytesDoNotCount) {
     const std::vector<uint8_t> f65 = {0x06, 0x0E, 0x2B, 0x34, 0x04, 0x01, 0x01, 0x06,
                                       0x0E, 0x06, 0x04, 0x01, 0x02, 0x03, 0x02, 0x01};
     struct Case {
-        uint8_t byte13, byte14, byte15;
+        uint8_t byte7, byte12, byte13, byte14, byte15;
         uint32_t camera;  // 0: refused
     };
     const Case cases[] = {
-        {0x03, 0x02, 0x01, 1},  // the label itself
-        {0x03, 0x7E, 0xFF, 1},  // last two bytes differ: still the F65 coding
-        {0x04, 0x09, 0x09, 2},  // the second RAW label, with other last bytes
-        {0x05, 0x02, 0x01, 0},  // byte 13 differs: no RAW coding
+        {0x06, 0x02, 0x03, 0x02, 0x01, 1},  // the label itself
+        {0x06, 0x02, 0x03, 0x7E, 0xFF, 1},  // last two bytes differ: still the F65 coding
+        {0x01, 0x02, 0x03, 0x02, 0x01, 1},  // another version byte: still the F65 coding
+        {0x0D, 0x02, 0x04, 0x09, 0x09, 2},  // the second RAW label, other version and last bytes
+        {0x06, 0x02, 0x05, 0x02, 0x01, 0},  // byte 13 differs: no RAW coding
+        {0x06, 0x03, 0x03, 0x02, 0x01, 0},  // byte 12 differs: no RAW coding
     };
     const std::string copy = OwnClipPath("label-patched");
     for (const Case& c : cases) {
         std::vector<uint8_t> patched = f65;
+        patched[7] = c.byte7;
+        patched[12] = c.byte12;
         patched[13] = c.byte13;
         patched[14] = c.byte14;
         patched[15] = c.byte15;
         ASSERT_EQ(PatchCopy(OwnClipPath("ntsc-7"), copy, f65, patched), 1u);
         OpenedClip clip(copy);
-        EXPECT_EQ(clip.Validated(), c.camera != 0) << int(c.byte13) << " " << int(c.byte14);
-        EXPECT_EQ(clip.Parser().GetCameraModel(), c.camera) << int(c.byte13) << " " << int(c.byte14);
+        const std::string what = std::to_string(c.byte7) + " " + std::to_string(c.byte13) + " " +
+                                 std::to_string(c.byte14);
+        EXPECT_EQ(clip.Validated(), c.camera != 0) << what;
+        EXPECT_EQ(clip.Parser().GetCameraModel(), c.camera) << what;
     }
     std::remove(copy.c_str());
 }
@@ -225,6 +233,45 @@ TEST(ClipDuration, ANegativeDurationIsRefused) {
     std::remove(copy.c_str());
 }
 
+// Durations that are positive but whose sample count (or its bytes over the channels)
+// does not fit 63 bits are refused at validation; up to there every step passes, and the
+// counts are computed without overflow.
+TEST(ClipDuration, DurationsWhoseSamplesDoNotFit63BitsAreRefused) {
+    const std::vector<uint8_t> seven = {0x02, 0x02, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 7};
+    struct Case {
+        uint64_t duration;
+        bool opens;
+    };
+    const Case cases[] = {
+        {uint64_t(1) << 40, true},  // 1.8e15 samples: fits
+        {uint64_t(1) << 62, false},
+        {uint64_t(INT64_MAX), false},
+    };
+    const std::string copy = OwnClipPath("duration-huge");
+    for (const Case& c : cases) {
+        std::vector<uint8_t> huge = seven;
+        for (int i = 0; i < 8; ++i) huge[4 + i] = uint8_t(c.duration >> (56 - 8 * i));
+        ASSERT_GT(PatchCopy(OwnClipPath("ntsc-7"), copy, seven, huge), 0u);
+        OpenedClip clip(copy);
+        EXPECT_EQ(clip.Validated(), c.opens) << c.duration;
+        const boost::shared_ptr<SMDKParser> stepwise = SMDKParser::Create(copy.c_str());
+        ASSERT_TRUE(stepwise);
+        SMDKParser& parser = *stepwise;
+        ASSERT_TRUE(parser.Open() && parser.ReadHeaderMetadata() && parser.GetCameraModel() == 1 &&
+                    parser.ReadIndexTables() && parser.ReadPartitions() && parser.ReadFirstEditUnitMetadata() &&
+                    parser.HasUsableRates() && parser.MeasureAudioCadence(0, copy.c_str()))
+            << c.duration;
+        EXPECT_EQ(parser.GetDuration(), int64_t(c.duration));
+        EXPECT_EQ(parser.AudioExtentFits(), c.opens) << c.duration;
+        // 8008 samples every five frames at 30000/1001 and 48 kHz.
+        const __int128 samples = __int128(8008) * (c.duration / 5) +
+                                 (c.duration % 5 >= 1 ? 1602 : 0) + (c.duration % 5 >= 2 ? 1601 : 0) +
+                                 (c.duration % 5 >= 3 ? 1602 : 0) + (c.duration % 5 >= 4 ? 1601 : 0);
+        EXPECT_EQ(parser.GetAudioSampleCount(), samples > INT64_MAX ? INT64_MAX : int64_t(samples)) << c.duration;
+    }
+    std::remove(copy.c_str());
+}
+
 TEST(ClipDuration, OriginCountsOnlyWithoutSound) {
     // Every track's Origin made 3: a silent clip's duration is origin plus segment, a
     // clip with sound takes its first track's segment alone.
@@ -243,6 +290,80 @@ TEST(ClipDuration, OriginCountsOnlyWithoutSound) {
         EXPECT_EQ(clip.Parser().GetDuration(), c.duration) << c.clip;
     }
     std::remove(copy.c_str());
+}
+
+// A set's key with the given kind byte (byte 14).
+std::vector<uint8_t> SetKey(uint8_t kind) {
+    return {0x06, 0x0E, 0x2B, 0x34, 0x02, 0x53, 0x01, 0x01, 0x0D, 0x01, 0x01, 0x01, 0x01, 0x01, kind, 0x00};
+}
+
+// Header metadata whose root is not a Preface (its Preface made an Identification) is a
+// format error: the header step fails and the clip is refused.
+TEST(ClipHeader, ARootThatIsNotAPrefaceIsAFormatError) {
+    F65SMDKMetadataHandler handler;
+    try {
+        handler.OnHeaderMetadata(std::make_shared<smdk::Identification>());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Media File Format Error");
+    }
+    const std::string copy = OwnClipPath("no-preface");
+    ASSERT_EQ(PatchCopy(OwnClipPath("ntsc-7"), copy, SetKey(0x2F), SetKey(0x30)), 1u);
+    {
+        OpenedClip clip(copy);
+        EXPECT_FALSE(clip.Validated());
+        const boost::shared_ptr<SMDKParser> stepwise = SMDKParser::Create(copy.c_str());
+        ASSERT_TRUE(stepwise);
+        ASSERT_TRUE(stepwise->Open());
+        EXPECT_FALSE(stepwise->ReadHeaderMetadata());
+    }
+    std::remove(copy.c_str());
+}
+
+// With no timeline track (every track made a static one), the track the picture
+// descriptor links to is chosen, with origin 0; a link to no track chooses none.
+TEST(ClipHeader, WithoutATimelineTrackTheLinkedTrackIsChosen) {
+    const std::vector<uint8_t> zero = {0x4B, 0x02, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> three = {0x4B, 0x02, 0x00, 0x08, 0, 0, 0, 0, 0, 0, 0, 3};
+    const std::vector<uint8_t> link1 = {0x30, 0x06, 0x00, 0x04, 0, 0, 0, 1};
+    const std::vector<uint8_t> link99 = {0x30, 0x06, 0x00, 0x04, 0, 0, 0, 99};
+    const std::string origin = OwnClipPath("linked-origin"), copy = OwnClipPath("linked-static");
+    const std::string unlinked = OwnClipPath("linked-none");
+    // A silent clip: its duration is the chosen track's origin plus its segment (6 frames).
+    ASSERT_GT(PatchCopy(FixturePath("silent"), origin, zero, three), 0u);
+    ASSERT_GT(PatchCopy(origin, copy, SetKey(0x3B), SetKey(0x3A)), 1u);
+    ASSERT_EQ(PatchCopy(copy, unlinked, link1, link99), 1u);
+    struct Case {
+        std::string path;
+        int64_t duration;
+    };
+    for (const Case& c : {Case{origin, 6 + 3}, Case{copy, 6}, Case{unlinked, 0}}) {
+        const boost::shared_ptr<SMDKParser> parser = SMDKParser::Create(c.path.c_str());
+        ASSERT_TRUE(parser);
+        ASSERT_TRUE(parser->Open() && parser->ReadHeaderMetadata()) << c.path;
+        EXPECT_EQ(parser->GetDuration(), c.duration) << c.path;
+    }
+    for (const std::string& p : {origin, copy, unlinked}) std::remove(p.c_str());
+}
+
+TEST(ClipHeader, SoundDescriptorsOutOfRangeAreRefused) {
+    OpenedClip clip(FixturePath("f55-2997df"));
+    ASSERT_TRUE(clip.Validated());
+    const F65SMDKMetadataHandler& md = *clip.Parser().GetMetadataHandler();
+    const uint32_t n = md.GetSoundDescriptorCount();
+    ASSERT_GT(n, 0u);
+    std::shared_ptr<smdk::SoundDescriptor> d;
+    EXPECT_TRUE(md.GetSoundDescriptor(n - 1, d));
+    EXPECT_TRUE(d);
+    for (const uint32_t index : {n, n + 1, 0xFFFFFFFFu}) {
+        std::shared_ptr<smdk::SoundDescriptor> none;
+        EXPECT_FALSE(md.GetSoundDescriptor(index, none)) << index;
+        EXPECT_FALSE(none) << index;
+    }
+    OpenedClip silent(FixturePath("silent"));
+    ASSERT_TRUE(silent.Validated());
+    std::shared_ptr<smdk::SoundDescriptor> none;
+    EXPECT_FALSE(silent.Parser().GetMetadataHandler()->GetSoundDescriptor(0, none));
 }
 
 TEST(ClipFixtures, HeaderValuesMatchTheManifest) {

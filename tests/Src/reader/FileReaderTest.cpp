@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,28 @@ TEST(FileReader, DirectReadRefusedByTheFileSystemFallsBackToBuffered) {
     }
     ASSERT_TRUE(reader.Read(buffer, 3, 5));
     EXPECT_EQ(buffer.RawData()[4], PatternByte(7));
+    reader.Close();
+}
+
+// A file whose file system refuses O_DIRECT at open (sysfs answers EINVAL): the reader
+// opens it buffered, with sector size 1, without the forced-buffered hook, and reads it.
+TEST(FileReader, ARefusalOfDirectAtOpenGivesABufferedReader) {
+    const char* path = "/sys/kernel/notes";
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const int probe = ::open(path, O_RDONLY | O_DIRECT);
+    const bool refused = probe < 0 && errno == EINVAL;
+    if (probe >= 0) ::close(probe);
+    if (!refused || bytes.size() < 16) GTEST_SKIP() << path << " is not a readable file that refuses O_DIRECT";
+    ASSERT_FALSE(osreader::TestHooks::Buffered());
+    F65FileReader reader;
+    ASSERT_TRUE(reader.Open(path, 0));
+    EXPECT_FALSE(reader.IsDirect());
+    EXPECT_EQ(reader.SectorSize(), 1u);
+    F65EssenceBuffer buffer(16);
+    ASSERT_TRUE(reader.Read(buffer, 3, uint32_t(bytes.size() - 3)));
+    ASSERT_EQ(buffer.SizeWithKlvHeader(), bytes.size() - 3);
+    EXPECT_EQ(std::memcmp(buffer.RawData(), bytes.data() + 3, bytes.size() - 3), 0);
     reader.Close();
 }
 

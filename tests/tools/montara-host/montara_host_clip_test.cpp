@@ -113,3 +113,45 @@ TEST_F(MontaraHostClipTest, FramesBySelectorAndAsynchronously) {
         }
     }
 }
+
+// Under a process limit that leaves the module no threads to start (root is exempt, so
+// the program runs as nobody), frames come out as without it, or the run ends with 2;
+// it never aborts.
+TEST_F(MontaraHostClipTest, AThreadLimitGivesTheSameFramesOrACleanFailure) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's runtime needs threads of its own";
+#else
+    const fs::path clip = Fixture("f65-2398");
+    fs::permissions(dir, fs::perms::all);
+    const auto frames = [&](const std::string& name, const std::vector<std::string>& limit, bool async) {
+        const fs::path out = dir / name;
+        fs::create_directories(out);
+        fs::permissions(out, fs::perms::all);
+        std::vector<std::string> argv = limit;
+        for (const std::string& a : {std::string(MONTARA_HOST_PATH), std::string("--module"),
+                                     std::string(BRINDLE_MODULE_PATH), std::string("--config-home"), out.string(),
+                                     std::string("frames"), clip.string(), std::string("--from"), std::string("1"),
+                                     std::string("--count"), std::string("2"), std::string("--size"),
+                                     std::string("half"), std::string("--format"), std::string("bgrx"),
+                                     std::string("--out"), out.string()})
+            argv.push_back(a);
+        if (async) argv.push_back("--async");
+        // The leak check at exit needs a thread of its own, which the limit refuses.
+        return std::make_pair(RunProgram(argv, {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"}, out), out);
+    };
+    std::vector<std::string> drop;
+    if (geteuid() == 0) drop = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const auto [free, freeOut] = frames("free", drop, false);
+    ASSERT_EQ(free.status, 0) << free.err;
+    for (const char* nproc : {"--nproc=1", "--nproc=3"})
+        for (const bool async : {false, true}) {
+            std::vector<std::string> limit = drop;
+            limit.insert(limit.end(), {"/usr/bin/prlimit", nproc});
+            const auto [o, out] = frames(std::string("limited") + nproc + (async ? "-async" : ""), limit, async);
+            if (async && o.status == 2) continue;  // no reading thread: the importer is refused
+            ASSERT_EQ(o.status, 0) << nproc << " async " << async << ": " << o.err;
+            for (const char* name : {"frame-000001.png", "frame-000002.png"})
+                EXPECT_EQ(Slurp(out / name), Slurp(freeOut / name)) << nproc << " " << name;
+        }
+#endif
+}

@@ -112,7 +112,7 @@ TEST_F(MontaraHostTest, InfoAsJson) {
         EXPECT_EQ(a["index"], s);
         EXPECT_EQ(a["channels"], 1);
         EXPECT_EQ(a["bits"], 24);
-        EXPECT_EQ(a["samples"], 12000);
+        EXPECT_EQ(a["samples"], 120000);
     }
     EXPECT_EQ(j["time_info"]["timecode"], "01:00:00:00");
     EXPECT_EQ(j["frame_sizes"], nlohmann::json::parse("[[64,32],[32,16],[16,8],[8,4],[4,2]]"));
@@ -232,6 +232,20 @@ TEST_F(MontaraHostTest, AudioAsInterleavedFloatWav) {
         EXPECT_FLOAT_EQ(samples[2 * i], expected) << i;
         EXPECT_FLOAT_EQ(samples[2 * i + 1], -expected) << i;
     }
+}
+
+// A count past the clip's end is cut at the end; a start past it is refused.
+TEST_F(MontaraHostTest, AudioPastTheEndIsCutThere) {
+    const fs::path wav = dir / "tail.wav";
+    const Outcome o = Run({"audio", clip.string(), "--out", wav.string(), "--from", "119000", "--count", "5000"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("wrote 1000 sample(s)"), std::string::npos) << o.out;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.frames, 1000);
+    sf_close(f);
+    EXPECT_NE(Run({"audio", clip.string(), "--out", wav.string(), "--from", "120001"}).status, 0);
 }
 
 TEST_F(MontaraHostTest, PlayAndSettings) {

@@ -1,5 +1,6 @@
 // montara-host: runs the importer module on one clip the way the host editor does.
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,9 +63,11 @@ Commands:
       writes DIR/frame-NNNNNN.png, through imGetSourceVideo or the asynchronous selectors
   audio CLIP --out FILE.wav [--from S] [--count N]
       every audio stream as one float WAV, channels interleaved
-  play CLIP [--format F] [--size S] [--window W]
-      every frame through the asynchronous path, W (8) in flight; frames per second and
-      the first frame's latency
+  play CLIP [--format F] [--size S] [--window W] [--poison]
+      every frame through the asynchronous path, W (8) in flight, as an editor plays it:
+      frames per second, the first frame's latency, and the processor time of the module
+      apart from the host's frame creation; --poison fills every new host frame with poison
+      first, as the other commands do
   settings CLIP (--choose LABEL | --cancel | --dialog "SCRIPT")
       the source-settings dialog under a scripted response; old and new value, refresh
 
@@ -524,6 +527,13 @@ int Analysis(Session& s, const CommandOptions& opts) {
 
 // ---- frames and play --------------------------------------------------------------------
 
+// Processor time of every thread of the process so far.
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct FrameSpec {
     uint32_t width = 0, height = 0, format = kBgrx8;
 };
@@ -732,7 +742,12 @@ int Play(Host& host, Session& s, const CommandOptions& opts) {
     ff.Set(rec::FrameFormat::kHeight, spec.height);
     ff.Set(rec::FrameFormat::kPixelFormat, spec.format);
     const uint64_t count = v.frames();
+    // An editor's frames are not poisoned: filling them costs the host about as much
+    // memory traffic as the module's own conversion.
+    host.SetFramePoison(opts.Has("--poison"));
     AsyncReader reader(s, video, ff, nullptr);
+    const uint64_t hostCpuBefore = host.GetCounters().frameSuiteCpuNanoseconds;
+    const double cpuBefore = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     double firstLatency = 0;
     uint64_t queued = 0;
@@ -750,9 +765,15 @@ int Play(Host& host, Session& s, const CommandOptions& opts) {
     }
     reader.Close();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    const double hostCpu = double(host.GetCounters().frameSuiteCpuNanoseconds - hostCpuBefore) / 1e9;
+    host.SetFramePoison(true);
     std::printf("played %llu frame(s) of %ux%u '%s' in %.3f s: %.2f frames per second; first frame after %.1f ms\n",
                 (unsigned long long)count, spec.width, spec.height, FourCCText(spec.format, true).c_str(), seconds,
                 seconds > 0 ? double(count) / seconds : 0.0, firstLatency * 1000.0);
+    std::printf("processor time: module %.3f s (%.1f ms a frame), host frame creation and disposal %.3f s%s\n",
+                cpu - hostCpu, count > 0 ? (cpu - hostCpu) * 1000.0 / double(count) : 0.0, hostCpu,
+                opts.Has("--poison") ? " (with poison)" : "");
     const hostsim::Counters c = host.GetCounters();
     std::printf("host frames: %llu in fresh buffers, %llu in reused ones\n",
                 (unsigned long long)c.frameBuffersAllocated, (unsigned long long)c.frameBuffersReused);
@@ -769,8 +790,9 @@ int Audio(Session& s, const CommandOptions& opts) {
     if (streams.empty()) throw Failure{2, "the clip has no audio stream"};
     const uint64_t total = streams[0].samples;
     if (from > total) Usage("--from lies beyond the clip's " + std::to_string(total) + " samples");
-    const uint64_t count =
-        opts.Has("--count") ? ParseUnsigned(opts.Get("--count"), "--count") : total - from;
+    // The module delivers nothing past the clip's end: a longer count is cut there.
+    const uint64_t asked = opts.Has("--count") ? ParseUnsigned(opts.Get("--count"), "--count") : total - from;
+    const uint64_t count = std::min(asked, total - from);
     std::vector<std::vector<float>> samples(streams.size(), std::vector<float>(count));
     constexpr uint64_t kChunk = 48000;
     for (size_t c = 0; c < streams.size(); ++c) {
@@ -798,7 +820,9 @@ int Audio(Session& s, const CommandOptions& opts) {
     std::string error;
     if (!montara::WriteWav(out, samples, int(streams[0].sampleRate), &error)) throw Failure{2, error};
     std::cout << "wrote " << count << " sample(s) of " << streams.size() << " channel(s) at " << streams[0].sampleRate
-              << " Hz into " << out << "\n";
+              << " Hz into " << out;
+    if (count < asked) std::cout << " (" << asked << " asked; the clip ends after sample " << total << ")";
+    std::cout << "\n";
     return 0;
 }
 
@@ -959,7 +983,7 @@ int Run(int argc, char** argv) {
             rest, std::vector<std::string>{"--from", "--count", "--format", "--colour-space", "--size", "--out"},
             std::vector<std::string>{"--async"});
     if (command == "audio") opts = std::make_unique<CommandOptions>(rest, std::vector<std::string>{"--out", "--from", "--count"}, std::vector<std::string>{});
-    if (command == "play") opts = std::make_unique<CommandOptions>(rest, std::vector<std::string>{"--format", "--size", "--window"}, std::vector<std::string>{});
+    if (command == "play") opts = std::make_unique<CommandOptions>(rest, std::vector<std::string>{"--format", "--size", "--window"}, std::vector<std::string>{"--poison"});
     if (command == "settings")
         opts = std::make_unique<CommandOptions>(rest, std::vector<std::string>{"--choose", "--dialog"},
                                                 std::vector<std::string>{"--cancel"});

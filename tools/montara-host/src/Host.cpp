@@ -166,6 +166,11 @@ void Host::SetRowPadding(uint32_t bytes) {
     mState->rowPadding = bytes;
 }
 
+void Host::SetFramePoison(bool on) {
+    std::lock_guard lock(mState->mu);
+    mState->framePoison = on;
+}
+
 void Host::SetFrameCache(size_t maxBuffers, uint64_t maxBytes) {
     std::vector<FrameCache::Entry> evicted;
     {
@@ -459,7 +464,9 @@ void Host::ClearFailures() {
 
 Counters Host::GetCounters() const {
     std::lock_guard lock(mState->mu);
-    return mState->counters;
+    Counters c = mState->counters;
+    c.frameSuiteCpuNanoseconds = mState->frameSuiteCpuNs.load();
+    return c;
 }
 
 void Host::AddFault(std::string text) {

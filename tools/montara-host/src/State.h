@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,8 @@ struct Host::State {
     uint32_t minor = 0;
     int64_t ticks = kDefaultTicksPerSecond;
     uint32_t rowPadding = 0;
+    bool framePoison = true;
+    std::atomic<uint64_t> frameSuiteCpuNs{0};
     bool mainWindow = true;
 
     Counters counters;

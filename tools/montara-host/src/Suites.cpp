@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include <sanitizer/asan_interface.h>
@@ -22,6 +23,22 @@ const SuiteId kTableIds[kTabCount] = {
 };
 
 namespace {
+
+// Adds the calling thread's processor time over its life to the frame-suite total.
+class ThreadCpuTimer {
+public:
+    explicit ThreadCpuTimer(Host::State& s) : s_(s), start_(Now()) {}
+    ~ThreadCpuTimer() { s_.frameSuiteCpuNs.fetch_add(Now() - start_, std::memory_order_relaxed); }
+
+private:
+    static uint64_t Now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+    }
+    Host::State& s_;
+    uint64_t start_;
+};
 
 std::string FrameName(uint64_t handle) {
     char buf[32];
@@ -155,6 +172,7 @@ int32_t AppInfoGet(uint32_t item, uint32_t* out2) {
 
 int32_t MPixCreate(FrameHandle* frame, uint32_t /*accessMode*/, uint32_t format, const HostRect* bounds) {
     Host::State& s = CurrentState();
+    const ThreadCpuTimer timer(s);
     int32_t code;
     if (s.Enter(kTabCreator, kMPixCreate, &code)) return code;
     if (!frame || !bounds) return kHostBadArgument;
@@ -166,8 +184,10 @@ int32_t MPixCreate(FrameHandle* frame, uint32_t /*accessMode*/, uint32_t format,
     FrameData f;
     f.format = format;
     f.bounds = *bounds;
+    bool poison = true;
     {
         std::lock_guard lock(s.mu);
+        poison = s.framePoison;
         const uint32_t padding = format == kBgrx16 ? 0 : s.rowPadding;
         f.rowBytes = int32_t(w * bpp + padding);
         f.size = uint64_t(f.rowBytes) * uint64_t(h);
@@ -177,12 +197,18 @@ int32_t MPixCreate(FrameHandle* frame, uint32_t /*accessMode*/, uint32_t format,
     const bool reused = f.mem != nullptr;
     if (!reused) f.mem = static_cast<uint8_t*>(std::aligned_alloc(64, f.alloc));
     if (!f.mem) return kHostOutOfMemory;
-    // A reused buffer too: pixels the module never writes must read as poison.
-    std::memset(f.mem, kPoison, f.alloc);
+    // A reused buffer too: pixels the module never writes must read as poison. The guard
+    // after them is set always.
+    if (poison)
+        std::memset(f.mem, kPoison, f.alloc);
+    else
+        std::memset(f.mem + f.size, kPoison, f.alloc - f.size);
     std::lock_guard lock(s.mu);
     uint64_t handle = kFrameHandleBase | s.nextFrame++;
     s.frames[handle] = f;
-    ++s.counters.frames[format].created;
+    FrameCounts& counts = s.counters.frames[format];
+    ++counts.created;
+    counts.largestBytes = std::max(counts.largestBytes, f.size);
     ++(reused ? s.counters.frameBuffersReused : s.counters.frameBuffersAllocated);
     *frame = handle;
     return kSuiteOk;
@@ -192,6 +218,7 @@ int32_t MPixCreate(FrameHandle* frame, uint32_t /*accessMode*/, uint32_t format,
 
 int32_t MPixDispose(FrameHandle frame) {
     Host::State& s = CurrentState();
+    const ThreadCpuTimer timer(s);
     int32_t code;
     if (s.Enter(kTabMPix, kMPixDispose, &code)) return code;
     return DisposeFrameData(s, frame, "Montara MPix Suite Dispose");

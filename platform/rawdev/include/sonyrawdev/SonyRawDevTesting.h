@@ -27,6 +27,10 @@ SONYRAWDEV_EXPORT void ResetCounters();
 // The 464 bytes last given to getAttribute or initialize (zeros before any call).
 SONYRAWDEV_EXPORT std::array<uint8_t, 464> LastSettings(Op op);
 
+// A failure code that makes the call throw std::bad_alloc instead of answering, as the
+// library does when its own allocation fails.
+inline constexpr int32_t kThrowBadAlloc = int32_t(0x8000BAD0u);
+
 // The next `times` calls of op answer code without doing anything.
 SONYRAWDEV_EXPORT void FailNext(Op op, uint32_t times, int32_t code);
 SONYRAWDEV_EXPORT void FailAlways(Op op, int32_t code);

@@ -19,7 +19,7 @@ using namespace hostapi;
 namespace {
 
 constexpr uint32_t kWidth = 64, kHeight = 32, kRate = 24, kFrames = 6;
-constexpr uint64_t kSamples = 12000;
+constexpr uint64_t kSamples = 120000;
 
 const void* gSuites = nullptr;
 

@@ -53,6 +53,7 @@ enum class FailWhen {
 struct FrameCounts {
     uint64_t created = 0;
     uint64_t disposed = 0;
+    uint64_t largestBytes = 0;  // pixel bytes of the largest frame created
     uint64_t live() const { return created - disposed; }
 };
 
@@ -71,6 +72,7 @@ struct Counters {
     std::vector<uint64_t> refreshes;        // file values, in call order
     uint64_t hostErrors = 0;                // errors the module raised through zelcore
     std::vector<std::string> faults;        // misuse the host noticed
+    uint64_t frameSuiteCpuNanoseconds = 0;  // processor time inside frame creation and disposal, all threads
 
     uint64_t Acquires(hostapi::SuiteId s) const;
     uint64_t Releases(hostapi::SuiteId s) const;
@@ -133,6 +135,10 @@ public:
     // Bounds of the cache of released frame buffers (0 buffers: every frame fresh); buffers
     // beyond them are freed at once, oldest first.
     void SetFrameCache(size_t maxBuffers, uint64_t maxBytes);
+    // Whether a created frame's pixels start as poison (the default, so that pixels the
+    // module never writes show); off, an editor's frames: only the guard after them is
+    // set, and a fresh buffer's pages are not touched.
+    void SetFramePoison(bool on);
     void SetMainWindow(bool present);
     uint32_t hostMajor() const;
     uint32_t hostMinor() const;

@@ -51,14 +51,6 @@ struct WorkerHooks {
     }
 } gWorkerHooks;
 
-// An instance borrowed for one selector; back in the pool on every path.
-struct Borrowed {
-    F65DecoderPtr decoder = TheDecoderPool().Acquire();
-    ~Borrowed() {
-        if (decoder) TheDecoderPool().Release(std::move(decoder));
-    }
-};
-
 // Configures a borrowed instance for the clip unless it already serves it; false when the
 // clip's metadata cannot be copied.
 bool ServeClip(F65Decoder& decoder, const SMDKParser& parser, uint32_t clipId) {
@@ -76,16 +68,16 @@ bool ServeClip(F65Decoder& decoder, const SMDKParser& parser, uint32_t clipId) {
 
 int32_t HandleGetPreferredFrameSize(void*, void* param1, void*) {
     namespace r = rec::FrameSize;
-    Borrowed borrowed;
-    if (!borrowed.decoder) return kFailed;
+    BorrowedDecoder borrowed(TheDecoderPool());
+    if (!borrowed) return kFailed;
     const int32_t index = Read(param1, r::kIndex);
     if (index < 0 || index > 4) return kOutOfRange;
     // The sizes depend on the clip's camera and frame size: those of the clip just described.
     const uint32_t clipId = LastDescribedClip();
     const boost::shared_ptr<SMDKParser> parser = SMDKParserRegistry::GetParser(clipId);
-    if (parser && parser->GetMetadataHandler()) ServeClip(*borrowed.decoder, *parser, clipId);
+    if (parser && parser->GetMetadataHandler()) ServeClip(*borrowed, *parser, clipId);
     FrameSizeMode mode;
-    borrowed.decoder->GetFrameSize(uint32_t(index), &mode);
+    borrowed->GetFrameSize(uint32_t(index), &mode);
     Write(param1, r::kWidth, mode.width);
     Write(param1, r::kHeight, mode.height);
     return index == 4 ? kOk : kMoreSizes;
@@ -97,6 +89,8 @@ int32_t HandleCreateAsyncImporter(void*, void* param1, void*) {
     if (record == nullptr) return kFailed;
     const boost::shared_ptr<SMDKParser> parser = SMDKParserRegistry::GetParser(record->clipId);
     if (!parser) return kFailed;
+    // Without a worker (none could be started) no request would ever develop.
+    if (RequestManager::Instance().WorkerCount() == 0) return kFailed;
     Write(param1, r::kEntry, ModuleAsyncEntry());
     AsyncImporter* importer = HostNew<AsyncImporter>(parser, record->clipId);
     if (importer == nullptr) return kFailed;
@@ -122,9 +116,9 @@ int32_t HandleGetSourceVideo(void*, void*, void* param2) {
     if (!parser || !parser->GetMetadataHandler() || format == nullptr) return kFailed;
     const uint32_t frame = TimeToFrame(record, Read(param2, r::kTime));
 
-    Borrowed borrowed;
-    if (!borrowed.decoder) return kFailed;
-    F65Decoder& decoder = *borrowed.decoder;
+    BorrowedDecoder borrowed(TheDecoderPool());
+    if (!borrowed) return kFailed;
+    F65Decoder& decoder = *borrowed;
     if (!ServeClip(decoder, *parser, record->clipId)) return kFailed;
 
     F65EssenceBuffer element(16);

@@ -8,6 +8,26 @@
 
 #include "DecoderPool.h"
 #include "HostSuites.h"
+#include "LockTrace.h"
+
+namespace {
+
+// Lock and unlock with a trace line before and after (nothing when the trace is off).
+template <class Mutex>
+void TracedLock(Mutex& m, const char* name, const char* function) {
+    TraceLock(LockOperation::lock, false, name, function);
+    m.lock();
+    TraceLock(LockOperation::lock, true, name, function);
+}
+
+template <class Mutex>
+void TracedUnlock(Mutex& m, const char* name, const char* function) {
+    TraceLock(LockOperation::unlock, false, name, function);
+    m.unlock();
+    TraceLock(LockOperation::unlock, true, name, function);
+}
+
+}  // namespace
 
 FinishedFrame MakeRequestKey(uint32_t clipId, uint32_t frame, uint32_t width, uint32_t height, uint32_t pixelFormat,
                              uint64_t handle, uint32_t colorSpace) {
@@ -41,9 +61,11 @@ void RequestManager::StartWorkers(uint32_t count) {
             break;  // fewer workers; the ones started serve every request
         }
     }
+    workerCount_ = uint32_t(workers_.size());
 }
 
 void RequestManager::StopWorkers() {
+    workerCount_ = 0;
     {
         // Cleared and signalled under the mutex the workers wait with: none can miss it.
         boost::lock_guard<boost::mutex> lock(workMutex_);
@@ -87,9 +109,13 @@ bool RequestManager::IsRegistered(uint32_t clipId) {
 
 void RequestManager::AddStagedRequest(const FrameRequest& request) { staging_.push_back(request); }
 
-void RequestManager::LockWork() { workMutex_.lock(); }
-void RequestManager::UnlockWork() { workMutex_.unlock(); }
-void RequestManager::WakeWorker() { workAvailable_.notify_one(); }
+void RequestManager::LockWork() { TracedLock(workMutex_, "work", "LockWork"); }
+void RequestManager::UnlockWork() { TracedUnlock(workMutex_, "work", "UnlockWork"); }
+void RequestManager::WakeWorker() {
+    TraceLock(LockOperation::notify, false, "workAvail", "WakeWorker");
+    workAvailable_.notify_one();
+    TraceLock(LockOperation::notify, true, "workAvail", "WakeWorker");
+}
 
 bool RequestManager::PromoteStagedRequest(const RequestKey& key, const void* owner) {
     const RequestMatch match{1, key, owner};
@@ -157,19 +183,19 @@ void RequestManager::FlushImporter(uint32_t clipId, const void* owner) {
 }
 
 void RequestManager::LockAll() {
-    finishedMutex_.lock();
-    workMutex_.lock();
-    stagingMutex_.lock();
+    TracedLock(finishedMutex_, "finished", "LockAll");
+    TracedLock(workMutex_, "work", "LockAll");
+    TracedLock(stagingMutex_, "staging", "LockAll");
 }
 
 void RequestManager::UnlockAll() {
-    stagingMutex_.unlock();
-    workMutex_.unlock();
-    finishedMutex_.unlock();
+    TracedUnlock(stagingMutex_, "staging", "UnlockAll");
+    TracedUnlock(workMutex_, "work", "UnlockAll");
+    TracedUnlock(finishedMutex_, "finished", "UnlockAll");
 }
 
-void RequestManager::LockStaging() { stagingMutex_.lock(); }
-void RequestManager::UnlockStaging() { stagingMutex_.unlock(); }
+void RequestManager::LockStaging() { TracedLock(stagingMutex_, "staging", "LockStaging"); }
+void RequestManager::UnlockStaging() { TracedUnlock(stagingMutex_, "staging", "UnlockStaging"); }
 
 uint64_t RequestManager::NextSerial() { return ++serial_; }
 
@@ -220,12 +246,14 @@ void RequestManager::WorkerThread() {
         if (next == nullptr) {
             // The running flag is tested under this mutex before every wait, and
             // StopWorkers signals under it: no wake-up is lost.
+            TraceLock(LockOperation::wait, false, "workAvail", "WorkerThread");
             if (retry) {
                 const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(*retry - now).count() + 1;
                 workAvailable_.wait_for(lock, boost::chrono::microseconds(wait));
             } else {
                 workAvailable_.wait(lock);
             }
+            TraceLock(LockOperation::wait, true, "workAvail", "WorkerThread");
             continue;
         }
         next->inProgress = 1;
@@ -244,8 +272,7 @@ void RequestManager::WorkerThread() {
 void RequestManager::ProcessRequest(FrameRequest request) {
     FinishedFrame finished = MakeRequestKey(request.clipId, request.frame, request.width, request.height,
                                             request.pixelFormat, 0, request.colorSpace);
-    DecoderPool& pool = TheDecoderPool();
-    F65DecoderPtr decoder = pool.Acquire();
+    BorrowedDecoder decoder(TheDecoderPool());
     if (!decoder) {
         ReleaseRequest(request);
         return;
@@ -269,8 +296,7 @@ void RequestManager::ProcessRequest(FrameRequest request) {
     uint32_t result = 2;
     if (configured && decoder->SetColorSpace(request.colorSpace))
         result = decoder->DecodeFrame(request.element, &finished);
-    pool.Release(decoder);
-    decoder.reset();
+    decoder.Return();
     if (result == 0)
         CompleteRequest(finished, request);
     else

@@ -169,9 +169,11 @@ void BM_RowInCache(benchmark::State& state) {
 BENCHMARK(BM_RowInCache<false>)->Name("BM_RowInCache")->ArgName("smooth")->Arg(0)->Arg(1);
 BENCHMARK(BM_RowInCache<true>)->Name("BM_RowInCachePortable")->ArgName("smooth")->Arg(0)->Arg(1);
 
+// An editor's host: its frames are not poisoned.
 hostsim::Host& TheHost() {
     static hostsim::Host host;
     HostSuites::SetSuitesRecord(host.SuitesRecord());
+    host.SetFramePoison(false);
     return host;
 }
 

@@ -113,5 +113,9 @@ private:
 // Deleter of pooled instances: destructor, then HostSuites::Free.
 void DestroyF65Decoder(F65Decoder* decoder);
 
-// After a failed library call: fetches the instance's error text (kept nowhere).
+// After a failed library call named operation: fetches the instance's error text into
+// a 256-byte buffer. Neither the text nor the name goes any further (not shown, not
+// logged): the host has no channel for it.
+void QuerySonyRawDevErrorText(const char* operation, SonyRawDev* instance);
+// The same for a failure answered with code (the code is not kept either).
 void ReportSonyRawDevError(const char* operation, SonyRawDev* instance, uint32_t code);

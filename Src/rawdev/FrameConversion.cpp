@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -48,9 +50,14 @@ void ForRows(uint32_t rows, uint64_t bytesPerRow, Fn&& fn) {
             fn(slot, b, std::min(rows, b + piece));
         }
     };
+    // Helpers are a bonus: when the process may not start one (a thread limit, no memory),
+    // the threads already running and the calling thread share the rows.
     std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    try {
+        pool.reserve(threads - 1);
+        for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
+    } catch (const std::exception&) {
+    }
     work(0);
     for (std::thread& th : pool) th.join();
 }
@@ -60,6 +67,31 @@ uint32_t RowThreads(uint32_t rows, uint64_t bytesPerRow) {
     const uint64_t total = uint64_t(rows) * bytesPerRow;
     const uint32_t threads = uint32_t(std::min<uint64_t>(hw, std::max<uint64_t>(1, total / (1u << 20))));
     return std::min(threads, std::max(1u, rows));
+}
+
+// How a frame's rows go through the intermediate frame: each thread converts a band of
+// rows at a time and hands it to the host converter at once. Nothing reads the
+// intermediate frame afterwards, so a large frame's threads each keep reusing one band
+// of it (the float rows stay in the cache and never travel to memory), and the frame
+// needs only a band per thread. A small frame uses its own rows.
+struct RowPlan {
+    uint32_t band = 1;
+    bool reuse = false;
+    uint32_t intermediateRows = 0;
+};
+
+RowPlan PlanRows(uint32_t width, uint32_t height) {
+    RowPlan plan;
+    if (width == 0 || height == 0) {
+        plan.intermediateRows = height;
+        return plan;
+    }
+    const uint64_t bytesPerRow = uint64_t(width) * 28;
+    plan.band = std::max(1u, uint32_t((256u << 10) / (uint64_t(width) * 16)));
+    const uint64_t bands = uint64_t(RowThreads(height, bytesPerRow)) * plan.band;
+    plan.reuse = bands <= height;
+    plan.intermediateRows = plan.reuse ? uint32_t(bands) : height;
+    return plan;
 }
 
 // Copies n bytes with streaming stores where the destination is aligned for them: a
@@ -97,7 +129,19 @@ void StreamRows(const uint8_t* src, int32_t srcRowBytes, uint8_t* dst, int32_t d
 // All but one of the processors: the tone-table lookups bound the conversion, so it
 // gains from every core. The two pooled instances may convert at once and then share
 // them; their frames per second measured no lower than with half the processors each.
-uint32_t ConversionThreads() { return std::max(2u, std::thread::hardware_concurrency()) - 1; }
+uint32_t ConversionThreads() {
+    // The processors this process may run on (a host pinned to some cores gets no more
+    // threads than it has cores).
+    static const uint32_t processors = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return uint32_t(CPU_COUNT(&set));
+        return std::thread::hardware_concurrency();
+    }();
+    return std::max(2u, processors) - 1;
+}
+
+uint32_t IntermediateRows(uint32_t width, uint32_t height) { return PlanRows(width, height).intermediateRows; }
 
 ConversionLevels ConversionLevels::From(const uint8_t* levels, float exposureIndex, float isoSensitivity) {
     ConversionLevels l;
@@ -321,16 +365,13 @@ int32_t ConvertRows(const uint16_t* source, int32_t sourceRowBytes, float* inter
     if (height == 0 || width == 0)
         return PXR_Convert(intermediate, intermediateRowBytes, from, destination, destinationRowBytes, to, width, height,
                            4);
-    // Each thread converts a band of rows into the intermediate frame and hands the band
-    // to the host converter at once. Nothing reads the intermediate frame afterwards, so
-    // each thread keeps using the same band of it: the float rows stay in the cache and
-    // never travel to memory. Small frames use their own rows.
     const uint8_t* src = reinterpret_cast<const uint8_t*>(source);
     uint8_t* mid = reinterpret_cast<uint8_t*>(intermediate);
     uint8_t* dst = static_cast<uint8_t*>(destination);
     const uint64_t bytesPerRow = uint64_t(width) * 28;
-    const uint32_t band = std::max(1u, uint32_t((256u << 10) / (uint64_t(width) * 16)));
-    const bool reuse = uint64_t(RowThreads(height, bytesPerRow)) * band <= height;
+    const RowPlan plan = PlanRows(width, height);
+    const uint32_t band = plan.band;
+    const bool reuse = plan.reuse;
     // Float to float is the converter's plain row copy: done here with streaming stores
     // when the arguments are ones it accepts (otherwise it answers for them).
     const size_t rowSize = size_t(width) * 16;
@@ -367,15 +408,18 @@ uint32_t ConvertDecodedFrame(const uint16_t* source, int32_t sourceRowBytes, uin
     const ConversionLevels l = ConversionLevels::From(levels, exposureIndex, isoSensitivity);
     if (l.toneTable == nullptr) return 2;
 
+    // The intermediate frame holds only the rows the conversion uses at once (a band per
+    // thread for a large frame): the rest of a full-size one would be created for nothing.
+    const uint32_t rows = IntermediateRows(width, height);
     hostapi::FrameHandle frame = 0;
-    const hostapi::HostRect bounds{0, 0, int32_t(width), int32_t(height)};
+    const hostapi::HostRect bounds{0, 0, int32_t(width), int32_t(rows)};
     if (HostSuites::CreateMPix(&frame, 2, kPixelFormatBgrx32f, &bounds) != 0) return 2;
     void* pixels = nullptr;
     int32_t rowBytes = 0;
     uint64_t size = 0;
     if (HostSuites::GetMPixPixels(frame, 2, &pixels) != 0 || HostSuites::GetMPixRowBytes(frame, &rowBytes) != 0 ||
         HostSuites::GetMPixSize(frame, &size) != 0 || pixels == nullptr ||
-        (height != 0 && (int64_t(rowBytes) < int64_t(width) * 16 || size < uint64_t(rowBytes) * height))) {
+        (rows != 0 && (int64_t(rowBytes) < int64_t(width) * 16 || size < uint64_t(rowBytes) * rows))) {
         HostSuites::DisposeMPix(frame);
         return 2;
     }

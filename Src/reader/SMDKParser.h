@@ -59,6 +59,9 @@ public:
     // Audio, from the first sound descriptor's rate and the measured cadence.
     uint32_t GetSamplesPer5() const;
     int64_t GetAudioSampleCount() const;
+    // False when the clip's sample count, or its bytes over all channels, would not fit
+    // 63 bits (a header duration can be anything up to 2^63 - 1).
+    bool AudioExtentFits() const;
     void SampleToFrame(uint64_t sample, uint64_t& frame, uint64_t& offsetInFrame) const;
     uint32_t GetSamplesPerFrame(uint64_t frame) const { return samplesPerFrame_[frame % 5]; }
     uint32_t GetSoundElementCount() const;

@@ -19,6 +19,7 @@
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
 
+#include "ColorSpacePreference.h"
 #include "F65EssenceBuffer.h"
 #include "FinishedFrame.h"
 
@@ -31,7 +32,7 @@ struct FrameRequest {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t pixelFormat = 0x78726762;  // 'bgrx'
-    uint32_t colorSpace = 0;
+    uint32_t colorSpace = ColorSpacePreference;
     uint8_t inProgress = 0;
     // Which queued request this is: a worker's result or failure belongs to exactly the
     // request it took, never to a later one with the same key.
@@ -88,7 +89,8 @@ public:
 
     void StartWorkers(uint32_t count);
     void StopWorkers();
-    uint32_t WorkerCount() const { return static_cast<uint32_t>(workers_.size()); }
+    // Workers running (readable from any thread).
+    uint32_t WorkerCount() const { return workerCount_.load(); }
 
     // Several importers may register one clip; the clip stays registered while any does.
     void RegisterImporter(uint32_t clipId, ImporterFormatData* data);
@@ -160,6 +162,7 @@ private:
     boost::mutex clipsMutex_;
     bool running_ = false;  // guarded by the work mutex
     std::vector<boost::thread*> workers_;
+    std::atomic<uint32_t> workerCount_{0};
     boost::condition_variable workAvailable_;  // with the work mutex
     std::atomic<uint64_t> serial_{0};
 };

@@ -52,8 +52,12 @@ bool ConvertRowFusedWith(RowVectors vectors, const uint16_t* source, float* row,
 
 // The threads a large frame's conversion uses.
 uint32_t ConversionThreads();
+// Rows of the intermediate frame ConvertRows needs for a width x height frame: a band
+// per thread for a large frame, every row for a small one.
+uint32_t IntermediateRows(uint32_t width, uint32_t height);
 
-// Steps 3 to 7 of the conversion over the given intermediate frame: rows in parallel,
+// Steps 3 to 7 of the conversion over the given intermediate frame (at least
+// IntermediateRows rows): rows in parallel,
 // each band converted and handed to the host converter in turn (a float destination gets
 // the converter's row copy made here, with streaming stores). The converter's result.
 int32_t ConvertRows(const uint16_t* source, int32_t sourceRowBytes, float* intermediate, int32_t intermediateRowBytes,

@@ -201,6 +201,8 @@ bool OpenClipReader(SMDKParser& parser, const char* path, uint32_t clipId) {
     // A negative duration would count frames and samples backwards.
     if (parser.GetDuration() < 0) return false;
     if (!parser.MeasureAudioCadence(clipId, path)) return false;
+    // A huge duration would overflow every later sample count and byte position.
+    if (!parser.AudioExtentFits()) return false;
     parser.CloseStream();
     return true;
 }

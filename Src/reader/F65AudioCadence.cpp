@@ -1,5 +1,7 @@
 // Audio cadence of a clip: samples per frame over five frames, and the mapping
 // between sample positions and frames.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include <smdk/metadata.h>
@@ -85,13 +87,35 @@ bool SMDKParser::MeasureAudioCadence(uint32_t /*clipId*/, const char* path) {
     return ok;
 }
 
-int64_t SMDKParser::GetAudioSampleCount() const {
-    const int64_t duration = GetDuration();
+namespace {
+
+// Samples of `duration` frames, in 128 bits: nothing here can overflow.
+__int128 SampleCount(int64_t duration, uint32_t per5, const uint32_t (&perFrame)[5]) {
+    if (duration <= 0) return 0;
     const int64_t q = duration / 5;
     const int64_t r = duration - 5 * q;
-    int64_t total = static_cast<int64_t>(GetSamplesPer5()) * q;
-    for (int64_t i = 0; i < r; ++i) total += samplesPerFrame_[i];
+    __int128 total = __int128(per5) * q;
+    for (int64_t i = 0; i < r; ++i) total += perFrame[i];
     return total;
+}
+
+}  // namespace
+
+int64_t SMDKParser::GetAudioSampleCount() const {
+    const __int128 total = SampleCount(GetDuration(), GetSamplesPer5(), samplesPerFrame_);
+    // Validation refuses clips beyond 63 bits; a parser never validated saturates.
+    return total > INT64_MAX ? INT64_MAX : int64_t(total);
+}
+
+bool SMDKParser::AudioExtentFits() const {
+    if (!metadataHandler_) return false;
+    const uint32_t channels = metadataHandler_->GetSoundDescriptorCount();
+    if (channels == 0) return true;
+    std::shared_ptr<smdk::SoundDescriptor> sound;
+    if (!metadataHandler_->GetSoundDescriptor(0, sound) || !sound) return false;
+    const uint32_t bytesPerSample = std::max(1u, sound->GetQuantizationBits() / 8);
+    const __int128 samples = SampleCount(GetDuration(), GetSamplesPer5(), samplesPerFrame_);
+    return samples <= INT64_MAX && samples * bytesPerSample * channels <= INT64_MAX;
 }
 
 void SMDKParser::SampleToFrame(uint64_t sample, uint64_t& frame, uint64_t& offsetInFrame) const {

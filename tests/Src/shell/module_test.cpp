@@ -266,10 +266,7 @@ TEST(ModuleStatics, ConstructedInOrderAndDestroyedInReverse) {
     std::vector<std::string> events;
     for (std::string line; std::getline(in, line);) events.push_back(line);
     fs::remove(trace);
-    std::vector<std::string> order = {"DecoderPool",
-#if BRINDLE_WITH_READER_STATICS
-                                      "SMDKParserRegistry", "F65AudioBlockCache",
-#endif
+    std::vector<std::string> order = {"DecoderPool", "SMDKParserRegistry", "F65AudioBlockCache",
                                       "DialogStrings", "RequestManager", "ChannelLayouts", "SuiteCache"};
     std::vector<std::string> expected;
     for (const std::string& name : order) expected.push_back("+" + name);

@@ -11,9 +11,11 @@ const smdk::UL kRawCodingF65 = {0x06, 0x0E, 0x2B, 0x34, 0x04, 0x01, 0x01, 0x06,
 const smdk::UL kRawCodingF55 = {0x06, 0x0E, 0x2B, 0x34, 0x04, 0x01, 0x01, 0x06,
                                 0x0E, 0x06, 0x04, 0x01, 0x02, 0x04, 0x02, 0x01};
 
-bool First14Equal(const smdk::UL& a, const smdk::UL& b) {
+// The first 14 bytes, except byte 7: the version byte of a universal label never tells
+// two codings apart.
+bool CodingLabelsMatch(const smdk::UL& a, const smdk::UL& b) {
     for (int i = 0; i < 14; ++i)
-        if (a[i] != b[i]) return false;
+        if (i != 7 && a[i] != b[i]) return false;
     return true;
 }
 
@@ -69,9 +71,9 @@ void F65SMDKMetadataHandler::OnHeaderMetadata(std::shared_ptr<smdk::MetadataRoot
     if (picture) {
         editRate_ = picture->GetSampleRate();
         const smdk::UL coding = picture->GetPictureEssenceCoding();
-        if (First14Equal(coding, kRawCodingF65))
+        if (CodingLabelsMatch(coding, kRawCodingF65))
             rawCodingF65_ = 1;
-        else if (First14Equal(coding, kRawCodingF55))
+        else if (CodingLabelsMatch(coding, kRawCodingF55))
             rawCodingF55_ = 1;
         aspectRatio_ = picture->GetAspectRatio();
         displayWidth_ = picture->GetDisplayWidth();

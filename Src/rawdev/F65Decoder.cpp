@@ -40,10 +40,14 @@ uint32_t CameraCodeFor(uint32_t model, bool highFrameRate, bool is2048x1080) {
     }
 }
 
-void ReportSonyRawDevError(const char* /*operation*/, SonyRawDev* instance, uint32_t /*code*/) {
-    if (instance == nullptr) return;
+void QuerySonyRawDevErrorText(const char* /*operation*/, SonyRawDev* instance) {
+    if (instance == nullptr || instance->ops == nullptr) return;
     char text[256] = {};
     instance->ops->getErrorText(instance, text, sizeof text);
+}
+
+void ReportSonyRawDevError(const char* operation, SonyRawDev* instance, uint32_t /*code*/) {
+    QuerySonyRawDevErrorText(operation, instance);
 }
 
 void DestroyF65Decoder(F65Decoder* decoder) {

@@ -88,14 +88,6 @@ private:
     bool ended_ = false;
 };
 
-// An instance borrowed for the call; back in the pool on every path.
-struct BorrowedDecoder {
-    F65DecoderPtr decoder = TheDecoderPool().Acquire();
-    ~BorrowedDecoder() {
-        if (decoder) TheDecoderPool().Release(std::move(decoder));
-    }
-};
-
 uint16_t SettingsU16(const uint8_t* settings, uint32_t offset) {
     uint32_t value = 0;
     std::memcpy(&value, settings + offset, sizeof value);
@@ -155,9 +147,9 @@ int32_t HandleAnalysis(void*, void*, void* param2) {
     if (!parser || !parser->GetMetadataHandler()) return kFailed;
     const F65SMDKMetadataHandler& header = *parser->GetMetadataHandler();
 
-    BorrowedDecoder borrowed;
-    if (!borrowed.decoder) return kFailed;
-    F65Decoder& decoder = *borrowed.decoder;
+    BorrowedDecoder borrowed(TheDecoderPool());
+    if (!borrowed) return kFailed;
+    F65Decoder& decoder = *borrowed;
 
     // The defaults stand (every flag clear) unless the clip's record can be copied.
     F65AcquisitionMetadata* metadata = HostNew<F65AcquisitionMetadata>();

@@ -30,6 +30,12 @@ F65DecoderPtr MakeDecoder(uint32_t deviceKind, bool& failed) {
 }  // namespace
 
 bool DecoderPool::Create(bool processorMode) {
+    {
+        // Release must not allocate: it runs in unwinding.
+        std::lock_guard<PoolMutex> lock(mutex_);
+        free_.reserve(free_.size() + count_);
+        members_.reserve(members_.size() + count_);
+    }
     F65Decoder probe(0);
     const uint32_t deviceKind = probe.Initialize(0, processorMode);
     for (uint32_t i = 0; i < count_; ++i) {
@@ -63,7 +69,7 @@ F65DecoderPtr DecoderPool::Acquire() {
     return decoder;
 }
 
-void DecoderPool::Release(F65DecoderPtr instance) {
+void DecoderPool::Release(F65DecoderPtr instance) noexcept {
     if (!instance) return;
     std::lock_guard<PoolMutex> lock(mutex_);
     // Instances lent before the pool was emptied are not taken back.

@@ -221,6 +221,34 @@ TEST_F(ModuleClipTest, MontaraHostAudioWritesAWavThatFfprobeReads) {
     }
 }
 
+// A count past the clip's end is cut at the end, and the WAV holds only the clip's own
+// samples (FFmpeg's decode of its tail); a start past the end is refused.
+TEST_F(ModuleClipTest, MontaraHostAudioStopsAtTheClipsEnd) {
+    const std::string name = "f55-2997df";
+    const nlohmann::json m = ManifestOf(name);
+    const uint32_t channels = m["audio"]["channels"].get<uint32_t>();
+    const uint64_t total = m["audio"]["total_samples"].get<uint64_t>();
+    const uint64_t from = total - 1000;
+    const fs::path wav = root / "tail.wav";
+    int status = -1;
+    const std::string said = MontaraHost(root, "audio '" + Fixture(name) + "' --out '" + wav.string() + "' --from " +
+                                                   std::to_string(from) + " --count 5000", &status);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("wrote 1000 sample(s)"), std::string::npos) << said;
+    const std::vector<float> written = Floats(Output("ffmpeg -v error -i '" + wav.string() + "' -f f32le -"));
+    ASSERT_EQ(written.size(), 1000u * channels);
+    for (uint32_t k = 0; k < channels; ++k) {
+        const std::vector<float> decoded = Floats(
+            Output("ffmpeg -v error -i '" + Fixture(name) + "' -map 0:a:" + std::to_string(k) + " -f f32le -"));
+        ASSERT_EQ(decoded.size(), total);
+        for (uint64_t i = 0; i < 1000; ++i)
+            ASSERT_EQ(std::memcmp(&written[i * channels + k], &decoded[from + i], 4), 0) << "sample " << i;
+    }
+    MontaraHost(root, "audio '" + Fixture(name) + "' --out '" + wav.string() + "' --from " +
+                          std::to_string(total + 1) + " --count 10", &status);
+    EXPECT_NE(status, 0) << "a start past the end";
+}
+
 TEST_F(ModuleClipTest, MontaraHostSettings) {
     struct Case {
         const char* args;

@@ -45,7 +45,8 @@ public:
     bool Create(bool processorMode);
     // An instance, waiting while all are lent; empty at once when the pool has none.
     F65DecoderPtr Acquire();
-    void Release(F65DecoderPtr instance);
+    // Never throws: the free list holds room for every member.
+    void Release(F65DecoderPtr instance) noexcept;
     // Empties the pool; lent instances go when their borrowers drop them, and waiting
     // borrowers return empty-handed.
     bool Destroy();
@@ -60,6 +61,26 @@ private:
     std::vector<const F65Decoder*> members_;  // every instance of the current fill
     PoolMutex mutex_;
     PoolCondition available_;
+};
+
+// An instance borrowed for a scope: it goes back to the pool on every path, an exception
+// included (an instance lost in unwinding would shrink the pool for good).
+class BorrowedDecoder {
+public:
+    explicit BorrowedDecoder(DecoderPool& pool) : pool_(pool), decoder_(pool.Acquire()) {}
+    ~BorrowedDecoder() { pool_.Release(std::move(decoder_)); }
+    BorrowedDecoder(const BorrowedDecoder&) = delete;
+    BorrowedDecoder& operator=(const BorrowedDecoder&) = delete;
+
+    explicit operator bool() const { return decoder_ != nullptr; }
+    F65Decoder* operator->() const { return decoder_.get(); }
+    F65Decoder& operator*() const { return *decoder_; }
+    // Gives the instance back now.
+    void Return() { pool_.Release(std::move(decoder_)); }
+
+private:
+    DecoderPool& pool_;
+    F65DecoderPtr decoder_;
 };
 
 // The module's pool (a static object, constant-initialised).
