@@ -1,0 +1,593 @@
+#include "tinctor/storage/MvStorageXMLFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "os/os_atomic.h"
+#include "os/os_files.h"
+#include "tinctor/foundation/MvCheckSum.h"
+#include "tinctor/storage/MvXMLFile.h"
+
+namespace {
+
+const char kHeader[] = "<?xml version=\"1.0\" ?>\n\n";
+// Deeper nesting makes Load fail, and Save leaves out names with more
+// segments, so that neither recurses without bound.
+constexpr u32 kMaxDepth = 1000;
+// Files above this are not read (a storage text is a CMvString).
+constexpr u64 kMaxFileBytes = 0xFFFFFFFEull;
+
+bool IsNameStart(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A segment the reader can read back as an element name.
+bool IsWritableName(const CMvString& s) {
+  if (s.IsEmpty() || !IsNameStart(s.FirstChar())) return false;
+  for (u32 i = 1; i < s.GetLength(); ++i)
+    if (!IsNameChar(s.CharAt(i))) return false;
+  return true;
+}
+
+class CValueTreeNode {
+ public:
+  explicit CValueTreeNode(const CMvString& n) : name(n), value(nullptr), object(nullptr), children(128, 128) {}
+  virtual ~CValueTreeNode() {
+    for (u32 i = 0; i < children.GetCount(); ++i) delete children.ValueAt(i);
+  }
+
+  // Follows the dotted name from this node, creating nodes as needed; null
+  // when the name is too deep to be read back or a node cannot be stored.
+  CValueTreeNode* Reach(const CMvString& dotted) {
+    CValueTreeNode* node = this;
+    const char* s = dotted.GetText();
+    const u32 n = dotted.GetLength();
+    u32 depth = 1;
+    for (u32 i = 0; i < n;) {
+      while (i < n && s[i] == '.') ++i;
+      if (i >= n) break;
+      u32 j = i;
+      while (j < n && s[j] != '.') ++j;
+      const CMvString segment(s + i, j - i);
+      if (++depth >= kMaxDepth) return nullptr;
+      CValueTreeNode* child = node->children.Find(segment);
+      if (!child) {
+        child = new CValueTreeNode(segment);
+        if (!node->children.Set(segment, child)) {
+          delete child;
+          return nullptr;
+        }
+      }
+      node = child;
+      i = j;
+    }
+    return node;
+  }
+
+  void Write(CMvString& out, u32 indent, bool sorted, bool writeEmpty) const {
+    if (!IsWritableName(name)) return;
+    const CMvString pad = CMvString::Spaces(indent);
+    if (children.GetCount() == 0) {
+      if (value && (writeEmpty || !value->GetText().IsEmpty())) {
+        out += pad;
+        out += "<";
+        out += name;
+        out += ">\"";
+        out += value->GetText().XmlEscaped();
+        out += "\"</";
+        out += name;
+        out += ">\n";
+      } else if (object) {
+        object->WriteXML(out, indent);
+      }
+      return;
+    }
+    std::vector<const CValueTreeNode*> order;
+    order.reserve(children.GetCount());
+    for (u32 i = 0; i < children.GetCount(); ++i) order.push_back(children.ValueAt(i));
+    if (sorted)
+      std::stable_sort(order.begin(), order.end(), [](const CValueTreeNode* a, const CValueTreeNode* b) {
+        return a->name.Compare(b->name, 1, true) < 0;
+      });
+    out += pad;
+    out += "<";
+    out += name;
+    out += ">\n";
+    for (const CValueTreeNode* c : order) c->Write(out, indent + 2, sorted, writeEmpty);
+    out += pad;
+    out += "</";
+    out += name;
+    out += ">\n";
+  }
+
+  CMvString name;
+  CMvValue* value;
+  IMvXMLObject* object;
+  CMvIndex<CValueTreeNode, 0> children;
+};
+
+}  // namespace
+
+CMvStorageXMLFile::CMvStorageXMLFile(const CMvString& path, const CMvString& root, bool writeEmptyValues)
+    : m_path(path),
+      m_text(nullptr),
+      m_root(root),
+      m_writeEmptyValues(writeEmptyValues),
+      m_values(128, 128),
+      m_objects(128, 128),
+      m_factories(128, 128) {
+  AddTypeId(ClassTypeId());
+  m_path.NormalizePath();
+}
+
+CMvStorageXMLFile::CMvStorageXMLFile(CMvString* text, const CMvString& root, bool writeEmptyValues)
+    : m_text(text),
+      m_root(root),
+      m_writeEmptyValues(writeEmptyValues),
+      m_values(128, 128),
+      m_objects(128, 128),
+      m_factories(128, 128) {
+  AddTypeId(ClassTypeId());
+}
+
+CMvStorageXMLFile::~CMvStorageXMLFile() {
+  Clear();
+  for (u32 i = 0; i < m_objects.GetCount(); ++i)
+    if (IMvXMLObject* o = m_objects.ValueAt(i)) o->Release();
+  m_objects.Clear();
+}
+
+CMvValue* CMvStorageXMLFile::ValueSlot(const CMvString& name) {
+  if (CMvValue* v = m_values.Find(name)) return v;
+  CMvValue* v = new CMvValue();
+  if (!m_values.Set(name, v)) {
+    delete v;
+    return nullptr;
+  }
+  return v;
+}
+
+void CMvStorageXMLFile::AfterSet(const CMvString&, CMvValue*) {}
+void CMvStorageXMLFile::AfterGetOrAddWrite(const CMvString&, CMvValue*) {}
+
+// ---------------------------------------------------------------- getters
+
+#define MV_GETTER(Name, Type, ArgType)                                        \
+  Type CMvStorageXMLFile::Get##Name(const CMvString& name, ArgType deflt) { \
+    CMvMutexLocker lock(&m_lock);                                           \
+    const CMvValue* v = m_values.Find(name);                                \
+    return v ? v->Get##Name(deflt) : Type(deflt);                           \
+  }
+MV_GETTER(U32, u32, u32)
+MV_GETTER(Int, i32, i32)
+MV_GETTER(U8, u8, u8)
+MV_GETTER(Double, double, double)
+MV_GETTER(Bool, bool, bool)
+MV_GETTER(U64, u64, u64)
+MV_GETTER(Color, u32, u32)
+MV_GETTER(Point, CMvPoint, CMvPoint)
+MV_GETTER(Rect, CMvRect, CMvRect)
+MV_GETTER(TimeCode, CMvTimeCode, const CMvTimeCode&)
+#undef MV_GETTER
+
+CMvString CMvStorageXMLFile::GetString(const CMvString& name, const CMvString& deflt) {
+  CMvMutexLocker lock(&m_lock);
+  const CMvValue* v = m_values.Find(name);
+  return v ? v->GetText() : deflt;
+}
+
+// ---------------------------------------------------------------- GetOrAdd
+
+#define MV_GET_OR_ADD(Name, Type, ParseFn, SetFn)                                \
+  Type CMvStorageXMLFile::GetOrAdd##Name(const CMvString& name, Type deflt) {  \
+    CMvMutexLocker lock(&m_lock);                                              \
+    CMvValue* v = m_values.Find(name);                                         \
+    Type result = deflt;                                                       \
+    if (v && CMvValue::ParseFn(v->GetText(), result)) return result;           \
+    if (!v) v = ValueSlot(name);                                               \
+    if (!v) return result;                                                     \
+    v->SetFn(result);                                                          \
+    AfterGetOrAddWrite(name, v);                                               \
+    return result;                                                             \
+  }
+MV_GET_OR_ADD(U32, u32, ParseInto, SetU32)
+MV_GET_OR_ADD(Int, i32, ParseInto, SetInt)
+MV_GET_OR_ADD(U8, u8, ParseInto, SetU8)
+MV_GET_OR_ADD(Double, double, ParseInto, SetDouble)
+MV_GET_OR_ADD(Bool, bool, ParseInto, SetBool)
+MV_GET_OR_ADD(U64, u64, ParseInto, SetU64)
+MV_GET_OR_ADD(Color, u32, ParseColorInto, SetColor)
+MV_GET_OR_ADD(Point, CMvPoint, ParseInto, SetPoint)
+MV_GET_OR_ADD(Rect, CMvRect, ParseInto, SetRect)
+#undef MV_GET_OR_ADD
+
+CMvString CMvStorageXMLFile::GetOrAddString(const CMvString& name, const CMvString& deflt) {
+  CMvMutexLocker lock(&m_lock);
+  if (const CMvValue* v = m_values.Find(name)) return v->GetText();
+  if (CMvValue* v = ValueSlot(name)) {
+    v->SetText(deflt);
+    AfterGetOrAddWrite(name, v);
+  }
+  return deflt;
+}
+
+CMvTimeCode CMvStorageXMLFile::GetOrAddTimeCode(const CMvString& name, const CMvTimeCode& deflt) {
+  CMvMutexLocker lock(&m_lock);
+  CMvValue* v = m_values.Find(name);
+  if (v) {
+    CMvTimeCode tc;
+    tc.Parse(v->GetText(), deflt.GetFps() > 1e-9 ? deflt.GetFps() : 24.0, deflt.IsDropFrame());
+    if (!tc.IsInvalid()) return tc;
+  } else {
+    v = ValueSlot(name);
+    if (!v) return deflt;
+  }
+  v->SetTimeCode(deflt);
+  AfterGetOrAddWrite(name, v);
+  return deflt;
+}
+
+u32 CMvStorageXMLFile::GetBlobSize(const CMvString& name) {
+  CMvMutexLocker lock(&m_lock);
+  const CMvValue* v = m_values.Find(name);
+  return v ? v->GetBlobSize() : 0;
+}
+
+bool CMvStorageXMLFile::GetBlob(const CMvString& name, u8* buffer, u32 size, u8 fill) {
+  CMvMutexLocker lock(&m_lock);
+  if (const CMvValue* v = m_values.Find(name)) return v->GetBlob(buffer, size, fill);
+  for (u32 i = 0; i < size; ++i) buffer[i] = fill;
+  return true;
+}
+
+// ---------------------------------------------------------------- setters
+
+#define MV_SETTER(Name, ArgType)                                          \
+  void CMvStorageXMLFile::Set##Name(const CMvString& name, ArgType v) { \
+    CMvMutexLocker lock(&m_lock);                                       \
+    if (CMvValue* slot = ValueSlot(name)) {                             \
+      slot->Set##Name(v);                                               \
+      AfterSet(name, slot);                                             \
+    }                                                                   \
+  }
+MV_SETTER(TimeCode, const CMvTimeCode&)
+MV_SETTER(Rect, CMvRect)
+MV_SETTER(Point, CMvPoint)
+MV_SETTER(U64, u64)
+MV_SETTER(Bool, bool)
+MV_SETTER(Double, double)
+MV_SETTER(U8, u8)
+MV_SETTER(Int, i32)
+MV_SETTER(U32, u32)
+MV_SETTER(Color, u32)
+#undef MV_SETTER
+
+void CMvStorageXMLFile::SetString(const CMvString& name, const CMvString& text) {
+  CMvMutexLocker lock(&m_lock);
+  if (CMvValue* slot = ValueSlot(name)) {
+    slot->SetText(text);
+    AfterSet(name, slot);
+  }
+}
+
+void CMvStorageXMLFile::SetBlob(const CMvString& name, const u8* data, u32 size) {
+  CMvMutexLocker lock(&m_lock);
+  if (CMvValue* slot = ValueSlot(name)) {
+    slot->SetBlob(data, size);
+    AfterSet(name, slot);
+  }
+}
+
+void CMvStorageXMLFile::SetValue(const CMvString& name, const CMvValue& v) {
+  CMvMutexLocker lock(&m_lock);
+  CMvValue* slot = m_values.Find(name);
+  if (slot) {
+    slot->Assign(v);
+  } else {
+    slot = new CMvValue(CMvString(), v);
+    if (!m_values.Set(name, slot)) {
+      delete slot;
+      return;
+    }
+  }
+  AfterSet(name, slot);
+}
+
+// ---------------------------------------------------------------- save
+
+CMvString CMvStorageXMLFile::ToXML(bool sorted) {
+  CMvMutexLocker lock(&m_lock);
+  CValueTreeNode root(m_root);
+  for (u32 i = 0; i < m_values.GetCount(); ++i)
+    if (CValueTreeNode* n = root.Reach(*m_values.KeyAt(i))) n->value = m_values.ValueAt(i);
+  for (u32 i = 0; i < m_objects.GetCount(); ++i)
+    if (CValueTreeNode* n = root.Reach(*m_objects.KeyAt(i))) n->object = m_objects.ValueAt(i);
+  CMvString out(kHeader);
+  root.Write(out, 0, sorted, m_writeEmptyValues);
+  return out;
+}
+
+bool CMvStorageXMLFile::Save(bool sorted) {
+  CMvMutexLocker lock(&m_lock);
+  CMvString xml = ToXML(sorted);
+  if (m_text) {
+    m_text->Swap(xml);
+    return true;
+  }
+  if (m_path.IsEmpty()) return false;
+  return mvos::ReplaceFileAtomically(m_path.GetText(), xml.GetText(), xml.GetLength());
+}
+
+// ---------------------------------------------------------------- load
+
+namespace {
+
+struct SLoadFrame {
+  const char* name;
+  u32 nameLength;
+  size_t parentPathLength;
+  bool childSubtree;
+  IMvXMLObjectFactory* factory;
+  const char* firstChild;
+};
+
+class CStorageReader {
+ public:
+  CStorageReader(const char* text, const char* end) : p(text), end(end) {}
+
+  void SkipWhite() {
+    while (p < end && IsWhite(*p)) ++p;
+  }
+  void SkipWhiteAndDeclarations() {
+    SkipWhite();
+    while (end - p >= 2 && p[0] == '<' && (p[1] == '!' || p[1] == '?')) {
+      const void* gt = std::memchr(p, '>', size_t(end - p));
+      p = gt ? static_cast<const char*>(gt) + 1 : end;
+      SkipWhite();
+    }
+  }
+  // p at "</": the closing tag of name.
+  bool Close(const char* name, u32 length) {
+    if (end - p < 2 || p[0] != '<' || p[1] != '/') return false;
+    p += 2;
+    if (u64(end - p) < length) return false;
+    for (u32 i = 0; i < length; ++i)
+      if (MvToUpper(p[i]) != MvToUpper(name[i])) return false;
+    p += length;
+    SkipWhite();
+    if (p >= end || *p != '>') return false;
+    ++p;
+    return true;
+  }
+
+  const char* p;
+  const char* end;
+};
+
+// Values read by Load, stored into the index by the destructor: sorted by
+// the index's hash and, for names equal without case, the last one read
+// wins while the key keeps its first spelling. Keys wait in one arena.
+class CPendingValues {
+ public:
+  CPendingValues(CMvIndex<CMvValue, 0>& index, u64 textLength) : m_index(index) {
+    // A guess from the text's size; a value takes some 40 bytes of text.
+    const u64 guess = std::min<u64>(textLength / 40, 1u << 20);
+    m_entries.reserve(size_t(guess));
+    m_keys.reserve(size_t(guess * 24));
+  }
+  CPendingValues(const CPendingValues&) = delete;
+  CPendingValues& operator=(const CPendingValues&) = delete;
+  void Add(const char* key, u32 length, CMvValue* value) {
+    const u32 hash = CMvCRC32CheckSum::ComputeUpperCase(key, length);
+    m_entries.push_back({size_t(m_keys.size()), length, value, hash, u32(m_entries.size())});
+    m_keys.append(key, length);
+  }
+  ~CPendingValues() {
+    std::sort(m_entries.begin(), m_entries.end(), [](const SEntry& a, const SEntry& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
+    });
+    std::vector<SEntry*> distinct;
+    CMvString key(u32(256));
+    for (size_t i = 0; i < m_entries.size();) {
+      // One run of equal hashes: each later entry of a name replaces the
+      // value of its first entry.
+      distinct.clear();
+      size_t j = i;
+      for (; j < m_entries.size() && m_entries[j].hash == m_entries[i].hash; ++j) {
+        SEntry& e = m_entries[j];
+        SEntry* first = nullptr;
+        for (SEntry* d : distinct)
+          if (SameKey(*d, e)) first = d;
+        if (!first) {
+          distinct.push_back(&e);
+          continue;
+        }
+        delete first->value;
+        first->value = e.value;
+        e.value = nullptr;
+      }
+      for (SEntry* d : distinct) {
+        // The index was emptied before the read, and the names are distinct.
+        key.Set(m_keys.data() + d->keyStart, d->keyLength);
+        if (!m_index.Set(key, d->value)) delete d->value;
+      }
+      i = j;
+    }
+  }
+
+ private:
+  struct SEntry {
+    size_t keyStart;
+    u32 keyLength;
+    CMvValue* value;
+    u32 hash;
+    u32 order;
+  };
+  bool SameKey(const SEntry& a, const SEntry& b) const {
+    if (a.keyLength != b.keyLength) return false;
+    const char* x = m_keys.data() + a.keyStart;
+    const char* y = m_keys.data() + b.keyStart;
+    for (u32 k = 0; k < a.keyLength; ++k)
+      if (MvToLower(x[k]) != MvToLower(y[k])) return false;
+    return true;
+  }
+  CMvIndex<CMvValue, 0>& m_index;
+  std::vector<SEntry> m_entries;
+  std::string m_keys;
+};
+
+}  // namespace
+
+bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
+  CMvMutexLocker lock(&m_lock);
+  Clear();
+  const char* end = text + strnlen(text, size_t(length));
+  CStorageReader r(text, end);
+  const std::string rootDot = std::string(m_root.GetText()) + ".";
+  auto underRoot = [&](const std::string& path) {
+    if (path.size() <= rootDot.size()) return false;
+    for (size_t i = 0; i < rootDot.size(); ++i)
+      if (MvToUpper(path[i]) != MvToUpper(rootDot[i])) return false;
+    return true;
+  };
+  std::vector<SLoadFrame> stack;
+  std::string path;
+  // Values are collected and put into the index in hash order once the text
+  // is read (or has failed): inserting in place would move the index's tail
+  // for every value.
+  CPendingValues pending(m_values, u64(end - text));
+
+  for (;;) {
+    r.SkipWhiteAndDeclarations();
+    if (r.p >= end) return stack.empty();
+    if (*r.p != '<') return false;
+    if (end - r.p >= 2 && r.p[1] == '/') {
+      if (stack.empty()) return false;
+      const SLoadFrame f = stack.back();
+      if (f.factory && underRoot(path)) {
+        CMvString subtree(kHeader);
+        subtree.Append(f.firstChild, u32(r.p - f.firstChild));
+        CMvXMLFile reader;
+        if (!reader.Open(subtree, false)) return false;
+        if (IMvXMLObject* object = f.factory->CreateFromXML(reader)) {
+          const CMvString key(path.c_str() + rootDot.size());
+          if (IMvXMLObject* old = m_objects.Find(key)) old->Release();
+          if (!m_objects.Set(key, object)) object->Release();
+        }
+      }
+      if (!r.Close(f.name, f.nameLength)) return false;
+      path.resize(f.parentPathLength);
+      stack.pop_back();
+      continue;
+    }
+    // An opening tag.
+    const bool subtree = !stack.empty() && stack.back().childSubtree;
+    ++r.p;
+    r.SkipWhite();
+    const char* name = r.p;
+    if (r.p >= end || !(IsNameStart(*r.p) || (subtree && *r.p == '.'))) return false;
+    while (r.p < end && (IsNameChar(*r.p) || (subtree && *r.p == '.'))) ++r.p;
+    const u32 nameLength = u32(r.p - name);
+    const void* gt = std::memchr(r.p, '>', size_t(end - r.p));
+    if (!gt) return false;
+    r.p = static_cast<const char*>(gt) + 1;
+    r.SkipWhiteAndDeclarations();
+    const size_t parentLength = path.size();
+    if (!path.empty()) path += '.';
+    path.append(name, nameLength);
+
+    if (r.p < end && *r.p == '<') {
+      if (stack.size() + 1 >= kMaxDepth) return false;
+      IMvXMLObjectFactory* factory = nullptr;
+      if (!subtree && m_factories.GetCount()) factory = m_factories.Find(CMvString(name, nameLength));
+      stack.push_back({name, nameLength, parentLength, subtree || factory != nullptr, factory, r.p});
+      continue;
+    }
+    if (r.p >= end) return false;
+    const char* valueStart;
+    const char* valueEnd;
+    if (*r.p == '"') {
+      valueStart = r.p + 1;
+      const void* q = std::memchr(valueStart, '"', size_t(end - valueStart));
+      if (!q) return false;
+      valueEnd = static_cast<const char*>(q);
+      r.p = valueEnd + 1;
+    } else {
+      valueStart = r.p;
+      const void* q = std::memchr(valueStart, '<', size_t(end - valueStart));
+      if (!q) return false;
+      valueEnd = static_cast<const char*>(q);
+      r.p = valueEnd;
+    }
+    if (!subtree && underRoot(path)) {
+      CMvValue* value = new CMvValue();
+      const u32 length = u32(valueEnd - valueStart);
+      if (std::memchr(valueStart, '&', length))
+        value->Value = CMvString(valueStart, length).XmlUnescaped();
+      else if (length < 32)
+        value->Value.Set(valueStart, length);
+      else
+        value->Value = CMvString(valueStart, length);
+      pending.Add(path.c_str() + rootDot.size(), u32(path.size() - rootDot.size()), value);
+    }
+    r.SkipWhite();
+    if (!r.Close(name, nameLength)) return false;
+    path.resize(parentLength);
+  }
+}
+
+bool CMvStorageXMLFile::Load() {
+  CMvMutexLocker lock(&m_lock);
+  if (m_text) return LoadFromText(m_text->GetText(), m_text->GetLength());
+  if (m_path.IsEmpty()) return false;
+  std::string bytes;
+  if (mvos::ReadWholeFile(m_path.GetText(), kMaxFileBytes, bytes) != mvos::ReadResult::kOk || bytes.empty())
+    return false;
+  return LoadFromText(bytes.c_str(), bytes.size());
+}
+
+// ---------------------------------------------------------------- enumeration
+
+u32 CMvStorageXMLFile::GetValueCount() { return m_values.GetCount(); }
+CMvValue* CMvStorageXMLFile::FindValue(const CMvString& name) { return m_values.Find(name); }
+const CMvValue* CMvStorageXMLFile::FindValue(const CMvString& name) const { return m_values.Find(name); }
+CMvValue* CMvStorageXMLFile::GetValueAt(u32 index) { return m_values.ValueAt(index); }
+const CMvValue* CMvStorageXMLFile::GetValueAt(u32 index) const { return m_values.ValueAt(index); }
+
+CMvValue* CMvStorageXMLFile::DetachValueAt(u32 index) {
+  const CMvString* key = m_values.KeyAt(index);
+  if (!key) return nullptr;
+  CMvValue* v = m_values.ValueAt(index);
+  m_values.Set(CMvString(*key), nullptr);
+  return v;
+}
+
+void CMvStorageXMLFile::Clear() {
+  for (u32 i = 0; i < m_values.GetCount(); ++i) delete m_values.ValueAt(i);
+  m_values.Clear();
+}
+
+const CMvString* CMvStorageXMLFile::GetNameAt(u32 index) { return m_values.KeyAt(index); }
+IMvXMLObject* CMvStorageXMLFile::FindObject(const CMvString& name) { return m_objects.Find(name); }
+const IMvXMLObject* CMvStorageXMLFile::FindObject(const CMvString& name) const {
+  return m_objects.Find(name);
+}
+
+bool CMvStorageXMLFile::RegisterObject(const CMvString& name, IMvXMLObject* object) {
+  IMvXMLObject* old = m_objects.Find(name);
+  if (!m_objects.Set(name, object)) return false;
+  if (old && old != object) old->Release();
+  return true;
+}
+
+IMvXMLObject* CMvStorageXMLFile::UnregisterObject(const CMvString& name) {
+  IMvXMLObject* o = m_objects.Find(name);
+  if (o) m_objects.Set(name, nullptr);
+  return o;
+}
+
+bool CMvStorageXMLFile::RegisterFactory(const CMvString& elementName, IMvXMLObjectFactory* factory) {
+  return m_factories.Set(elementName, factory);
+}

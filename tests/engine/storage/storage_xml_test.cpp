@@ -1,0 +1,295 @@
+// Storage XML: the written form, the read form, escaping, atomic saves and
+// hostile input.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "os/os_atomic_testing.h"
+#include "os/os_testing.h"
+#include "tinctor/storage/MvStorageXMLFile.h"
+
+namespace {
+
+CMvString S(const char* s) { return CMvString(s); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+std::string TempPath(const char* name) {
+  return ::testing::TempDir() + "/storage_xml_" + std::to_string(::getpid()) + "_" + name;
+}
+
+bool LoadText(CMvStorageXMLFile& st, CMvString& bound, const std::string& text) {
+  bound = CMvString(text.data(), u32(text.size()));
+  return st.Load();
+}
+
+const char kExample[] =
+    "<?xml version=\"1.0\" ?>\n\n"
+    "<values>\n"
+    "  <Gamma>\"2.2\"</Gamma>\n"
+    "  <Window>\n"
+    "    <Width>\"800\"</Width>\n"
+    "  </Window>\n"
+    "</values>\n";
+
+TEST(StorageXML, TheExampleFileByteForByte) {
+  const std::string path = TempPath("example.xml");
+  CMvStorageXMLFile st(S(path.c_str()), S("values"), false);
+  st.SetString(S("Window.Width"), "800");
+  st.SetDouble(S("Gamma"), 2.2);
+  ASSERT_TRUE(st.Save(true));
+  EXPECT_EQ(ReadFile(path), kExample);
+  CMvStorageXMLFile back(S(path.c_str()), S("VALUES"), false);
+  ASSERT_TRUE(back.Load());
+  EXPECT_EQ(back.GetValueCount(), 2u);
+  EXPECT_STREQ(back.GetString(S("window.width"), S("")).GetText(), "800");
+  EXPECT_EQ(back.GetDouble(S("Gamma"), 0), 2.2);
+  unlink(path.c_str());
+}
+
+TEST(StorageXML, EmptyStorageIsTheHeaderAlone) {
+  CMvString text;
+  CMvStorageXMLFile st(&text, S("values"), false);
+  ASSERT_TRUE(st.Save(false));
+  EXPECT_STREQ(text.GetText(), "<?xml version=\"1.0\" ?>\n\n");
+  EXPECT_EQ(text.GetLength(), 24u);
+  EXPECT_TRUE(st.Load());
+  EXPECT_EQ(st.GetValueCount(), 0u);
+}
+
+TEST(StorageXML, WrittenFormRules) {
+  struct {
+    bool writeEmpty;
+    std::vector<std::pair<const char*, const char*>> values;
+    const char* body;
+  } cases[] = {
+      {false, {{"e", ""}, {"f", "1"}}, "<values>\n  <f>\"1\"</f>\n</values>\n"},
+      {true, {{"e", ""}}, "<values>\n  <e>\"\"</e>\n</values>\n"},
+      {false, {{"a.b", "lost"}, {"a.b.c", "kept"}}, "<values>\n  <a>\n    <b>\n      <c>\"kept\"</c>\n    </b>\n  </a>\n</values>\n"},
+      {false, {{"3D.Mode", "1"}, {"Preset.1", "x"}}, "<values>\n  <Preset>\n  </Preset>\n</values>\n"},
+      {false, {{"Item10", "b"}, {"item2", "a"}}, "<values>\n  <item2>\"a\"</item2>\n  <Item10>\"b\"</Item10>\n</values>\n"},
+      {false, {{"..x..y.", "1"}}, "<values>\n  <x>\n    <y>\"1\"</y>\n  </x>\n</values>\n"},
+      // Names the reader could not read back are left out, like digit-led ones.
+      {false, {{"bad name", "1"}, {"ok", "2"}, {"a<b", "3"}}, "<values>\n  <ok>\"2\"</ok>\n</values>\n"},
+      {false, {{"q", "say \"hi\" & <go>"}}, "<values>\n  <q>\"say &quot;hi&quot; &amp; &lt;go&gt;\"</q>\n</values>\n"},
+  };
+  for (const auto& c : cases) {
+    CMvString text;
+    CMvStorageXMLFile st(&text, S("values"), c.writeEmpty);
+    for (const auto& v : c.values) st.SetString(S(v.first), v.second);
+    st.Save(true);
+    EXPECT_STREQ(text.GetText(), (std::string("<?xml version=\"1.0\" ?>\n\n") + c.body).c_str());
+  }
+}
+
+TEST(StorageXML, UnsortedOrderIsTheHashOrderWhateverTheSettingOrder) {
+  CMvString a, b;
+  CMvStorageXMLFile sa(&a, S("values"), false), sb(&b, S("values"), false);
+  const char* names[] = {"Zeta", "alpha", "Mid", "beta"};
+  for (int i = 0; i < 4; ++i) sa.SetString(S(names[i]), "1");
+  for (int i = 3; i >= 0; --i) sb.SetString(S(names[i]), "1");
+  sa.Save(false);
+  sb.Save(false);
+  EXPECT_STREQ(a.GetText(), b.GetText());
+}
+
+TEST(StorageXML, ReadFormRules) {
+  struct {
+    const char* text;
+    bool ok;
+    std::vector<std::pair<const char*, const char*>> values;
+  } cases[] = {
+      {"<values><a>  bare text  </a></values>", true, {{"a", "bare text  "}}},
+      {"<values><a>\"line\none\"</a></values>", true, {{"a", "line\none"}}},
+      {"<other><a>1</a></other>", true, {}},
+      {"<values><a>1</a><A>2</A></values>", true, {{"a", "2"}}},
+      {"<values><Item>1</ITEM></values>", true, {{"item", "1"}}},
+      {"<values attr=\"x\"><a>1</a><b/></values>", false, {{"a", "1"}}},
+      {"<!-- c --><?pi?><values><!-- in --><a>1</a></values>", true, {{"a", "1"}}},
+      {"<values><a>\"v\"<!-- no --></a></values>", false, {{"a", "v"}}},
+      {"</values>", false, {}},
+      {"<values><a>1</a>", false, {{"a", "1"}}},
+      {"<values><a", false, {}},
+      {"<values>stray<a>1</a></values>", false, {}},
+      {"<values><a>1</b></values>", false, {{"a", "1"}}},
+      {"<values><a>x &amp; y &lt;&gt; &quot;q&quot; &bogus;</a></values>", true, {{"a", "x & y <> \"q\" &bogus;"}}},
+      {"<values><9a>1</9a></values>", false, {}},
+      {"<values><a>1</a></values>trailing", false, {{"a", "1"}}},
+      {"<values><a><b>1</b><c>\"2\"</c></a></values>", true, {{"a.b", "1"}, {"a.c", "2"}}},
+  };
+  for (const auto& c : cases) {
+    CMvString text;
+    CMvStorageXMLFile st(&text, S("values"), false);
+    EXPECT_EQ(LoadText(st, text, c.text), c.ok) << c.text;
+    EXPECT_EQ(st.GetValueCount(), c.values.size()) << c.text;
+    for (const auto& v : c.values) {
+      const CMvValue* found = st.FindValue(S(v.first));
+      ASSERT_NE(found, nullptr) << c.text << " " << v.first;
+      EXPECT_STREQ(found->GetText().GetText(), v.second) << c.text;
+    }
+  }
+}
+
+TEST(StorageXML, LoadReplacesValuesAndFailsOnUnreadableFiles) {
+  const std::string path = TempPath("replace.xml");
+  CMvStorageXMLFile st(S(path.c_str()), S("values"), false);
+  st.SetString(S("keep"), "1");
+  EXPECT_FALSE(st.Load());  // missing
+  WriteFile(path, "");
+  EXPECT_FALSE(st.Load());  // empty
+  EXPECT_EQ(st.GetValueCount(), 1u);
+  WriteFile(path, "<values><new>2</new></values>");
+  EXPECT_TRUE(st.Load());
+  EXPECT_EQ(st.FindValue(S("keep")), nullptr);
+  EXPECT_EQ(st.GetU32(S("new"), 0), 2u);
+  CMvStorageXMLFile noPath(S(""), S("values"), false);
+  EXPECT_FALSE(noPath.Load());
+  EXPECT_FALSE(noPath.Save(false));
+  unlink(path.c_str());
+}
+
+// Every text survives a save and a load, whatever it holds.
+TEST(StorageXML, SaveThenLoadGivesTheSameValues) {
+  const char* texts[] = {"plain", "a & b", "<tag>", "\"quoted\"", "&amp; literal", "tab\there",
+                         "line\nend", "  spaced  ", "\xC3\xA9t\xC3\xA9", "x > y < z", "", "%s %d"};
+  CMvString text;
+  CMvStorageXMLFile st(&text, S("values"), true);
+  for (u32 i = 0; i < sizeof texts / sizeof *texts; ++i) st.SetString(S(("v" + std::to_string(i)).c_str()), texts[i]);
+  st.Save(true);
+  CMvStorageXMLFile back(&text, S("values"), true);
+  ASSERT_TRUE(back.Load()) << text.GetText();
+  ASSERT_EQ(back.GetValueCount(), st.GetValueCount());
+  for (u32 i = 0; i < sizeof texts / sizeof *texts; ++i)
+    EXPECT_STREQ(back.GetString(S(("v" + std::to_string(i)).c_str()), S("?")).GetText(), texts[i]);
+}
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+// libxml2's own reader accepts what Save writes, and a file it reformats
+// loads to the same values (for texts without a double quote or CR, which
+// it writes back in other forms).
+TEST(StorageXML, LibXml2AcceptsAndReformatsSavedFiles) {
+  if (Shell("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint not installed";
+  const std::string path = TempPath("xmllint.xml"), formatted = TempPath("xmllint-formatted.xml");
+  CMvStorageXMLFile st(S(path.c_str()), S("values"), false);
+  st.SetString(S("A.Text"), "fish & chips <b>");
+  st.SetString(S("A.Path"), "/data/clips/a.mxf");
+  st.SetDouble(S("Gamma"), 2.4);
+  st.SetString(S("Quote"), "say \"x\"");
+  st.SetU32(S("Deep.Er.Still"), 12);
+  ASSERT_TRUE(st.Save(false));
+  ASSERT_EQ(Shell("xmllint --noout '" + path + "'"), 0);
+  CMvStorageXMLFile back(S(path.c_str()), S("values"), false);
+  ASSERT_TRUE(back.Load());
+  EXPECT_EQ(back.GetValueCount(), 5u);
+  EXPECT_STREQ(back.GetString(S("Quote"), S("")).GetText(), "say \"x\"");
+  st.FindValue(S("Quote"))->SetText("no quote");
+  ASSERT_TRUE(st.Save(true));
+  ASSERT_EQ(Shell("xmllint --format '" + path + "' > '" + formatted + "'"), 0);
+  CMvStorageXMLFile reformatted(S(formatted.c_str()), S("values"), false);
+  ASSERT_TRUE(reformatted.Load());
+  ASSERT_EQ(reformatted.GetValueCount(), st.GetValueCount());
+  for (u32 i = 0; i < st.GetValueCount(); ++i)
+    EXPECT_STREQ(reformatted.GetString(*st.GetNameAt(i), S("?")).GetText(), st.GetValueAt(i)->GetText().GetText());
+  unlink(path.c_str());
+  unlink(formatted.c_str());
+}
+
+TEST(StorageXML, AFailedSaveLeavesThePreviousFile) {
+  const std::string dir = TempPath("atomic");
+  mkdir(dir.c_str(), 0777);
+  const std::string path = dir + "/settings.xml";
+  CMvStorageXMLFile st(S(path.c_str()), S("values"), false);
+  st.SetString(S("v"), "old");
+  ASSERT_TRUE(st.Save(true));
+  const std::string before = ReadFile(path);
+  st.SetString(S("v"), "new");
+  for (bool failSync : {false, true}) {
+    if (failSync)
+      mvos::InjectSyncFailureForTesting(EIO, 1);
+    else
+      mvos::InjectWriteErrorForTesting(ENOSPC, 1);
+    EXPECT_FALSE(st.Save(true));
+    mvos::InjectSyncFailureForTesting(0, 0);
+    mvos::InjectWriteErrorForTesting(0, 0);
+    EXPECT_EQ(ReadFile(path), before);
+  }
+  // No temporary file is left behind.
+  EXPECT_EQ(Shell("test $(ls -A '" + dir + "' | wc -l) -eq 1"), 0);
+  ASSERT_TRUE(st.Save(true));
+  EXPECT_NE(ReadFile(path).find("new"), std::string::npos);
+  // A link keeps pointing at the saved file.
+  const std::string link = dir + "/link.xml";
+  ASSERT_EQ(symlink("settings.xml", link.c_str()), 0);
+  CMvStorageXMLFile viaLink(S(link.c_str()), S("values"), false);
+  viaLink.SetString(S("v"), "linked");
+  ASSERT_TRUE(viaLink.Save(true));
+  struct stat ls;
+  ASSERT_EQ(lstat(link.c_str(), &ls), 0);
+  EXPECT_TRUE(S_ISLNK(ls.st_mode));
+  EXPECT_NE(ReadFile(path).find("linked"), std::string::npos);
+  // A folder that cannot be written: false, nothing changed.
+  CMvStorageXMLFile missing(S((dir + "/no/such/folder/x.xml").c_str()), S("values"), false);
+  EXPECT_FALSE(missing.Save(true));
+  Shell("rm -rf '" + dir + "'");
+}
+
+// Truncated, unterminated, deeply nested, huge, invalid UTF-8 and NUL input:
+// false, never a crash.
+TEST(StorageXML, HostileInputFails) {
+  CMvString text;
+  CMvStorageXMLFile st(&text, S("values"), false);
+  const std::string whole = kExample;
+  // Every cut but the one of the last line feed.
+  for (size_t cut = 0; cut + 1 < whole.size(); ++cut) {
+    const bool ok = LoadText(st, text, whole.substr(0, cut));
+    // Only the header alone (or less of it) reads as an empty storage.
+    if (cut >= whole.find("<values>") + 1) {
+      EXPECT_FALSE(ok) << cut;
+    }
+  }
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<e>";
+  EXPECT_FALSE(LoadText(st, text, deep));
+  std::string deepClosed = "<values>";
+  for (int i = 0; i < 10000; ++i) deepClosed += "<e>";
+  deepClosed += "1";
+  for (int i = 0; i < 10000; ++i) deepClosed += "</e>";
+  deepClosed += "</values>";
+  EXPECT_FALSE(LoadText(st, text, deepClosed));
+  EXPECT_FALSE(LoadText(st, text, "<values><a>\"never closed</a></values>"));
+  EXPECT_TRUE(LoadText(st, text, "<values><a>\xFF\xFE\xC3</a></values>"));
+  EXPECT_EQ(st.FindValue(S("a"))->GetText().GetLength(), 3u);
+  EXPECT_FALSE(LoadText(st, text, std::string("<values><a>1\0</a></values>", 26)));
+
+  const std::string path = TempPath("huge.xml");
+  std::string huge = "<values><big>\"";
+  huge.append(100u << 20, 'x');
+  huge += "\"</big></values>";
+  WriteFile(path, huge);
+  CMvStorageXMLFile file(S(path.c_str()), S("values"), false);
+  ASSERT_TRUE(file.Load());
+  EXPECT_EQ(file.FindValue(S("big"))->GetText().GetLength(), 100u << 20);
+  huge.resize(huge.size() - 10);
+  WriteFile(path, huge);
+  EXPECT_FALSE(file.Load());
+  unlink(path.c_str());
+}
+
+}  // namespace
