@@ -1,0 +1,347 @@
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "tinctor/foundation/MvFile.h"
+#include "tinctor/foundation/MvFileSystem.h"
+#include "tinctor/foundation/MvHeapBuffer.h"
+#include "tinctor/imagefiles/MvImageFileIO.h"
+
+namespace {
+
+constexpr u64 kHeaderBytes = 54;
+constexpr u32 kPixelOffset = 64;
+
+u16 U16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
+u32 U32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
+i32 I32(const u8* p) { return i32(U32(p)); }
+void PutU16(u8* p, u32 v) {
+  p[0] = u8(v);
+  p[1] = u8(v >> 8);
+}
+void PutU32(u8* p, u32 v) {
+  PutU16(p, v);
+  PutU16(p + 2, v >> 16);
+}
+
+// Source row bytes padded to 4, in 64 bits.
+u64 PaddedRow(u64 width, u32 bits) { return ((width * bits + 31) / 32) * 4; }
+
+// An RLE image may state a size its data never fills (an early end of
+// bitmap leaves the rest defined); past this many pixels a data byte it is
+// refused, so a few bytes cannot claim gigabytes.
+constexpr u64 kRlePixelsPerByte = 256;
+constexpr u64 kRleFreePixels = 1u << 20;
+
+}  // namespace
+
+bool SMvDecodedImage::Allocate(u32 w, u32 h, u32 bpp) {
+  pixels.reset();
+  width = height = bytesPerPixel = 0;
+  stride = 0;
+  const u64 s = u64(w) * bpp;
+  const u64 total = s * h;
+  if (total == 0 || total > CMvBMPFileIO::kMaxDecodedBytes) return false;
+  pixels.reset(new (std::nothrow) u8[total]);
+  if (!pixels) return false;
+  width = w;
+  height = h;
+  bytesPerPixel = bpp;
+  stride = s;
+  return true;
+}
+
+// ---- the interface's defaults
+
+bool CMvImageFileIO::CanRead(const Tinctor::CMvHeapBuffer&, void*) const { return false; }
+CMvFrameBuffer* CMvImageFileIO::Read(Tinctor::CMvHeapBuffer&, void*, const SRenderQuality*, bool) { return nullptr; }
+bool CMvImageFileIO::CanWrite(const CMvFrameBuffer*, const CMvStorage*) const { return false; }
+bool CMvImageFileIO::Write(CMvFile&, const CMvFrameBuffer&, const CMvStorage*) { return false; }
+
+bool CMvImageFileIO::WriteFile(const CMvString& path, const CMvFrameBuffer& buffer, const CMvStorage* options) {
+  if (!CanWrite(&buffer, options)) return false;
+  // A failed write must not cost the caller an existing file: write beside
+  // it, then rename over it.
+  CMvString temporary(path);
+  temporary += ".part";
+  CMvFile file;
+  if (!file.Open(temporary, 1, 1, false)) return false;
+  const bool ok = Write(file, buffer, options);
+  file.Close();
+  if (!ok || std::rename(temporary.GetText(), path.GetText()) != 0) {
+    DeleteFile(temporary);
+    return false;
+  }
+  return true;
+}
+
+// ---- reading bitmaps
+
+bool CMvBMPFileIO::CanReadBytes(const u8* d, u64 size) {
+  return d && size >= kHeaderBytes && d[0] == 'B' && d[1] == 'M' && U32(d + 14) == 40 && U32(d + 30) < 4 &&
+         U16(d + 26) == 1;
+}
+
+bool CMvBMPFileIO::CanRead(const Tinctor::CMvHeapBuffer& data, void*) const {
+  return CanReadBytes(data.GetData(), data.GetUsed());
+}
+
+void CMvBMPFileIO::GetOptionsMarkup(CMvString& out) const {
+  // The options panel's text is looked up by the localiser where one is
+  // linked; the default text stands otherwise.
+  out = "<p><tab><checkbox name=\"StripAlpha\" align=\"center\" default=\"0\"> ";
+  out += "Strip Alpha channel";
+  out += "</p>";
+}
+
+bool CMvBMPFileIO::Decode(const u8* data, u64 size, SMvDecodedImage& out) {
+  out = SMvDecodedImage();
+  const bool ok = DecodeRows(data, size, out);
+  m_end = nullptr;
+  if (!ok) out = SMvDecodedImage();
+  return ok;
+}
+
+bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, SMvDecodedImage& out) {
+  if (!CanReadBytes(d, size)) return false;
+  m_end = d + size;
+  const i32 widthField = I32(d + 18);
+  const i32 heightField = I32(d + 22);
+  const u32 bits = U16(d + 28);
+  const u32 compression = U32(d + 30);
+  const u64 offset = U32(d + 10);
+  if (widthField <= 0 || heightField == 0 || heightField == INT32_MIN) return false;
+  const u32 width = u32(widthField);
+  const u32 height = u32(heightField < 0 ? -heightField : heightField);
+  const bool topDown = heightField < 0;
+  switch (compression) {
+    case 0:
+      if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+      break;
+    case 1:
+      if (bits != 8) return false;
+      break;
+    case 2:
+      if (bits != 4) return false;
+      break;
+    default:  // bit fields: the 16-bit layouts only
+      if (bits != 16) return false;
+      break;
+  }
+  if (offset >= size) return false;
+  const u8* src = d + offset;
+  const u64 dataBytes = size - offset;
+  const bool rle = compression == 1 || compression == 2;
+  if (rle) {
+    if (u64(width) * height > kRleFreePixels + kRlePixelsPerByte * dataBytes) return false;
+  } else if (PaddedRow(width, bits) * height > dataBytes) {
+    return false;
+  }
+  if (!out.Allocate(width, height, 4)) return false;
+  out.fileTopToBottom = topDown;
+  // Picture row of file row i.
+  auto target = [&](u32 i) { return out.Row(topDown ? i : height - 1 - i); };
+
+  // Palette: indices the file does not define read as four zero bytes.
+  u8 palette[256][4];
+  std::memset(palette, 0, sizeof palette);
+  if (bits <= 8) {
+    u64 colours = U32(d + 46);
+    const u64 most = u64(1) << bits;
+    if (colours == 0 || colours > most) colours = most;
+    if (kHeaderBytes + colours * 4 > size) return false;
+    for (u64 i = 0; i < colours; ++i) {
+      const u8* e = d + kHeaderBytes + i * 4;
+      palette[i][0] = e[0];
+      palette[i][1] = e[1];
+      palette[i][2] = e[2];
+      palette[i][3] = 255;
+    }
+  }
+
+  if (rle) {
+    // One index byte a pixel; what the data never reaches stays index 0.
+    std::unique_ptr<u8[]> indices(new (std::nothrow) u8[width]);
+    if (!indices) return false;
+    const u8* p = src;
+    bool endOfBitmap = false;
+    for (u32 row = 0; row < height; ++row) {
+      std::memset(indices.get(), 0, width);
+      u32 x = 0;
+      while (!endOfBitmap) {
+        if (m_end - p < 2) return false;
+        const u32 count = p[0], value = p[1];
+        p += 2;
+        if (count > 0) {
+          for (u32 k = 0; k < count && x < width; ++k, ++x)
+            indices[x] = compression == 1 ? u8(value) : u8((k & 1) ? (value & 15) : (value >> 4));
+          continue;
+        }
+        if (value == 0) break;
+        if (value == 1) {
+          endOfBitmap = true;
+          break;
+        }
+        if (value == 2) return false;  // deltas are not read
+        const u64 bytes = compression == 1 ? value : (value + 1) / 2;
+        if (u64(m_end - p) < bytes) return false;
+        for (u32 k = 0; k < value; ++k) {
+          const u8 index = compression == 1 ? p[k] : u8((k & 1) ? (p[k / 2] & 15) : (p[k / 2] >> 4));
+          if (x < width) indices[x++] = index;
+        }
+        p += bytes;
+        if (bytes & 1) {
+          if (p == m_end) return false;
+          ++p;
+        }
+      }
+      u8* dst = target(row);
+      for (u32 i = 0; i < width; ++i) std::memcpy(dst + i * 4, palette[indices[i]], 4);
+    }
+    return true;
+  }
+
+  const u64 rowBytes = PaddedRow(width, bits);
+  for (u32 row = 0; row < height; ++row) {
+    const u8* s = src + rowBytes * row;
+    u8* dst = target(row);
+    switch (bits) {
+      case 1:
+        for (u32 i = 0; i < width; ++i) std::memcpy(dst + i * 4, palette[(s[i >> 3] >> (7 - (i & 7))) & 1], 4);
+        break;
+      case 4:
+        for (u32 i = 0; i < width; ++i) std::memcpy(dst + i * 4, palette[(i & 1) ? (s[i >> 1] & 15) : (s[i >> 1] >> 4)], 4);
+        break;
+      case 8:
+        for (u32 i = 0; i < width; ++i) std::memcpy(dst + i * 4, palette[s[i]], 4);
+        break;
+      case 16: {
+        bool rgb565 = false;
+        if (compression == 3) {
+          if (size < 62) return false;
+          rgb565 = U32(d + 58) != 0x3E0;
+        }
+        for (u32 i = 0; i < width; ++i) {
+          const u32 v = U16(s + i * 2);
+          u8* px = dst + i * 4;
+          px[0] = u8((v & 31) << 3);
+          if (rgb565) {
+            px[1] = u8(((v >> 5) & 63) << 2);
+            px[2] = u8(((v >> 11) & 31) << 3);
+          } else {
+            px[1] = u8(((v >> 5) & 31) << 3);
+            px[2] = u8(((v >> 10) & 31) << 3);
+          }
+          px[3] = 255;
+        }
+        break;
+      }
+      case 24:
+        for (u32 i = 0; i < width; ++i) {
+          u8* px = dst + i * 4;
+          px[0] = s[i * 3];
+          px[1] = s[i * 3 + 1];
+          px[2] = s[i * 3 + 2];
+          px[3] = 255;
+        }
+        break;
+      default:  // 32
+        std::memcpy(dst, s, u64(width) * 4);
+        break;
+    }
+  }
+  return true;
+}
+
+// ---- writing bitmaps
+
+bool CMvBMPFileIO::WritePixels(const CMvString& path, const u8* const* rows, u32 width, u32 height,
+                               u32 bytesPerPixel, bool swapRedBlue, bool stripAlpha) {
+  if (!rows || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+      (bytesPerPixel != 3 && bytesPerPixel != 4))
+    return false;
+  const u32 outBytes = (bytesPerPixel == 4 && !stripAlpha) ? 4 : 3;
+  const u64 rowBytes = (u64(outBytes) * width + 3) & ~u64(3);
+  const u64 imageBytes = rowBytes * height;
+  if (imageBytes + kPixelOffset > 0xFFFFFFFFull) return false;
+
+  u8 header[kPixelOffset];
+  std::memset(header, 0, sizeof header);
+  header[0] = 'B';
+  header[1] = 'M';
+  PutU32(header + 2, u32(imageBytes + kPixelOffset));
+  PutU32(header + 10, kPixelOffset);
+  PutU32(header + 14, 40);
+  PutU32(header + 18, width);
+  PutU32(header + 22, height);
+  PutU16(header + 26, 1);
+  PutU16(header + 28, outBytes * 8);
+  PutU32(header + 34, u32(imageBytes));
+
+  std::unique_ptr<u8[]> line(new (std::nothrow) u8[rowBytes]);
+  if (!line) return false;
+  std::memset(line.get(), 0, rowBytes);
+
+  CMvString temporary(path);
+  temporary += ".part";
+  CMvFile file;
+  if (!file.Open(temporary, 1, 1, false)) return false;
+  bool ok = file.Write(header, sizeof header) == sizeof header;
+  // Rows bottom to top, blue first.
+  for (u32 r = height; ok && r-- > 0;) {
+    const u8* s = rows[r];
+    u8* o = line.get();
+    for (u32 x = 0; x < width; ++x, s += bytesPerPixel, o += outBytes) {
+      o[0] = swapRedBlue ? s[2] : s[0];
+      o[1] = s[1];
+      o[2] = swapRedBlue ? s[0] : s[2];
+      if (outBytes == 4) o[3] = s[3];
+    }
+    ok = file.Write(line.get(), rowBytes) == rowBytes;
+  }
+  file.Close();
+  if (!ok || std::rename(temporary.GetText(), path.GetText()) != 0) {
+    DeleteFile(temporary);
+    return false;
+  }
+  return true;
+}
+
+// ---- TGA
+
+bool CMvBMPFileIO::DecodeTGA(const u8* d, u64 size, SMvDecodedImage& out) {
+  out = SMvDecodedImage();
+  if (!d || size < 18) return false;
+  const u32 idLength = d[0];
+  const u32 mapType = d[1];
+  const u32 type = d[2];
+  const u32 depth = d[16];
+  const u32 descriptor = d[17];
+  if (type != 2 || (depth != 24 && depth != 32) || (descriptor & 0x10)) return false;
+  // The identifier and any colour map stand between the header and the pixels.
+  u64 offset = 18 + u64(idLength);
+  if (mapType == 1) offset += u64(U16(d + 5)) * ((u64(d[7]) + 7) / 8);
+  else if (mapType != 0) return false;
+  const u32 width = U16(d + 12), height = U16(d + 14);
+  const u32 bpp = depth / 8;
+  const u64 rowBytes = u64(width) * bpp;
+  if (width == 0 || height == 0 || offset > size || rowBytes * height > size - offset) return false;
+  if (!out.Allocate(width, height, bpp)) return false;
+  const bool topLeft = (descriptor & 0x20) != 0;
+  out.fileTopToBottom = topLeft;
+  for (u32 i = 0; i < height; ++i)
+    std::memcpy(out.Row(topLeft ? i : height - 1 - i), d + offset + rowBytes * i, rowBytes);
+  return true;
+}
+
+bool CMvBMPFileIO::ReadTGA(SMvDecodedImage& out, const char* path) {
+  out = SMvDecodedImage();
+  CMvFile file;
+  if (!path || !file.Open(CMvString(path), 0, 0, false)) return false;
+  const u64 size = file.GetSize();
+  // 18 + 255 + 65535 x 4 + 65535 x 65535 x 4 bytes is the largest file read.
+  if (size < 18 || size > 0x400000000ull) return false;
+  std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[size]);
+  if (!bytes || !file.ReadAll(bytes.get(), size)) return false;
+  return DecodeTGA(bytes.get(), size, out);
+}
