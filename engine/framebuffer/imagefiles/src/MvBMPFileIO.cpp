@@ -5,7 +5,9 @@
 #include "tinctor/foundation/MvFile.h"
 #include "tinctor/foundation/MvFileSystem.h"
 #include "tinctor/foundation/MvHeapBuffer.h"
+#include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/imagefiles/MvImageFileIO.h"
+#include "tinctor/storage/MvStorage.h"
 
 namespace {
 
@@ -55,10 +57,10 @@ bool SMvDecodedImage::Allocate(u32 w, u32 h, u32 bpp) {
 
 bool CMvImageFileIO::CanRead(const Tinctor::CMvHeapBuffer&, void*) const { return false; }
 CMvFrameBuffer* CMvImageFileIO::Read(Tinctor::CMvHeapBuffer&, void*, const SRenderQuality*, bool) { return nullptr; }
-bool CMvImageFileIO::CanWrite(const CMvFrameBuffer*, const CMvStorage*) const { return false; }
-bool CMvImageFileIO::Write(CMvFile&, const CMvFrameBuffer&, const CMvStorage*) { return false; }
+bool CMvImageFileIO::CanWrite(const CMvFrameBuffer*, CMvStorage*) const { return false; }
+bool CMvImageFileIO::Write(CMvFile&, const CMvFrameBuffer&, CMvStorage*) { return false; }
 
-bool CMvImageFileIO::WriteFile(const CMvString& path, const CMvFrameBuffer& buffer, const CMvStorage* options) {
+bool CMvImageFileIO::WriteFile(const CMvString& path, const CMvFrameBuffer& buffer, CMvStorage* options) {
   if (!CanWrite(&buffer, options)) return false;
   // A failed write must not cost the caller an existing file: write beside
   // it, then rename over it.
@@ -251,6 +253,87 @@ bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, SMvDecodedImage& out) {
     }
   }
   return true;
+}
+
+CMvFrameBuffer* CMvBMPFileIO::Read(Tinctor::CMvHeapBuffer& data, void*, const SRenderQuality* quality,
+                                   bool keepFileChannelOrder) {
+  SMvDecodedImage img;
+  if (!Decode(data.GetData(), data.GetUsed(), img)) return nullptr;
+  const u32 order = keepFileChannelOrder ? kChannelOrderBGR : kChannelOrderRGB;
+  SFrameBufferFormat format(kFrameTypeRGBA, kPrecision8, order, false, img.fileTopToBottom);
+  std::unique_ptr<Tinctor::CMvComplexFrameBuffer> fb(Tinctor::CMvComplexFrameBuffer::Create(img.width, img.height, format));
+  if (!fb) return nullptr;
+  u8** rows = fb->GetRows();
+  if (!rows) return nullptr;
+  for (u32 y = 0; y < img.height; ++y) {
+    const u8* s = img.Row(y);
+    u8* d = rows[y];
+    if (keepFileChannelOrder) {
+      std::memcpy(d, s, u64(img.width) * 4);
+      continue;
+    }
+    for (u32 x = 0; x < img.width; ++x, s += 4, d += 4) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+      d[3] = s[3];
+    }
+  }
+  u32 precision = kPrecision8;
+  switch (SRenderQuality::ChooseOutputDepth(quality, SRenderQuality::kDepth8)) {
+    case SRenderQuality::kDepthFloat:
+      precision = kPrecision32Float;
+      break;
+    case SRenderQuality::kDepthHalf:
+      precision = kPrecision16Float;
+      break;
+    case SRenderQuality::kDepth16:
+      precision = kPrecision16Int;
+      break;
+    default:
+      break;
+  }
+  if (precision == kPrecision8) return fb.release();
+  format.SetPrecision(precision);
+  return fb->CopyConverted(format);
+}
+
+bool CMvBMPFileIO::Write(CMvFile& file, const CMvFrameBuffer& buffer, CMvStorage* options) {
+  const bool strip = options && options->GetBool(CMvString("StripAlpha"), false);
+  const u32 type = (buffer.HasAlpha() && !strip) ? kFrameTypeRGBA : kFrameTypeRGB;
+  const SFrameBufferFormat target(type, kPrecision8, kChannelOrderBGR, false, false);
+  // Simple buffers are converted through a wrapper over their memory, which
+  // only reads it.
+  const Tinctor::CMvComplexFrameBuffer* complex = dynamic_cast<const Tinctor::CMvComplexFrameBuffer*>(&buffer);
+  std::unique_ptr<Tinctor::CMvComplexFrameBuffer> wrapper;
+  if (!complex) {
+    wrapper.reset(new (std::nothrow) Tinctor::CMvComplexFrameBuffer(const_cast<CMvFrameBuffer&>(buffer)));
+    if (!wrapper) return false;
+    complex = wrapper.get();
+  }
+  std::unique_ptr<Tinctor::CMvComplexFrameBuffer> converted(complex->CopyConverted(target));
+  if (!converted || !converted->GetConstData()) return false;
+  const u32 width = converted->GetWidth(), height = converted->GetHeight();
+  const u32 bits = type == kFrameTypeRGBA ? 32 : 24;
+  const u64 rowBytes = ((u64(bits / 8) * width + 3) & ~u64(3));
+  const u64 imageBytes = rowBytes * height;
+  if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF || imageBytes + kPixelOffset > 0xFFFFFFFFull ||
+      converted->GetLineStride() != rowBytes)
+    return false;
+  u8 header[kPixelOffset];
+  std::memset(header, 0, sizeof header);
+  header[0] = 'B';
+  header[1] = 'M';
+  PutU32(header + 2, u32(imageBytes + kPixelOffset));
+  PutU32(header + 10, kPixelOffset);
+  PutU32(header + 14, 40);
+  PutU32(header + 18, width);
+  PutU32(header + 22, height);
+  PutU16(header + 26, 1);
+  PutU16(header + 28, bits);
+  PutU32(header + 34, u32(imageBytes));
+  return file.Write(header, sizeof header) == sizeof header &&
+         file.Write(converted->GetConstData(), imageBytes) == imageBytes;
 }
 
 // ---- writing bitmaps

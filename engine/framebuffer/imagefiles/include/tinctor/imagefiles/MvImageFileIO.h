@@ -45,13 +45,13 @@ class CMvImageFileIO {
   virtual bool CanRead(const Tinctor::CMvHeapBuffer& data, void* context) const;
   virtual CMvFrameBuffer* Read(Tinctor::CMvHeapBuffer& data, void* context, const SRenderQuality* quality,
                                bool keepFileChannelOrder);
-  virtual bool CanWrite(const CMvFrameBuffer* buffer, const CMvStorage* options) const;
-  virtual bool CanWriteForwarded(const CMvFrameBuffer* buffer, const CMvStorage* options) const {
+  virtual bool CanWrite(const CMvFrameBuffer* buffer, CMvStorage* options) const;
+  virtual bool CanWriteForwarded(const CMvFrameBuffer* buffer, CMvStorage* options) const {
     return CanWrite(buffer, options);
   }
-  virtual bool WriteFile(const CMvString& path, const CMvFrameBuffer& buffer, const CMvStorage* options);
+  virtual bool WriteFile(const CMvString& path, const CMvFrameBuffer& buffer, CMvStorage* options);
   virtual void GetOptionsMarkup(CMvString& out) const { out.Empty(); }
-  virtual bool Write(CMvFile& file, const CMvFrameBuffer& buffer, const CMvStorage* options);
+  virtual bool Write(CMvFile& file, const CMvFrameBuffer& buffer, CMvStorage* options);
 };
 
 class CMvBMPFileIO : public CMvImageFileIO {
@@ -62,8 +62,16 @@ class CMvBMPFileIO : public CMvImageFileIO {
   void GetName(CMvString& out) const override { out = "Windows Bitmap"; }
   void GetExtension(CMvString& out) const override { out = ".bmp"; }
   bool CanRead(const Tinctor::CMvHeapBuffer& data, void* context) const override;
-  bool CanWrite(const CMvFrameBuffer*, const CMvStorage*) const override { return true; }
+  bool CanWrite(const CMvFrameBuffer*, CMvStorage*) const override { return true; }
   void GetOptionsMarkup(CMvString& out) const override;
+  // A new complex buffer of four channels in the depth the quality asks for
+  // (8 bits without one), channel order blue first when keepFileChannelOrder,
+  // else red first; null when the file is not read.
+  CMvFrameBuffer* Read(Tinctor::CMvHeapBuffer& data, void* context, const SRenderQuality* quality,
+                       bool keepFileChannelOrder) override;
+  // 32-bit files from buffers with alpha, unless the option "StripAlpha" is
+  // set; 24-bit otherwise.
+  bool Write(CMvFile& file, const CMvFrameBuffer& buffer, CMvStorage* options) override;
 
   static bool CanReadBytes(const u8* data, u64 size);
   // The whole file in memory to blue, green, red, alpha pixels. False, with
