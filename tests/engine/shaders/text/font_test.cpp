@@ -419,3 +419,27 @@ TEST_F(Font, ThreadsShareOneFont) {
 }
 
 }  // namespace
+
+#include "tinctor/frame/MvSimpleFrameBuffer.h"
+#include "tinctor/text/MvSimpleText.h"
+
+namespace {
+
+TEST_F(Font, SimpleBuffersOfEitherRowOrderGetTheSamePicture) {
+  for (u32 bpp : {3u, 4u})
+    for (bool topToBottom : {true, false}) {
+      CMvSimpleFrameBuffer fb;
+      ASSERT_TRUE(fb.Allocate(90, 30, bpp, topToBottom, 0));
+      fb.SetChannelOrderFlag(kChannelOrderRGB);
+      for (u32 y = 0; y < 30; ++y) std::memset(fb.GetRows()[y], 0, 90 * bpp);
+      const i32 pos[2] = {-3, 4};
+      DrawSimpleText(fb, "Text AV", pos, font.get(), 18, 0xFF2080F0u);
+      Canvas c(90, 30, bpp);
+      const i32 clip[4] = {0, 0, 90, 30};
+      font->DrawText(c.Target(), "Text AV", pos, clip, 18, 0xFF2080F0u, 0, 3, nullptr, nullptr);
+      for (u32 y = 0; y < 30; ++y)
+        ASSERT_EQ(0, std::memcmp(fb.GetRows()[y], c.Pixel(0, y), 90 * bpp)) << bpp << " " << topToBottom << " " << y;
+    }
+}
+
+}  // namespace

@@ -57,6 +57,7 @@ class CMvFont {
                 u32 colour, u32 horizontal, u32 vertical, CMvRect* drawn, u32* kerning);
   // Any frame buffer with a row table and 3 or 4 bytes a pixel.
   template <class FrameBuffer>
+    requires requires(FrameBuffer& f) { f.GetRows(); }
   void DrawText(FrameBuffer& target, const char* text, const i32 position[2], const i32 clip[4], float size,
                 u32 colour, u32 horizontal, u32 vertical, CMvRect* drawn, u32* kerning) {
     u8** rows = target.GetRows();
