@@ -38,11 +38,20 @@ constexpr u64 kRleFreePixels = 1u << 20;
 }  // namespace
 
 bool SMvDecodedImage::Allocate(u32 w, u32 h, u32 bpp) {
+  const u64 s = u64(w) * bpp;
+  const u64 total = s * h;
+  // The same size again keeps the memory (a reader called in a loop does
+  // not fault in fresh pages every time).
+  if (pixels && total == stride * height && total != 0) {
+    width = w;
+    height = h;
+    bytesPerPixel = bpp;
+    stride = s;
+    return true;
+  }
   pixels.reset();
   width = height = bytesPerPixel = 0;
   stride = 0;
-  const u64 s = u64(w) * bpp;
-  const u64 total = s * h;
   if (total == 0 || total > CMvBMPFileIO::kMaxDecodedBytes) return false;
   pixels.reset(new (std::nothrow) u8[total]);
   if (!pixels) return false;
@@ -97,7 +106,6 @@ void CMvBMPFileIO::GetOptionsMarkup(CMvString& out) const {
 }
 
 bool CMvBMPFileIO::Decode(const u8* data, u64 size, SMvDecodedImage& out) {
-  out = SMvDecodedImage();
   const bool ok = DecodeRows(data, size, out);
   m_end = nullptr;
   if (!ok) out = SMvDecodedImage();
@@ -203,6 +211,8 @@ bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, SMvDecodedImage& out) {
     return true;
   }
 
+  u32 words[256];
+  std::memcpy(words, palette, sizeof words);
   const u64 rowBytes = PaddedRow(width, bits);
   for (u32 row = 0; row < height; ++row) {
     const u8* s = src + rowBytes * row;
@@ -214,9 +224,11 @@ bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, SMvDecodedImage& out) {
       case 4:
         for (u32 i = 0; i < width; ++i) std::memcpy(dst + i * 4, palette[(i & 1) ? (s[i >> 1] & 15) : (s[i >> 1] >> 4)], 4);
         break;
-      case 8:
-        for (u32 i = 0; i < width; ++i) std::memcpy(dst + i * 4, palette[s[i]], 4);
+      case 8: {
+        u32* d32 = reinterpret_cast<u32*>(dst);
+        for (u32 i = 0; i < width; ++i) d32[i] = words[s[i]];
         break;
+      }
       case 16: {
         bool rgb565 = false;
         if (compression == 3) {
@@ -238,15 +250,18 @@ bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, SMvDecodedImage& out) {
         }
         break;
       }
-      case 24:
-        for (u32 i = 0; i < width; ++i) {
-          u8* px = dst + i * 4;
-          px[0] = s[i * 3];
-          px[1] = s[i * 3 + 1];
-          px[2] = s[i * 3 + 2];
-          px[3] = 255;
+      case 24: {
+        // Four bytes read for each pixel but the last, which the row holds.
+        u32* d32 = reinterpret_cast<u32*>(dst);
+        u32 i = 0;
+        for (; i + 1 < width; ++i) {
+          u32 v;
+          std::memcpy(&v, s + i * 3, 4);
+          d32[i] = v | 0xFF000000u;
         }
+        d32[i] = u32(s[i * 3]) | (u32(s[i * 3 + 1]) << 8) | (u32(s[i * 3 + 2]) << 16) | 0xFF000000u;
         break;
+      }
       default:  // 32
         std::memcpy(dst, s, u64(width) * 4);
         break;
