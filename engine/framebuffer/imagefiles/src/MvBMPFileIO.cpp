@@ -7,6 +7,7 @@
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/imagefiles/MvImageFileIO.h"
+#include "tinctor/storage/MvLocalizer.h"
 #include "tinctor/storage/MvStorage.h"
 
 namespace {
@@ -98,10 +99,8 @@ bool CMvBMPFileIO::CanRead(const Tinctor::CMvHeapBuffer& data, void*) const {
 }
 
 void CMvBMPFileIO::GetOptionsMarkup(CMvString& out) const {
-  // The options panel's text is looked up by the localiser where one is
-  // linked; the default text stands otherwise.
   out = "<p><tab><checkbox name=\"StripAlpha\" align=\"center\" default=\"0\"> ";
-  out += "Strip Alpha channel";
+  out += CMvLocalizer::GetInstance().Localize(CMvString("$$$/BMPFilePreset/Options/Checkboxes/StripAlpha=Strip Alpha channel"));
   out += "</p>";
 }
 
@@ -429,6 +428,17 @@ bool CMvBMPFileIO::DecodeTGA(const u8* d, u64 size, SMvDecodedImage& out) {
   out.fileTopToBottom = topLeft;
   for (u32 i = 0; i < height; ++i)
     std::memcpy(out.Row(topLeft ? i : height - 1 - i), d + offset + rowBytes * i, rowBytes);
+  return true;
+}
+
+bool CMvBMPFileIO::ReadTGA(CMvFrameBuffer& target, const char* path) {
+  SMvDecodedImage img;
+  if (!ReadTGA(img, path)) return false;
+  if (!target.Allocate(img.width, img.height, img.bytesPerPixel, false, 0)) return false;
+  u8** rows = target.GetRows();
+  if (!rows || target.GetBytesPerPixel() != img.bytesPerPixel) return false;
+  for (u32 y = 0; y < img.height; ++y) std::memcpy(rows[y], img.Row(y), img.stride);
+  target.SetChannelOrderFlag(kChannelOrderBGR);
   return true;
 }
 

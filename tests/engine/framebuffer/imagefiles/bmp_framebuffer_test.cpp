@@ -132,3 +132,34 @@ TEST(BmpFrameBuffer, AFailedWriteFileKeepsTheExistingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TgaFrameBuffer, ReadsIntoASimpleBufferWithBlueFirst) {
+  // 2 x 1, 32-bit, an identifier of 3 bytes, bottom-left origin.
+  Bytes file(18, 0);
+  file[0] = 3;
+  file[2] = 2;
+  file[12] = 2;
+  file[14] = 1;
+  file[16] = 32;
+  for (int b : {97, 98, 99, 1, 2, 3, 4, 5, 6, 7, 8}) file.push_back((unsigned char)b);
+  file.push_back(9);  // one spare byte after the pixels
+  const std::string path = ScratchFolder() + "fb.tga";
+  WriteBytes(path, file);
+  CMvSimpleFrameBuffer simple;
+  ASSERT_TRUE(CMvBMPFileIO::ReadTGA(simple, path.c_str()));
+  EXPECT_EQ(simple.GetWidth(), 2u);
+  EXPECT_EQ(simple.GetBytesPerPixel(), 4u);
+  EXPECT_FALSE(simple.IsTopToBottom());
+  EXPECT_EQ(simple.GetChannelOrder(), kChannelOrderBGR);
+  u8 r, g, b, a;
+  simple.GetPixel8(1, 0, &r, &g, &b, &a);
+  EXPECT_EQ(r, 7);
+  EXPECT_EQ(g, 6);
+  EXPECT_EQ(b, 5);
+  EXPECT_EQ(a, 8);
+  EXPECT_FALSE(CMvBMPFileIO::ReadTGA(simple, (ScratchFolder() + "none.tga").c_str()));
+}
+
+}  // namespace

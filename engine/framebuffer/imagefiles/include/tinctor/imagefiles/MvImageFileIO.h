@@ -86,7 +86,10 @@ class CMvBMPFileIO : public CMvImageFileIO {
   static bool WritePixels(const CMvString& path, const u8* const* rows, u32 width, u32 height, u32 bytesPerPixel,
                           bool swapRedBlue, bool stripAlpha);
 
-  // Uncompressed 24- and 32-bit true-colour TGA files.
+  // Uncompressed 24- and 32-bit true-colour TGA files. Into a frame buffer:
+  // allocated with the file's size and 3 or 4 bytes a pixel, rows bottom to
+  // top, channel order blue first.
+  static bool ReadTGA(CMvFrameBuffer& target, const char* path);
   static bool ReadTGA(SMvDecodedImage& out, const char* path);
   static bool DecodeTGA(const u8* data, u64 size, SMvDecodedImage& out);
 
