@@ -6,6 +6,7 @@
 #include "tinctor/foundation/MvFileSystem.h"
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/frame/MvComplexFrameBuffer.h"
+#include "tinctor/frame/MvFrameBufferConverter.h"
 #include "tinctor/imagefiles/MvImageFileIO.h"
 #include "tinctor/storage/MvLocalizer.h"
 #include "tinctor/storage/MvStorage.h"
@@ -105,13 +106,23 @@ void CMvBMPFileIO::GetOptionsMarkup(CMvString& out) const {
 }
 
 bool CMvBMPFileIO::Decode(const u8* data, u64 size, SMvDecodedImage& out) {
-  const bool ok = DecodeRows(data, size, out);
+  // Picture rows of the decoded image, kept for the decoders.
+  std::unique_ptr<u8*[]> table;
+  auto allocate = [&](u32 w, u32 h, bool topDown) -> u8** {
+    if (!out.Allocate(w, h, 4)) return nullptr;
+    out.fileTopToBottom = topDown;
+    table.reset(new (std::nothrow) u8*[h]);
+    if (!table) return nullptr;
+    for (u32 y = 0; y < h; ++y) table[y] = out.Row(y);
+    return table.get();
+  };
+  const bool ok = DecodeRows(data, size, allocate);
   m_end = nullptr;
   if (!ok) out = SMvDecodedImage();
   return ok;
 }
 
-bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, SMvDecodedImage& out) {
+bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, const RowAllocator& allocate) {
   if (!CanReadBytes(d, size)) return false;
   m_end = d + size;
   const i32 widthField = I32(d + 18);
@@ -146,10 +157,10 @@ bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, SMvDecodedImage& out) {
   } else if (PaddedRow(width, bits) * height > dataBytes) {
     return false;
   }
-  if (!out.Allocate(width, height, 4)) return false;
-  out.fileTopToBottom = topDown;
+  u8** rows = allocate(width, height, topDown);
+  if (!rows) return false;
   // Picture row of file row i.
-  auto target = [&](u32 i) { return out.Row(topDown ? i : height - 1 - i); };
+  auto target = [&](u32 i) { return rows[topDown ? i : height - 1 - i]; };
 
   // Palette: indices the file does not define read as four zero bytes.
   u8 palette[256][4];
@@ -271,28 +282,27 @@ bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, SMvDecodedImage& out) {
 
 CMvFrameBuffer* CMvBMPFileIO::Read(Tinctor::CMvHeapBuffer& data, void*, const SRenderQuality* quality,
                                    bool keepFileChannelOrder) {
-  SMvDecodedImage img;
-  if (!Decode(data.GetData(), data.GetUsed(), img)) return nullptr;
-  const u32 order = keepFileChannelOrder ? kChannelOrderBGR : kChannelOrderRGB;
-  SFrameBufferFormat format(kFrameTypeRGBA, kPrecision8, order, false, img.fileTopToBottom);
-  std::unique_ptr<Tinctor::CMvComplexFrameBuffer> fb(Tinctor::CMvComplexFrameBuffer::Create(img.width, img.height, format));
-  if (!fb) return nullptr;
-  u8** rows = fb->GetRows();
-  if (!rows) return nullptr;
-  for (u32 y = 0; y < img.height; ++y) {
-    const u8* s = img.Row(y);
-    u8* d = rows[y];
-    if (keepFileChannelOrder) {
-      std::memcpy(d, s, u64(img.width) * 4);
-      continue;
-    }
-    for (u32 x = 0; x < img.width; ++x, s += 4, d += 4) {
-      d[0] = s[2];
-      d[1] = s[1];
-      d[2] = s[0];
-      d[3] = s[3];
-    }
+  // Rows are decoded straight into the buffer, blue first, and swapped to
+  // red first afterwards when asked.
+  std::unique_ptr<Tinctor::CMvComplexFrameBuffer> fb;
+  u32 height = 0, width = 0;
+  auto allocate = [&](u32 w, u32 h, bool topDown) -> u8** {
+    const SFrameBufferFormat f(kFrameTypeRGBA, kPrecision8, kChannelOrderBGR, false, topDown);
+    if (u64(w) * h * 4 > kMaxDecodedBytes) return nullptr;
+    fb.reset(Tinctor::CMvComplexFrameBuffer::Create(w, h, f));
+    width = w;
+    height = h;
+    return fb ? fb->GetRows() : nullptr;
+  };
+  const bool ok = DecodeRows(data.GetData(), data.GetUsed(), allocate);
+  m_end = nullptr;
+  if (!ok || !fb) return nullptr;
+  if (!keepFileChannelOrder) {
+    u8** rows = fb->GetRows();
+    for (u32 y = 0; y < height; ++y) SwapRedBlueRgba32Row(rows[y], kChannelOrderRGB, rows[y], kChannelOrderBGR, width);
+    fb->SetChannelOrderFlag(kChannelOrderRGB);
   }
+  SFrameBufferFormat format = fb->GetFormat();
   u32 precision = kPrecision8;
   switch (SRenderQuality::ChooseOutputDepth(quality, SRenderQuality::kDepth8)) {
     case SRenderQuality::kDepthFloat:

@@ -7,6 +7,7 @@
 // or read.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "tinctor/foundation/MvString.h"
@@ -94,7 +95,10 @@ class CMvBMPFileIO : public CMvImageFileIO {
   static bool DecodeTGA(const u8* data, u64 size, SMvDecodedImage& out);
 
  private:
-  bool DecodeRows(const u8* data, u64 size, SMvDecodedImage& out);
+  // (width, height, file rows top to bottom) -> the picture's row table (top
+  // row first) to decode into, or null to give up.
+  using RowAllocator = std::function<u8**(u32, u32, bool)>;
+  bool DecodeRows(const u8* data, u64 size, const RowAllocator& allocate);
   // The row decoders test every read against this end.
   const u8* m_end = nullptr;
 };
