@@ -526,10 +526,8 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
       const u32 length = u32(valueEnd - valueStart);
       if (std::memchr(valueStart, '&', length))
         value->Value = CMvString(valueStart, length).XmlUnescaped();
-      else if (length < 32)
-        value->Value.Set(valueStart, length);
       else
-        value->Value = CMvString(valueStart, length);
+        value->Value.Set(valueStart, length);
       pending.Add(path.c_str() + rootDot.size(), u32(path.size() - rootDot.size()), value);
     }
     r.SkipWhite();
