@@ -4,7 +4,7 @@
 #include <new>
 
 #include "tinctor/foundation/MvFile.h"
-#include "tinctor/standins/MvFont.h"
+#include "tinctor/text/MvFont.h"
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/storage/MvValue.h"
 

@@ -1,7 +1,5 @@
 // The resource archive: directory rules, image decoding, fonts through
 // FreeType, and hostile archives refused before anything is allocated.
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +7,7 @@
 
 #include "../foundation/test_folder.h"
 #include "archive_writer.h"
-#include "tinctor/standins/MvFont.h"
+#include "tinctor/text/MvFont.h"
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/style/MvResourceFile.h"
 #include "tinctor/storage/MvValue.h"
@@ -61,11 +59,15 @@ TEST_F(Archive, FontAndImagesRoundTrip) {
 
   CMvFont* f = a->FindFont("DejaVuSans");
   ASSERT_NE(f, nullptr);
-  EXPECT_STREQ(f->GetFace()->family_name, "DejaVu Sans");
-  // FreeType renders a glyph from the archive's bytes.
-  ASSERT_EQ(FT_Set_Pixel_Sizes(f->GetFace(), 0, 32), 0);
-  ASSERT_EQ(FT_Load_Char(f->GetFace(), 'A', FT_LOAD_RENDER), 0);
-  EXPECT_GT(f->GetFace()->glyph->bitmap.rows, 10u);
+  // FreeType opened the archive's bytes (DejaVu's outlines are on a 2048 grid)
+  // and renders a glyph from them.
+  EXPECT_EQ(f->GetUnitsPerEm(), 2048);
+  {
+    CMvMutexLocker lock(&f->GetLock());
+    CMvFont::SGlyph* glyph = f->GetGlyph("A", 1, 32.0f);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_GT(glyph->rows, 10);
+  }
   EXPECT_EQ(a->FindFont("NoSuchFont"), f);  // falls back to DejaVuSans
 
   CMvSimpleFrameBuffer* img = a->LoadImage("Icon");

@@ -3,7 +3,7 @@
 
 #include "../foundation/test_folder.h"
 #include "archive_writer.h"
-#include "tinctor/standins/MvFont.h"
+#include "tinctor/text/MvFont.h"
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/storage/MvStorageXMLFile.h"
 #include "tinctor/style/MvResourceFile.h"
