@@ -8,7 +8,7 @@ fuzz_args=(-max_len=65536)
 
 make_seeds() {
   local seeds="$1" clips=""
-  # Parts 0 (ANC), 1 (dark values) and 2 (locator), so the corpus is never empty.
+  # Modes 0 (ANC), 1 (dark values) and 2 (locator), so the corpus is never empty.
   printf '\x00\x00\x00' > "$seeds/anc-empty"
   printf '\x01\x01\x02\x07\x01\x02' > "$seeds/dark-bytes"
   printf '\x02\x00\x00' > "$seeds/locator-empty"

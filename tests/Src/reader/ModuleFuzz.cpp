@@ -28,7 +28,7 @@
 
 namespace {
 
-enum Part : uint8_t { kAnc = 0, kDark = 1, kLocator = 2, kParts = 3 };
+enum Mode : uint8_t { kAnc = 0, kDark = 1, kLocator = 2, kModes = 3 };
 
 // Reads little-endian fields off the input; past the end every field reads 0.
 class Input {
@@ -261,7 +261,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    switch (data[0] % kParts) {
+    switch (data[0] % kModes) {
         case kAnc: FuzzAnc(data + 1, size - 1); break;
         case kDark: FuzzDark(data + 1, size - 1); break;
         case kLocator: FuzzLocator(data + 1, size - 1); break;

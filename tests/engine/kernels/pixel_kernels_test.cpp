@@ -1,4 +1,4 @@
-// The pixel kernels' bindings and the Parts' worked examples: the resolver
+// The pixel kernels' bindings and their worked examples: the resolver
 // orders over injected feature sets, the callers' rows at any width and
 // alignment, and the fixed values of the conversions, blends and resampling.
 #include <gtest/gtest.h>
