@@ -5,37 +5,16 @@
 
 #include "tinctor/framebuffer/PixelKernels.h"
 #include "tinctor/kernels/cpu_features.h"
+#include "../common/variant_features.h"
 
 namespace fastfb {
 namespace {
 
 using namespace Tinctor;
 
-constexpr u32 Bit(CpuFeature f) { return 1u << f; }
-
-u32 FeaturesOfSuffix(const char* name) {
-  struct {
-    const char* suffix;
-    u32 features;
-  } static const kSuffixes[] = {
-      {"_SSE2", Bit(kCpuSSE2)},
-      {"_SSE3", Bit(kCpuSSE2) | Bit(kCpuSSE3)},
-      {"_SSSE3", Bit(kCpuSSE2) | Bit(kCpuSSE3) | Bit(kCpuSSSE3)},
-      {"_SSE41", Bit(kCpuSSE2) | Bit(kCpuSSE3) | Bit(kCpuSSSE3) | Bit(kCpuSSE41)},
-      {"_AVX", Bit(kCpuAVX)},
-      // The float interpolation of this set fuses its multiply-adds.
-      {"_AVX2", Bit(kCpuAVX) | Bit(kCpuAVX2) | Bit(kCpuFMA)},
-      {"_F16C", Bit(kCpuAVX) | Bit(kCpuF16C)},
-      {"_FMA3", Bit(kCpuAVX) | Bit(kCpuFMA)},
-      {"_FMA4", Bit(kCpuAVX) | Bit(kCpuFMA4)},
-      {"_XOP", Bit(kCpuAVX) | Bit(kCpuXOP) | Bit(kCpuFMA4)},
-  };
-  const char* at = std::strrchr(name, '_');
-  if (!at) return 0;
-  for (const auto& s : kSuffixes)
-    if (std::strcmp(at, s.suffix) == 0) return s.features;
-  return 0;
-}
+// The float interpolation of the pixel families' AVX2 set fuses its
+// multiply-adds, so it needs FMA too.
+u32 FeaturesOfSuffix(const char* name) { return FeaturesOfVariantSuffix(name, u32(1) << kCpuFMA); }
 
 const std::vector<SRecipeKernelInfo>& List() {
   static const std::vector<SRecipeKernelInfo> list = [] {
