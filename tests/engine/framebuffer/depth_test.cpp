@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fastfb_test_util.h"
+#include "tinctor/foundation/MvCPUInfo.h"
 #include "tinctor/framebuffer/RecipeBuilders.h"
 #include "tinctor/framebuffer/SampleFormat.h"
 
@@ -120,6 +121,21 @@ void Fill(Buffer& b, const std::vector<u32>& samples) {
         std::memcpy(Row(b, p, y) + i * b.GetBytesPerSample(), &samples[k++ % samples.size()], b.GetBytesPerSample());
 }
 
+// The models here are the half pairs' table forms; the "F16C" forms are
+// checked with the other kernel variants. Clears "F16C" from the kernel
+// feature set while in scope.
+class CTableForms {
+ public:
+  CTableForms() : m_set(CMvCPUInfo::GetInstance().effectiveFeatures[0]), m_saved(m_set[Tinctor::kCpuF16C]) {
+    m_set[Tinctor::kCpuF16C] = 0;
+  }
+  ~CTableForms() { m_set[Tinctor::kCpuF16C] = m_saved; }
+
+ private:
+  u8* m_set;
+  u8 m_saved;
+};
+
 struct SShape {
   u32 width, height;
   bool planar;
@@ -130,6 +146,7 @@ struct SShape {
 class ConvertDepthPairs : public ::testing::TestWithParam<SShape> {};
 
 TEST_P(ConvertDepthPairs, EveryPairMatchesTheModel) {
+  const CTableForms tables;
   const SShape shape = GetParam();
   for (u32 from = 1; from <= 11; ++from)
     for (u32 to = 1; to <= 11; ++to) {
@@ -168,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ConvertDepthPairs,
                          });
 
 TEST(ConvertDepth, KernelEdgeCases) {
+  const CTableForms tables;
   const u32 nan = 0x7FC00000u;
   struct {
     u32 from, to, in, out;
@@ -208,6 +226,7 @@ TEST(ConvertDepth, KernelEdgeCases) {
 }
 
 TEST(ConvertDepth, RecipeShapes) {
+  const CTableForms tables;
   struct {
     u32 from, to, in, out;
     bool table;

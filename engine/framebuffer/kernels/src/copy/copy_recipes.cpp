@@ -1,35 +1,30 @@
-#include <new>
-
+#include "../common/recipe_common.h"
 #include "tinctor/framebuffer/RecipeBuilders.h"
 #include "tinctor/framebuffer/RecipeKernels.h"
 
 namespace fastfb {
-namespace {
-CMvOpRecipe* NewRecipe() {
-  auto* r = new (std::nothrow) CMvOpRecipe;
-  if (r && !r->IsUsable()) {
-    delete r;
-    r = nullptr;
-  }
-  return r;
-}
-}  // namespace
 
-// The instruction-set variants of each form join the choice here.
+// The unaligned-destination form reads its source without alignment too,
+// so it is safe whatever source it is given; the recipe then also says it
+// takes an unaligned source.
 CMvOpRecipe* BuildCopyRecipe(bool sourceAligned, bool destinationAligned, u32 tailBytes) {
   CMvOpRecipe* r = NewRecipe();
   if (!r) return nullptr;
+  const CFeatures f;
   r->isCopy = 1;
   r->SetUnits(4, 4);
   r->SetFirstU32(0, tailBytes);
   if (!destinationAligned) {
-    r->SetKernel(CopyRowUnalignedDestination_Portable);
+    r->SetKernel(CopyRowUnalignedDestination_SSE2);
     r->unalignedOutput = 1;
+    r->unalignedInput = sourceAligned ? 0 : 1;
   } else if (!sourceAligned || tailBytes > 0) {
-    r->SetKernel(CopyRowUnalignedSource_Portable);
+    r->SetKernel(f.Avx2() ? CopyRowUnalignedSource_AVX2
+                 : f.Sse3() ? CopyRowUnalignedSource_SSE3
+                            : CopyRowUnalignedSource_SSE2);
     r->unalignedInput = 1;
   } else {
-    r->SetKernel(CopyRow_Portable);
+    r->SetKernel(f.Avx2() ? CopyRow_AVX2 : CopyRow_SSE2);
   }
   return r;
 }
@@ -38,7 +33,7 @@ CMvOpRecipe* BuildDuplicateRecipe() {
   CMvOpRecipe* r = NewRecipe();
   if (!r) return nullptr;
   r->SetUnits(4, 4);
-  r->SetKernel(DuplicateRow_Portable);
+  r->SetKernel(CFeatures().Avx() ? DuplicateRow_AVX : DuplicateRow_SSE2);
   return r;
 }
 
@@ -49,10 +44,10 @@ CMvOpRecipe* BuildFillRecipe(const u8 pattern[16], const u8 values[16]) {
   r->SetBytes16(0, pattern);
   if (values) {
     r->SetBytes16(1, values);
-    r->SetKernel(MaskedSetRow_Portable);
+    r->SetKernel(CFeatures().Avx() ? MaskedSetRow_AVX : MaskedSetRow_SSE2);
   } else {
     r->inPlace = 1;
-    r->SetKernel(FillRow_Portable);
+    r->SetKernel(CFeatures().Avx2() ? FillRow_AVX2 : FillRow_SSE2);
   }
   return r;
 }
@@ -67,7 +62,7 @@ CMvOpRecipe* BuildInvertRecipe(u32 depth, const u8 mask[16]) {
     r->SetBytes16(1, keep);
     r->BroadcastF32(2, 1.0f);
     r->SetUnits(8, 8);
-    r->SetKernel(InvertFloatRow_Portable);
+    r->SetKernel(CFeatures().Avx() ? InvertFloatRow_AVX : InvertFloatRow_SSE2);
     return r;
   }
   u8 m[16];
@@ -82,7 +77,7 @@ CMvOpRecipe* BuildInvertRecipe(u32 depth, const u8 mask[16]) {
   }
   r->SetBytes16(0, m);
   r->SetUnits(4, 4);
-  r->SetKernel(InvertIntRow_Portable);
+  r->SetKernel(CFeatures().Avx() ? InvertIntRow_AVX : InvertIntRow_SSE2);
   return r;
 }
 

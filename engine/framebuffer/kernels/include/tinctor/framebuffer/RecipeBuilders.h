@@ -25,4 +25,38 @@ CMvOpRecipe* BuildConvertDepthRecipe(u32 fromDepth, u32 toDepth, const float lan
 // u16 to u16 through the caller's table (which covers every sample present).
 CMvOpRecipe* BuildLookupRecipe(const u16* table);
 
+// Permutes the lanes of every packed pixel: destination lane j takes source
+// lane t_j of the order code (2..24; any other code is refused). The sample
+// size of the depth picks the form.
+CMvOpRecipe* BuildSwizzleRecipe(u32 order, u32 depth);
+// Reverses the bytes of every 2-byte (kind 2), 4-byte (4) or 8-byte (5)
+// unit; null for any other kind.
+CMvOpRecipe* BuildByteSwapRecipe(u32 swapKind);
+
+// Planes to packed pixels; src of its kernel is an array of four rows
+// (planes 0..3), count the units of each. fixedFourth repeats the fourth
+// source's first unit into every step.
+CMvOpRecipe* BuildInterleaveRecipe(u32 depth, bool fixedFourth);
+// Packed pixels to planes; dst of its kernel is an array of four plane rows
+// (the fourth left untouched with dropFourth).
+CMvOpRecipe* BuildDeinterleaveRecipe(u32 depth, bool dropFourth);
+// Lane channel (0..3) of every pixel into one row. A float channel above 3
+// extracts lane 0; an integer one is refused.
+CMvOpRecipe* BuildExtractChannelRecipe(u32 depth, u32 channel);
+
+// dst = first x (1 - w) + second x w, w = weight / 65535; src of its kernel
+// is {first row, second row}. Null for half floats.
+CMvOpRecipe* BuildTwoRowBlendRecipe(u32 depth, u16 weight);
+
+// The first import step for foreign kinds 8..38: one 16-bit word per sample
+// in source order; null for other kinds (nothing to unpack).
+CMvOpRecipe* BuildImportUnpackRecipe(u32 kind);
+
+// The second import step for kinds 2, 6, 7, 15-25 and 37 (kind 2 with 1-,
+// 2- or 4-byte samples); null otherwise (no step).
+CMvOpRecipe* BuildImportArrangeRecipe(u32 kind, u32 bytesPerSample);
+// The third step of 4:2:2 kinds: 4 (8-bit or a 16-bit depth code), 23-28
+// (10-bit samples) and 29; null otherwise.
+CMvOpRecipe* BuildImportChromaRecipe(u32 kind, u32 depth);
+
 }  // namespace fastfb

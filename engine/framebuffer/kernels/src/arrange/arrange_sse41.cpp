@@ -1,0 +1,6 @@
+#include "arrange_body.inc"
+#include "tinctor/framebuffer/RecipeKernels.h"
+
+namespace fastfb {
+void ExpandRgbToRgbaF32_SSE41(void* d, const void* s, u32 n, const SOpParameterBlock* p) { RgbToRgbaF32(d, s, n, p); }
+}  // namespace fastfb

@@ -1,0 +1,8 @@
+#include "arrange_body.inc"
+#include "tinctor/framebuffer/RecipeKernels.h"
+
+namespace fastfb {
+void ExpandRgbToRgbaF32_SSSE3(void* d, const void* s, u32 n, const SOpParameterBlock* p) { RgbToRgbaF32(d, s, n, p); }
+void ExpandRgbToRgba_SSSE3(void* d, const void* s, u32 n, const SOpParameterBlock* p) { RgbToRgbaShuffled(d, s, n, p); }
+void ExpandPairToQuad_SSSE3(void* d, const void* s, u32 n, const SOpParameterBlock* p) { PairToQuadShuffled(d, s, n, p); }
+}  // namespace fastfb
