@@ -1,0 +1,7 @@
+#include "clamp.inc"
+#include "tinctor/framebuffer/PixelKernels.h"
+
+namespace fastfb {
+void ClampU8_AVX2(void* d, const void* s, u32 n, const SOpParameterBlock* p) { ClampIntRow<u8>(d, s, n, p); }
+void ClampU16_AVX2(void* d, const void* s, u32 n, const SOpParameterBlock* p) { ClampIntRow<u16>(d, s, n, p); }
+}  // namespace fastfb
