@@ -1,0 +1,369 @@
+// CMvDefaultChannelConverter: per-code lookup tables by precision pair, and
+// the untabled 10-bit and 16-bit to 8-bit paths.
+#include <emmintrin.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+#include "PixelLayout.h"
+#include "tinctor/foundation/MvHeap.h"
+#include "tinctor/foundation/MvMutex.h"
+#include "tinctor/frame/MvComplexFrameBuffer.h"
+#include "tinctor/frame/MvFrameBufferConverter.h"
+#include "tinctor/kernels/convert.h"
+
+using namespace mvpix;
+
+namespace {
+
+struct DefaultConverterTag {};
+using Kernels = Tinctor::ResolveFrameBufferConversion<DefaultConverterTag>;
+
+u32 CodeCount(u32 p) { return p == 0 ? 256 : p <= 2 ? 1024 : 65536; }
+u32 EntryBytes(u32 p) { return p == 0 ? 1 : (p == 3 || p == 4) ? 2 : 4; }
+
+struct TableCache {
+  CMvMutex lock;
+  void* tables[7][7] = {};
+};
+
+TableCache& Cache() {
+  static TableCache cache;  // destroyed at exit; the tables live as long as the process
+  return cache;
+}
+
+double SourceValue(u32 sp, u32 c) {
+  switch (sp) {
+    case 0: return c / 255.0;
+    case 1:
+    case 2: return c / 1023.0;
+    case 3: return c / 65535.0;
+    default:
+      if (((c >> 10) & 0x1F) == 31) return 1000000000.0;
+      return double(HalfToFloat(u16(c)));
+  }
+}
+
+u32 Quant(double x, double scale) {
+  double v = x * scale + 0.5;
+  if (!(v > 0.0)) return 0;
+  if (v > scale) v = scale;
+  return u32(v);
+}
+
+u32 EntryValue(u32 dp, double x) {
+  switch (dp) {
+    case 0: return Quant(x, 255.0);
+    case 1:
+    case 2: return Quant(x, 1023.0);
+    case 3: return Quant(x, 65535.0);
+    case 4: return FloatToHalf(float(x));
+    case 5: return Quant(x, 4294967294.0);
+    default: {
+      float f = float(x);
+      u32 b;
+      std::memcpy(&b, &f, 4);
+      return b;
+    }
+  }
+}
+
+// One loaded lookup table: four identical channel slots of one entry width.
+struct Table {
+  const void* slot[4];
+  u32 bytes;
+  u32 operator()(u32 ch, u32 code) const {
+    switch (bytes) {
+      case 1: return static_cast<const u8*>(slot[ch])[code];
+      case 2: return static_cast<const u16*>(slot[ch])[code];
+      default: return static_cast<const u32*>(slot[ch])[code];
+    }
+  }
+};
+
+// The source's stored codes of pixel x, in storage order; alpha is a code, or
+// the 2-bit field of "10+2 bits" (flag), or absent.
+struct Codes {
+  u32 c[4];
+  int alphaKind;  // 0 none, 1 code, 2 two-bit field
+};
+
+Codes ReadCodes(const SFrameBufferFormat& f, const u8* row, u32 x) {
+  Codes k{{0, 0, 0, 0}, 0};
+  const bool be = f.bigEndian;
+  const i32 n = f.GetChannelCount();
+  switch (f.precision) {
+    case 0:
+      for (i32 i = 0; i < n; ++i) k.c[i] = row[u64(x) * n + i];
+      k.alphaKind = n == 4 ? 1 : 0;
+      break;
+    case 1:
+      if (n == 3) {
+        u32 w = Load32(row + u64(x) * 4, be);
+        for (u32 i = 0; i < 3; ++i) k.c[i] = GetField(w, i);
+      } else {
+        for (u32 i = 0; i < 4; ++i) k.c[i] = GetStreamSample(row, 4 * x + i, be);
+        k.alphaKind = 1;
+      }
+      break;
+    case 2: {
+      u32 w = Load32(row + u64(x) * 4, be);
+      for (u32 i = 0; i < 3; ++i) k.c[i] = GetField(w, i);
+      if (n == 4) {
+        k.c[3] = w & 3;
+        k.alphaKind = 2;
+      }
+      break;
+    }
+    default:
+      for (i32 i = 0; i < n; ++i) k.c[i] = Load16(row + (u64(x) * n + i) * 2, be);
+      k.alphaKind = n == 4 ? 1 : 0;
+      break;
+  }
+  return k;
+}
+
+u32 OpaqueCode(u32 sp) { return sp == 0 ? 255 : sp <= 2 ? 1023 : sp == 3 ? 65535 : 0x3C00; }
+
+void WriteValues(const SFrameBufferFormat& f, u8* row, u32 x, const u32 v[4]) {
+  const bool be = f.bigEndian;
+  const i32 n = f.GetChannelCount();
+  switch (f.precision) {
+    case 0:
+      for (i32 i = 0; i < n; ++i) row[u64(x) * n + i] = u8(v[i]);
+      break;
+    case 1:
+      if (n == 3) Store32(row + u64(x) * 4, (v[0] << 22) | (v[1] << 12) | (v[2] << 2), be);
+      else
+        for (u32 i = 0; i < 4; ++i) PutStreamSample(row, 4 * x + i, v[i], be);
+      break;
+    case 3:
+    case 4:
+      for (i32 i = 0; i < n; ++i) Store16(row + (u64(x) * n + i) * 2, u16(v[i]), be);
+      break;
+    default:
+      for (i32 i = 0; i < n; ++i) Store32(row + (u64(x) * n + i) * 4, v[i], be);
+      break;
+  }
+}
+
+bool Accepts(const SFrameBufferFormat& s, const SFrameBufferFormat& d) {
+  if (s.GetChannelCount() < 3 || d.GetChannelCount() < 3) return false;
+  const u32 sp = s.precision, dp = d.precision;
+  switch (sp) {
+    case 0: return dp == 1 || dp == 3 || dp == 4 || dp == 5 || dp == 6;
+    case 1:
+    case 2: return dp == 0 || dp == 3 || dp == 4 || dp == 5 || dp == 6;
+    case 3: return dp == 1 || dp == 4 || dp == 5 || dp == 6 || (dp == 0 && !s.bigEndian);
+    case 4: return !s.bigEndian && (dp == 0 || dp == 1 || dp == 3 || dp == 5 || dp == 6);
+    default: return false;
+  }
+}
+
+// 16-bit integer to 8-bit four-byte pixels: high bytes over raw memory.
+void Narrow16Fast(Tinctor::CMvComplexFrameBuffer& src, Tinctor::CMvComplexFrameBuffer& dst) {
+  const SFrameBufferFormat& sf = src.GetFormat();
+  const SFrameBufferFormat& df = dst.GetFormat();
+  const u32 w = src.GetWidth(), h = src.GetHeight();
+  const u32 sc = u32(sf.GetChannelCount());
+  const bool swap = (sf.channelOrder == 0) != (df.channelOrder == 0);
+  const u32 ss = src.GetLineStride(), ds = dst.GetLineStride();
+  const u8* s = src.GetConstData();
+  u8* d = dst.GetData();
+  i64 dstep = ds;
+  if (sf.topToBottom != df.topToBottom) {
+    d += u64(ds) * (h ? h - 1 : 0);
+    dstep = -i64(ds);
+  }
+  bool fenced = false;
+  for (u32 y = 0; y < h; ++y, s += ss, d += dstep) {
+    const u16* sr = reinterpret_cast<const u16*>(s);
+    if (sc == 4 && w % 16 == 0 && ss % 32 == 0 && ds % 64 == 0 && (reinterpret_cast<uintptr_t>(d) & 15) == 0 &&
+        w) {
+      (swap ? Tinctor::Narrow16To8Swap_SSE2 : Tinctor::Narrow16To8_SSE2)(d, sr, w);
+      fenced = true;
+      continue;
+    }
+    if (sc == 3) {
+      Tinctor::Narrow16Rgb16To8RgbaRow(d, sr, w, swap);
+      fenced = true;
+      continue;
+    }
+    for (u32 x = 0; x < w; ++x) {
+      u16 v[4];
+      std::memcpy(v, reinterpret_cast<const u8*>(sr) + u64(x) * 8, 8);
+      u8* o = d + u64(x) * 4;
+      o[0] = u8((swap ? v[2] : v[0]) >> 8);
+      o[1] = u8(v[1] >> 8);
+      o[2] = u8((swap ? v[0] : v[2]) >> 8);
+      o[3] = u8(v[3] >> 8);
+    }
+  }
+  if (fenced) _mm_sfence();
+}
+
+// Byte-aligned samples through one table: a tight loop per sample width.
+template <class S, class D>
+void TableRow(const S* __restrict s, D* __restrict d, u32 w, u32 sc, u32 dc, bool swap, const D* t, D opaque) {
+  if (sc == dc && !swap) {
+    const u64 n = u64(w) * sc;
+    for (u64 i = 0; i < n; ++i) d[i] = t[s[i]];
+    return;
+  }
+  const u32 r = swap ? 2 : 0, b = swap ? 0 : 2;
+  for (u32 x = 0; x < w; ++x, s += sc, d += dc) {
+    const D v0 = t[s[r]], v1 = t[s[1]], v2 = t[s[b]];
+    d[0] = v0;
+    d[1] = v1;
+    d[2] = v2;
+    if (dc == 4) d[3] = sc == 4 ? t[s[3]] : opaque;
+  }
+}
+
+template <class S, class D>
+void TableRows(Tinctor::CMvComplexFrameBuffer& src, u8* const* drows, u32 dc, const void* table, bool swap) {
+  const SFrameBufferFormat& sf = src.GetFormat();
+  const u32 w = src.GetWidth(), h = src.GetHeight();
+  const u32 sc = u32(sf.GetChannelCount());
+  const D* t = static_cast<const D*>(table);
+  const D opaque = t[OpaqueCode(sf.precision)];
+  u8* const* srows = src.GetConstRows();
+  for (u32 y = 0; y < h; ++y)
+    TableRow(reinterpret_cast<const S*>(srows[y]), reinterpret_cast<D*>(drows[y]), w, sc, dc, swap, t, opaque);
+}
+
+}  // namespace
+
+bool BuildConversionTable(u32 sp, u32 dp, void** out) {
+  if (sp > 4 || dp > 6) return false;
+  const u32 n = CodeCount(sp), eb = EntryBytes(dp);
+  u8* t = static_cast<u8*>(AlignedAlloc(u64(n) * eb * 4));
+  if (!t) return false;
+  for (u32 c = 0; c < n; ++c) {
+    u32 v = EntryValue(dp, SourceValue(sp, c));
+    for (u32 ch = 0; ch < 4; ++ch) {
+      u8* e = t + (u64(ch) * n + c) * eb;
+      if (eb == 1) *e = u8(v);
+      else if (eb == 2) {
+        u16 h = u16(v);
+        std::memcpy(e, &h, 2);
+      } else
+        std::memcpy(e, &v, 4);
+    }
+  }
+  *out = t;
+  return true;
+}
+
+bool GetConversionTables(u32 sp, u32 dp, const void* out[4]) {
+  if (sp > 6 || dp > 6) return false;
+  TableCache& cache = Cache();
+  cache.lock.Lock();
+  void*& slot = cache.tables[sp][dp];
+  if (!slot) {
+    void* t = nullptr;
+    if (BuildConversionTable(sp, dp, &t)) slot = t;
+  }
+  void* t = slot;
+  cache.lock.Unlock();
+  if (!t) return false;
+  const u64 part = u64(CodeCount(sp)) * EntryBytes(dp);
+  for (u32 ch = 0; ch < 4; ++ch) out[ch] = static_cast<u8*>(t) + part * ch;
+  return true;
+}
+
+bool CMvDefaultChannelConverter::CanConvert(const SFrameBufferFormat& s, const SFrameBufferFormat& d) const {
+  return Accepts(s, d);
+}
+
+bool CMvDefaultChannelConverter::Convert(CMvFrameBuffer& source, CMvFrameBuffer& destination) const {
+  auto& src = static_cast<Tinctor::CMvComplexFrameBuffer&>(source);
+  auto& dst = static_cast<Tinctor::CMvComplexFrameBuffer&>(destination);
+  const SFrameBufferFormat& sf = src.GetFormat();
+  const SFrameBufferFormat& df = dst.GetFormat();
+  if (!Accepts(sf, df)) return false;
+  const u32 sp = sf.precision, dp = df.precision;
+  const u32 w = src.GetWidth(), h = src.GetHeight();
+  const i32 sn = sf.GetChannelCount(), dn = df.GetChannelCount();
+  const bool swap = (sf.channelOrder == 0) != (df.channelOrder == 0);
+
+  // Step 8's fast path: high bytes, no table.
+  if (sp == 3 && dp == 0 && df.GetBytesPerPixel() == 4 && src.GetLineStride() % 2 == 0 &&
+      dst.GetLineStride() % 4 == 0) {
+    Narrow16Fast(src, dst);
+    return true;
+  }
+
+  u8* const* drows = dst.GetRows();
+  u8* const* srows = src.GetConstRows();
+  // 10-bit words into 8 bits: the top eight bits of each field.
+  const bool untabled = (sp == 1 && sn == 3 && dp == 0) || (sp == 2 && dp == 0 && (dn == 3 || sn == 3));
+  if (untabled) {
+    const bool be = sf.bigEndian;
+    for (u32 y = 0; y < h; ++y) {
+      const u8* s = srows[y];
+      u8* d = drows[y];
+      if (sp == 1 && dn == 4 && w % 8 == 0 && w && ((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(d)) & 15) == 0) {
+        if (be) (swap ? Kernels::Word10BETo8Bit::Bind() : Kernels::Word10BETo8BitInOrder::Bind())(d, s, w);
+        else (swap ? Tinctor::Convert10BitPackedTo8Bit_SSE2 : Tinctor::Convert10BitPackedTo8BitInOrder_SSE2)(d, s, w);
+        continue;
+      }
+      for (u32 x = 0; x < w; ++x) {
+        u32 word = Load32(s + u64(x) * 4, be);
+        u32 v[4] = {GetField(word, 0) >> 2, GetField(word, 1) >> 2, GetField(word, 2) >> 2, 255};
+        if (swap) std::swap(v[0], v[2]);
+        for (i32 i = 0; i < dn; ++i) d[u64(x) * dn + i] = u8(v[i]);
+      }
+    }
+    return true;
+  }
+
+  const void* slots[4];
+  if (!GetConversionTables(sp, dp, slots)) return false;
+  // Byte-aligned little-endian sources: tight loops; a big-endian destination
+  // has its rows' samples reversed afterwards.
+  if ((sp == 0 || ((sp == 3 || sp == 4) && !sf.bigEndian)) && dp != 1 && dp != 2) {
+    const u32 dc = u32(dn);
+    if (sp == 0 && dp == 3 && dn == sn && !swap) {
+      // The table of this pair is c x 257 exactly (c / 255 x 65535 + 0.5, truncated).
+      const u64 n = u64(w) * u32(sn);
+      for (u32 y = 0; y < h; ++y) {
+        const u8* __restrict s8 = srows[y];
+        u16* __restrict d16 = reinterpret_cast<u16*>(drows[y]);
+        for (u64 i = 0; i < n; ++i) d16[i] = u16(s8[i] * 257u);
+      }
+    } else if (sp == 0) {
+      if (dp == 0) TableRows<u8, u8>(src, drows, dc, slots[0], swap);
+      else if (dp <= 4) TableRows<u8, u16>(src, drows, dc, slots[0], swap);
+      else TableRows<u8, u32>(src, drows, dc, slots[0], swap);
+    } else {
+      if (dp == 0) TableRows<u16, u8>(src, drows, dc, slots[0], swap);
+      else if (dp <= 4) TableRows<u16, u16>(src, drows, dc, slots[0], swap);
+      else TableRows<u16, u32>(src, drows, dc, slots[0], swap);
+    }
+    if (df.bigEndian && dp != 0)
+      for (u32 y = 0; y < h; ++y) {
+        if (dp <= 4) SwapBytes16Row(reinterpret_cast<u16*>(drows[y]), w * dc);
+        else SwapBytes32Row(reinterpret_cast<u32*>(drows[y]), w * dc);
+      }
+    return true;
+  }
+  const Table table{{slots[0], slots[1], slots[2], slots[3]}, EntryBytes(dp)};
+  const u32 opaque = table(3, OpaqueCode(sp));
+  const u32 twoBit[4] = {table(3, 0), table(3, 512), table(3, 512), table(3, 1023)};
+  for (u32 y = 0; y < h; ++y) {
+    const u8* s = srows[y];
+    u8* d = drows[y];
+    for (u32 x = 0; x < w; ++x) {
+      Codes k = ReadCodes(sf, s, x);
+      u32 v[4];
+      for (u32 i = 0; i < 3; ++i) v[i] = table(i, k.c[swap ? 2 - i : i]);
+      v[3] = k.alphaKind == 1 ? table(3, k.c[3]) : k.alphaKind == 2 ? twoBit[k.c[3]] : opaque;
+      WriteValues(df, d, x, v);
+    }
+  }
+  return true;
+}
