@@ -59,4 +59,9 @@ CMvOpRecipe* BuildImportArrangeRecipe(u32 kind, u32 bytesPerSample);
 // (10-bit samples) and 29; null otherwise.
 CMvOpRecipe* BuildImportChromaRecipe(u32 kind, u32 depth);
 
+// The export packing step: kind 1 drops the fourth sample, kind 3 packs
+// one 10-bit RGB word per pixel, kind 4 three 10-bit samples per word; null
+// for every other kind.
+CMvOpRecipe* BuildExportPackRecipe(u32 kind, u32 depth);
+
 }  // namespace fastfb

@@ -91,7 +91,11 @@ FASTFB_KERNEL(ConvertFloatToHalf_Portable);
   X(ExpandRgbToRgba_SSSE3) X(ExpandRgb8ToRgba_SSE2) X(ExpandRgb16ToRgba_SSE2)                         \
   X(ZeroExtendU8ToU16_SSE2) X(KeepLowQwords_SSE2) X(KeepHighQwords_SSE2) X(ReorderWordQuads_SSE2)     \
   X(ExpandPairToQuad_SSSE3) X(ExpandPairToQuad8_SSE2) X(ExpandPairToQuad16_SSE2)                      \
-  X(ReorderPackedPair_SSE2)
+  X(ReorderPackedPair_SSE2)                                                                            \
+  /* export packing */                                                                                 \
+  X(DropFourth_SSE41) X(DropFourth_SSSE3) X(DropFourthU8_SSE2) X(DropFourthU16_SSE2)                  \
+  X(DropFourthF32_SSE41) X(DropFourthF32_SSE2) X(PackRgb10Word_SSE2) X(PackRgb10Word_AVX)             \
+  X(PackTriple10Msb_SSE2) X(PackTriple10Msb_SSSE3) X(PackTriple10Msb_AVX)
 
 #define FASTFB_DECLARE(name) FASTFB_KERNEL(name);
 FASTFB_VARIANTS(FASTFB_DECLARE)
