@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -235,6 +236,22 @@ void TableRows(Tinctor::CMvComplexFrameBuffer& src, u8* const* drows, u32 dc, co
     TableRow(reinterpret_cast<const S*>(srows[y]), reinterpret_cast<D*>(drows[y]), w, sc, dc, swap, t, opaque);
 }
 
+// The table values of half to float without the table: the half's own value,
+// and 1e9 for infinities and NaNs.
+inline u32 HalfBitsToFloatBits(u32 h) {
+  const u32 sign = (h & 0x8000u) << 16;
+  const u32 e = h & 0x7C00u;
+  const u32 em = (h & 0x7FFFu) << 13;
+  const u32 normal = em + 0x38000000u;
+  // Subnormals: (1 + m / 1024) x 2^-14 less 2^-14 is m x 2^-24, exactly.
+  const u32 sub = std::bit_cast<u32>(std::bit_cast<float>(em | 0x38800000u) - 6.103515625e-05f);
+  const u32 huge = 0x4E6E6B28u;  // 1e9f
+  // Masks, not branches, so that the loop over a row vectorises.
+  const u32 isSub = 0u - u32(e == 0), isHuge = 0u - u32(e == 0x7C00u);
+  const u32 v = ((sub & isSub) | (normal & ~isSub)) | sign;
+  return (huge & isHuge) | (v & ~isHuge);
+}
+
 }  // namespace
 
 bool BuildConversionTable(u32 sp, u32 dp, void** out) {
@@ -327,7 +344,22 @@ bool CMvDefaultChannelConverter::Convert(CMvFrameBuffer& source, CMvFrameBuffer&
   // has its rows' samples reversed afterwards.
   if ((sp == 0 || ((sp == 3 || sp == 4) && !sf.bigEndian)) && dp != 1 && dp != 2) {
     const u32 dc = u32(dn);
-    if (sp == 0 && dp == 3 && dn == sn && !swap) {
+    if ((sp == 0 || sp == 4) && dp == 6 && dn == sn && !swap && !df.bigEndian) {
+      // The tables of these pairs are c / 255 (single-precision division rounds
+      // every code as the double quotient does) and the half's value.
+      const u64 n = u64(w) * u32(sn);
+      for (u32 y = 0; y < h; ++y) {
+        if (sp == 0) {
+          const u8* __restrict s8 = srows[y];
+          float* __restrict df32 = reinterpret_cast<float*>(drows[y]);
+          for (u64 i = 0; i < n; ++i) df32[i] = float(s8[i]) / 255.0f;
+        } else {
+          const u16* __restrict s16 = reinterpret_cast<const u16*>(srows[y]);
+          u32* __restrict d32 = reinterpret_cast<u32*>(drows[y]);
+          for (u64 i = 0; i < n; ++i) d32[i] = HalfBitsToFloatBits(s16[i]);
+        }
+      }
+    } else if (sp == 0 && dp == 3 && dn == sn && !swap) {
       // The table of this pair is c x 257 exactly (c / 255 x 65535 + 0.5, truncated).
       const u64 n = u64(w) * u32(sn);
       for (u32 y = 0; y < h; ++y) {
@@ -353,7 +385,13 @@ bool CMvDefaultChannelConverter::Convert(CMvFrameBuffer& source, CMvFrameBuffer&
   }
   const Table table{{slots[0], slots[1], slots[2], slots[3]}, EntryBytes(dp)};
   const u32 opaque = table(3, OpaqueCode(sp));
-  const u32 twoBit[4] = {table(3, 0), table(3, 512), table(3, 512), table(3, 1023)};
+  // The 2-bit alpha of "10+2 bits" through codes 0, 512, 512, 1023 (10-bit tables only).
+  u32 twoBit[4] = {0, 0, 0, 0};
+  if (sp == 1 || sp == 2) {
+    twoBit[0] = table(3, 0);
+    twoBit[1] = twoBit[2] = table(3, 512);
+    twoBit[3] = table(3, 1023);
+  }
   for (u32 y = 0; y < h; ++y) {
     const u8* s = srows[y];
     u8* d = drows[y];

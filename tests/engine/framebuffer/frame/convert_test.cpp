@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <Imath/half.h>
+
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/frame/MvFrameBufferConverter.h"
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
@@ -200,6 +202,42 @@ TEST(DefaultConverter, WorkedValues) {
   std::memcpy(tp->GetData(), &w2, 4);
   std::unique_ptr<CMvComplexFrameBuffer> t8(tp->CopyConverted(F(kFrameTypeRGBA, 0)));
   EXPECT_EQ(t8->GetConstData()[3], 128);
+}
+
+// Every source code to float, with and without the direct rows (a channel
+// swap takes the table), against Imath's half and the double quotient.
+TEST(DefaultConverter, EveryCodeToFloat) {
+  for (u32 sp : {kPrecision8, kPrecision16Float}) {
+    const u32 codes = sp == 0 ? 256 : 65536;
+    const u32 w = sp == 0 ? 16 : 256, h = codes / (w * 4) ;
+    std::unique_ptr<CMvComplexFrameBuffer> src(CMvComplexFrameBuffer::Create(w, h, F(kFrameTypeRGBA, sp)));
+    for (u32 y = 0; y < h; ++y)
+      for (u32 i = 0; i < w * 4; ++i) {
+        const u32 code = y * w * 4 + i;
+        if (sp == 0) src->GetRows()[y][i] = u8(code);
+        else reinterpret_cast<u16*>(src->GetRows()[y])[i] = u16(code);
+      }
+    for (u32 order : {1u, 0u}) {
+      std::unique_ptr<CMvComplexFrameBuffer> out(src->CopyConverted(F(kFrameTypeRGBA, kPrecision32Float, order)));
+      ASSERT_TRUE(out);
+      for (u32 y = 0; y < h; ++y)
+        for (u32 i = 0; i < w * 4; ++i) {
+          const u32 code = y * w * 4 + i;
+          double want;
+          if (sp == 0) {
+            want = code / 255.0;
+          } else {
+            Imath::half v;
+            v.setBits(u16(code));
+            want = ((code >> 10) & 31) == 31 ? 1e9 : double(float(v));
+          }
+          const u32 at = order == 1 || i % 4 == 1 || i % 4 == 3 ? i : i ^ 2;  // red and blue exchanged
+          const float got = reinterpret_cast<const float*>(out->GetConstRows()[y])[at];
+          const float wantF = float(want);
+          ASSERT_EQ(std::memcmp(&got, &wantF, 4), 0) << sp << " code " << code;
+        }
+    }
+  }
 }
 
 TEST(FallbackConverter, SimplePathsAndOptimizedRows) {

@@ -11,6 +11,9 @@
 
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 
+// Mesa keeps a few blocks of its own until exit; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\nleak:libgallium\n"; }
+
 namespace {
 
 // Whole names only: "GL_ARB_texture_float" must not match a longer name.
