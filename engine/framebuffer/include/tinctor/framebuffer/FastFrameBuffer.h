@@ -9,6 +9,11 @@
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/framebuffer/SampleFormat.h"
 
+namespace Tinctor {
+class CMvComplexFrameBuffer;
+}
+class CMvSimpleFrameBuffer;
+
 class CMvFastFrameBuffer {
  public:
   using COpRecipe = CMvOpRecipe;
@@ -63,6 +68,47 @@ class CMvFastFrameBuffer {
   // recipes[4] receive new recipes (or null) that the caller owns.
   void BuildFillRecipes(COpRecipe* recipes[4], u32 channelMask, float c0, float c1, float c2, float c3) const;
   static void FillU32(u32* dst, u32 value, u64 count);
+
+  // Flips, per-channel operations, recipe replay.
+  // Per direction: 1 toggles the orientation flag, 2 moves the pixels, 3 both.
+  bool Flip(u32 verticalMode, u32 horizontalMode);
+  bool ApplyPowers(float p0, float p1, float p2, u32 fourthLane);
+  bool ClampChannels(float min0, float max0, float min1, float max1, float min2, float max2, float min3, float max3);
+  CMvFastFrameBuffer* ClampedCopy(float min0, float max0, float min1, float max1, float min2, float max2, float min3,
+                                  float max3) const;
+  bool InvertChannels(u32 channelMask);
+  bool GetChannelRange(float* min0, float* max0, float* min1, float* max1, float* min2, float* max2,
+                       bool firstRowOnly);
+  // 40 x FLT_MAX then 40 x -FLT_MAX; a new aligned block (AlignedFree) when
+  // row is null.
+  static float* InitMinMaxRow(float* row);
+  bool MakeUnique();
+  static bool RunRecipes(CMvFastFrameBuffer* source, CMvFastFrameBuffer* destination, const CRecipeList* recipes,
+                         CMvFastFrameBuffer* statistics);
+
+  // Channel order and storage.
+  bool SetChannelOrder(u32 order, bool relabelOnly);
+  bool SetPlanar(bool planar);
+
+  // Canvas and rectangles.
+  bool SetCanvasSize(u32 width, u32 height);
+  // rect: left, top, right (exclusive), bottom (exclusive); a null
+  // destination copies within this buffer.
+  bool CopyRect(const i32 rect[4], CMvFastFrameBuffer* destination, u32 x, u32 y);
+  bool Reshape(u32 width, u32 height);
+  static bool RectContains(const i32 outer[4], const i32 inner[4]);
+  static void ResampleArray(const float* source, float* target, u32 sourceCount, u32 targetCount, u32 filter);
+
+  // Exchange with complex and simple frame buffers.
+  explicit CMvFastFrameBuffer(Tinctor::CMvComplexFrameBuffer& complex);
+  bool ShareFromComplexFrameBuffer(Tinctor::CMvComplexFrameBuffer& complex);
+  bool AssignFromComplexFrameBuffer(Tinctor::CMvComplexFrameBuffer& complex);
+  Tinctor::CMvComplexFrameBuffer* ToComplexFrameBuffer(bool allowConversion);
+  CMvSimpleFrameBuffer* ToSimpleFrameBuffer() const;
+  bool CanAttachComplexMemory(Tinctor::CMvSharedBuffer* memory, u32 width, u32 height, u32 lineStride, u32 depth,
+                              bool planar) const;
+  static u32 DepthFromPrecision(u32 precision);
+  static u32 PrecisionFromDepth(u32 depth);
 
   // Getters.
   Tinctor::CMvSharedBuffer* GetPlane(u32 plane) const { return m_planes[plane & 3]; }

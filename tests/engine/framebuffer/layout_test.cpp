@@ -1,0 +1,130 @@
+// Channel order and packed or planar storage.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fastfb_test_util.h"
+
+using Buffer = CMvFastFrameBuffer;
+using fastfb_test::Row;
+
+namespace {
+
+void Scribble(Buffer& b, u32 seed) {
+  for (u32 p = 0; p < b.GetPlaneCount(); ++p)
+    for (u64 i = 0; i < b.GetPlaneBytes(); ++i) b.GetPlaneData(p)[i] = u8((i * 29 + p * 71 + seed) ^ (i >> 5));
+}
+
+// Sample (lane or plane k) of pixel x of row y as raw bits.
+u32 Sample(const Buffer& b, u32 k, u32 x, u32 y) {
+  const u32 bytes = b.GetBytesPerSample();
+  const u8* at = b.IsPlanar() ? Row(b, k, y) + u64(x) * bytes : Row(b, 0, y) + u64(x) * 4 * bytes + k * bytes;
+  u32 v = 0;
+  std::memcpy(&v, at, bytes);
+  return v;
+}
+
+}  // namespace
+
+TEST(ChannelOrder, PackedSwizzlesPlanarRelabels) {
+  Buffer b(5, 2, false, 1, 1, 1, false, false);
+  ASSERT_TRUE(b.Allocate());
+  Scribble(b, 1);
+  std::unique_ptr<Buffer> ref(b.Clone(1));
+  ASSERT_TRUE(b.SetChannelOrder(6, false));
+  EXPECT_EQ(b.GetChannelOrder(), 6u);
+  for (u32 x = 0; x < 5; ++x) {
+    EXPECT_EQ(Sample(b, 0, x, 1), Sample(*ref, 2, x, 1));
+    EXPECT_EQ(Sample(b, 1, x, 1), Sample(*ref, 1, x, 1));
+    EXPECT_EQ(Sample(b, 2, x, 1), Sample(*ref, 0, x, 1));
+    EXPECT_EQ(Sample(b, 3, x, 1), Sample(*ref, 3, x, 1));
+  }
+  ASSERT_TRUE(b.SetChannelOrder(1, true));
+  EXPECT_EQ(Sample(b, 0, 0, 0), Sample(*ref, 2, 0, 0));
+  EXPECT_FALSE(b.SetChannelOrder(25, true));
+
+  Buffer planar(5, 2, true, 1, 6, 25, false, false);
+  ASSERT_TRUE(planar.Allocate());
+  Scribble(planar, 2);
+  std::unique_ptr<Buffer> pref(planar.Clone(1));
+  ASSERT_TRUE(planar.SetChannelOrder(30, false));
+  for (u32 p = 0; p < 3; ++p) EXPECT_EQ(0, std::memcmp(planar.GetPlaneData(p), pref->GetPlaneData(p), planar.GetPlaneBytes()));
+  EXPECT_FALSE(planar.SetChannelOrder(6, false));
+  Buffer unset;
+  EXPECT_FALSE(unset.SetChannelOrder(6, false));
+}
+
+TEST(ChannelOrder, EveryFourChannelOrderAtEveryDepthSize) {
+  for (u32 depth : {1u, 2u, 3u, 4u, 10u}) {
+    for (u32 order = 2; order <= 24; ++order) {
+      Buffer b(9, 2, false, depth, 1, 1, false, false);
+      ASSERT_TRUE(b.Allocate());
+      Scribble(b, order);
+      std::unique_ptr<Buffer> ref(b.Clone(1));
+      ASSERT_TRUE(b.SetChannelOrder(order, false)) << order;
+      u32 lanes[4];
+      Buffer::GetOrderLanes(order, lanes);
+      for (u32 c = 0; c < 4; ++c)
+        for (u32 x = 0; x < 9; ++x) ASSERT_EQ(Sample(b, lanes[c], x, 1), Sample(*ref, c, x, 1)) << depth << " " << order;
+    }
+  }
+}
+
+TEST(Planar, RoundTripsOverDepthsOrdersAndWidths) {
+  for (u32 depth : {1u, 2u, 3u, 4u, 8u}) {
+    for (u32 order : {1u, 6u, 4u, 13u, 24u}) {
+      for (u32 width : {1u, 16u, 17u, 33u, 64u}) {
+        Buffer b(width, 3, false, depth, 1, order, true, false);
+        ASSERT_TRUE(b.Allocate());
+        Scribble(b, width + order);
+        std::unique_ptr<Buffer> ref(b.Clone(1));
+        ASSERT_TRUE(b.SetPlanar(true));
+        ASSERT_TRUE(b.IsPlanar());
+        EXPECT_EQ(b.GetChannelOrder(), order);
+        EXPECT_TRUE(b.IsBottomUp());
+        for (u32 k = 0; k < 4; ++k)
+          for (u32 y = 0; y < 3; ++y)
+            for (u32 x = 0; x < width; ++x)
+              ASSERT_EQ(Sample(b, k, x, y), Sample(*ref, k, x, y)) << depth << " " << order << " " << width;
+        ASSERT_TRUE(b.SetPlanar(false));
+        EXPECT_EQ(b.GetLayout(), 1u);
+        EXPECT_EQ(b.GetChannelOrder(), order);
+        for (u32 y = 0; y < 3; ++y) ASSERT_EQ(0, std::memcmp(Row(b, 0, y), Row(*ref, 0, y), b.GetRowBytes()));
+      }
+    }
+  }
+}
+
+TEST(Planar, StandInRowsFillMissingLanes) {
+  struct {
+    u32 layout, order, depth;
+    u32 expectLayout;
+    // Per lane: 0..3 a plane, 8 opaque, 9 zero.
+    u32 lanes[4];
+  } cases[] = {
+      {6, 30, 1, 1, {0, 1, 2, 8}},  {6, 25, 2, 1, {0, 1, 2, 8}}, {8, 25, 3, 3, {0, 1, 2, 8}},
+      {12, 31, 1, 3, {8, 0, 1, 8}}, {11, 31, 4, 2, {0, 8, 1, 8}}, {13, 31, 10, 1, {0, 0, 0, 1}},
+      {14, 31, 1, 2, {9, 0, 9, 1}}, {15, 33, 8, 1, {0, 0, 0, 8}}, {16, 33, 2, 2, {9, 0, 9, 8}},
+      {17, 33, 3, 1, {9, 9, 9, 0}},
+  };
+  for (const auto& c : cases) {
+    for (u32 width : {3u, 40u}) {
+      Buffer b(width, 2, true, c.depth, c.layout, c.order, false, false);
+      ASSERT_TRUE(b.Allocate());
+      Scribble(b, c.layout);
+      std::unique_ptr<Buffer> ref(b.Clone(1));
+      ASSERT_TRUE(b.SetPlanar(false)) << c.layout;
+      EXPECT_EQ(b.GetLayout(), c.expectLayout);
+      EXPECT_EQ(b.GetChannelOrder(), c.layout <= 10 ? Buffer::ResizeOrder(c.order, 4) : 1u);
+      const u32 opaque = c.depth == 2 ? 0x3F800000u : c.depth == 3 ? 0x3C00u : Buffer::MaxSampleValue(c.depth);
+      for (u32 k = 0; k < 4; ++k)
+        for (u32 y = 0; y < 2; ++y)
+          for (u32 x = 0; x < width; ++x) {
+            const u32 want = c.lanes[k] == 8 ? opaque : c.lanes[k] == 9 ? 0 : Sample(*ref, c.lanes[k], x, y);
+            ASSERT_EQ(Sample(b, k, x, y), want) << c.layout << " lane " << k << " x " << x;
+          }
+    }
+  }
+}
