@@ -16,6 +16,36 @@ class CMvSimpleFrameBuffer;
 
 class CMvFastFrameBuffer {
  public:
+  // A foreign image read by ImportFromMemory.
+  struct SForeignImage {
+    i32 kind = 0;
+    u32 depth = 0;  // 0: the buffer's
+    u8 swapBytes = 0;
+    u64 lookupTable = 0;  // address of 65536 u16, or 0
+    u32 channelOrder = 0;  // 0: the buffer's
+    u32 channelBit = 0;
+    const u8* rows = nullptr;
+    u32 stride = 0;
+    u32 levelMode = 0;
+    u8 pairedPixels = 0;
+    const u8* const* rowTable = nullptr;
+    u32 swapWidth = 0;
+    u32 tableDepth = 0;
+    u32 firstRow = 0;
+    u32 lastRow = 0xFFFFFFFFu;
+    float levels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  };
+  // Caller memory written by ExportToMemory.
+  struct SForeignExport {
+    i32 kind = 0;
+    u32 depth = 0;
+    u8 swapBytes = 0;
+    u8* rows = nullptr;
+    i32 stride = 0;
+    u8 bottomUp = 0;
+    u32 swapWidth = 0;
+  };
+
   using COpRecipe = CMvOpRecipe;
   using CRecipeList = CMvList<COpRecipe>;
   class COpChain;
@@ -99,6 +129,11 @@ class CMvFastFrameBuffer {
   static bool RectContains(const i32 outer[4], const i32 inner[4]);
   static void ResampleArray(const float* source, float* target, u32 sourceCount, u32 targetCount, u32 filter);
 
+  // Caller memory.
+  bool ImportFromMemory(const SForeignImage& image);
+  bool ExportToMemory(const SForeignExport& image);
+  bool FillAlternateRows(u32 plane, u32 firstRow, u32 lastRow);
+
   // Exchange with complex and simple frame buffers.
   explicit CMvFastFrameBuffer(Tinctor::CMvComplexFrameBuffer& complex);
   bool ShareFromComplexFrameBuffer(Tinctor::CMvComplexFrameBuffer& complex);
@@ -158,6 +193,7 @@ class CMvFastFrameBuffer {
 
  private:
   void SetIdentityMatrices();
+  bool AttachComplexMemory(Tinctor::CMvComplexFrameBuffer& complex, u32 depth, bool intensity);
   void CopyAttributesFrom(const CMvFastFrameBuffer& other);
 
   Tinctor::CMvSharedBuffer* m_planes[4];
