@@ -120,6 +120,13 @@ class CMvFastFrameBuffer {
   bool SetChannelOrder(u32 order, bool relabelOnly);
   bool SetPlanar(bool planar);
 
+  // Resizing. Filters: 2 box (powers of two), 3 nearest, 4 linear, 5 linear
+  // over a box pyramid (reductions); 0 and 1 enlarge only.
+  bool Resize(u32 width, u32 height, u32 reduceFilter, u32 enlargeFilter, bool keepFloat);
+  bool ResamplePass(u32 width, u32 height, u32 filterX, u32 filterY);
+  bool HalvePass(u32 outDepth, bool halveWidth, bool halveHeight);
+  bool DoublePass(u32 outDepth);
+
   // Canvas and rectangles.
   bool SetCanvasSize(u32 width, u32 height);
   // rect: left, top, right (exclusive), bottom (exclusive); a null
@@ -193,6 +200,7 @@ class CMvFastFrameBuffer {
 
  private:
   void SetIdentityMatrices();
+  bool ResizeSteps(u32 width, u32 height, u32 reduceFilter, u32 enlargeFilter, bool keepFloat);
   bool AttachComplexMemory(Tinctor::CMvComplexFrameBuffer& complex, u32 depth, bool intensity);
   void CopyAttributesFrom(const CMvFastFrameBuffer& other);
 
