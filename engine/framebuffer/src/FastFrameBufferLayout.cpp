@@ -84,13 +84,18 @@ bool CMvFastFrameBuffer::SetPlanar(bool planar) {
                    m_mirrored, true));
     if (!previous) return false;
     const u8* src = previous->GetPlaneData(0);
+    // Plane c holds canonical channel c, which sits at lane lanes[c].
+    u32 lanes[4], planeOfLane[4];
+    fastfb::GetOrderLanes(m_channelOrder, lanes);
+    for (u32 c = 0; c < 4; ++c) planeOfLane[lanes[c] & 3] = c;
     if (4 * m_strideUnits == previous->m_strideUnits) {
-      u8* dst[4] = {GetPlaneData(0), GetPlaneData(1), GetPlaneData(2), GetPlaneData(3)};
+      u8* dst[4];
+      for (u32 k = 0; k < 4; ++k) dst[k] = GetPlaneData(planeOfLane[k]);
       split->Apply(dst, src, previous->m_planeUnits);
     } else {
       for (u32 y = 0; y < m_height; ++y) {
         u8* dst[4];
-        for (u32 k = 0; k < 4; ++k) dst[k] = GetPlaneData(k) + u64(y) * m_lineStride;
+        for (u32 k = 0; k < 4; ++k) dst[k] = GetPlaneData(planeOfLane[k]) + u64(y) * m_lineStride;
         split->Apply(dst, src + u64(y) * previous->m_lineStride, previous->m_strideUnits);
       }
     }
@@ -114,11 +119,13 @@ bool CMvFastFrameBuffer::SetPlanar(bool planar) {
   };
   switch (oldLayout) {
     case 1: case 2: case 3: case 4: case 5:
-      for (u32 k = 0; k < 4; ++k) from[k] = k;
+    case 6: case 7: case 8: case 9: case 10: {
+      // Lane j takes the plane of the channel the order puts there.
+      u32 lanes[4];
+      fastfb::GetOrderLanes(order, lanes);
+      for (u32 c = 0; c < 4; ++c) from[lanes[c] & 3] = c < m_planeCount ? c : u32(kOpaque);
       break;
-    case 6: case 7: case 8: case 9: case 10:
-      from[0] = 0, from[1] = 1, from[2] = 2, from[3] = kOpaque;
-      break;
+    }
     case 11:
       from[0] = planeOfBit(8), from[1] = kOpaque, from[2] = planeOfBit(32), from[3] = kOpaque, order = 1;
       break;

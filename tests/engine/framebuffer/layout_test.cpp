@@ -84,10 +84,13 @@ TEST(Planar, RoundTripsOverDepthsOrdersAndWidths) {
         ASSERT_TRUE(b.IsPlanar());
         EXPECT_EQ(b.GetChannelOrder(), order);
         EXPECT_TRUE(b.IsBottomUp());
-        for (u32 k = 0; k < 4; ++k)
+        // Plane c holds canonical channel c, from packed lane lanes[c].
+        u32 lanes[4];
+        Buffer::GetOrderLanes(order, lanes);
+        for (u32 c = 0; c < 4; ++c)
           for (u32 y = 0; y < 3; ++y)
             for (u32 x = 0; x < width; ++x)
-              ASSERT_EQ(Sample(b, k, x, y), Sample(*ref, k, x, y)) << depth << " " << order << " " << width;
+              ASSERT_EQ(Sample(b, c, x, y), Sample(*ref, lanes[c], x, y)) << depth << " " << order << " " << width;
         ASSERT_TRUE(b.SetPlanar(false));
         EXPECT_EQ(b.GetLayout(), 1u);
         EXPECT_EQ(b.GetChannelOrder(), order);
@@ -104,7 +107,7 @@ TEST(Planar, StandInRowsFillMissingLanes) {
     // Per lane: 0..3 a plane, 8 opaque, 9 zero.
     u32 lanes[4];
   } cases[] = {
-      {6, 30, 1, 1, {0, 1, 2, 8}},  {6, 25, 2, 1, {0, 1, 2, 8}}, {8, 25, 3, 3, {0, 1, 2, 8}},
+      {6, 30, 1, 1, {2, 1, 0, 8}},  {6, 25, 2, 1, {0, 1, 2, 8}}, {8, 25, 3, 3, {0, 1, 2, 8}},
       {12, 31, 1, 3, {8, 0, 1, 8}}, {11, 31, 4, 2, {0, 8, 1, 8}}, {13, 31, 10, 1, {0, 0, 0, 1}},
       {14, 31, 1, 2, {9, 0, 9, 1}}, {15, 33, 8, 1, {0, 0, 0, 8}}, {16, 33, 2, 2, {9, 0, 9, 8}},
       {17, 33, 3, 1, {9, 9, 9, 0}},
@@ -127,4 +130,86 @@ TEST(Planar, StandInRowsFillMissingLanes) {
           }
     }
   }
+}
+
+namespace {
+
+float GetF(const Buffer& b, u32 i, u32 y) {
+  float v;
+  std::memcpy(&v, Row(b, 0, y) + 4 * i, 4);
+  return v;
+}
+
+}  // namespace
+
+TEST(ConvertFormat, RoundTripsOverLayoutsOrdersStorageAndDepths) {
+  struct STarget {
+    bool planar;
+    u32 layout, order;
+  };
+  std::vector<STarget> targets;
+  for (u32 order = 1; order <= 24; ++order) {
+    targets.push_back({false, 1, order});
+    targets.push_back({true, 1, order});
+  }
+  for (u32 order = 25; order <= 30; ++order) targets.push_back({true, 6, order});
+  targets.push_back({false, 3, 1});
+  targets.push_back({true, 3, 6});
+  targets.push_back({true, 8, 25});
+  for (u32 depth : {1u, 2u, 3u, 4u}) {
+    for (const auto& t : targets) {
+      Buffer b(9, 2, false, 2, 1, 1, false, false);
+      ASSERT_TRUE(b.Allocate());
+      for (u32 y = 0; y < 2; ++y)
+        for (u32 i = 0; i < 36; ++i) {
+          const float v = float((i * 37 + y * 11) % 256) / 255.0f;
+          std::memcpy(Row(b, 0, y) + 4 * i, &v, 4);
+        }
+      std::unique_ptr<Buffer> ref(b.Clone(1));
+      ASSERT_TRUE(b.ConvertFormat(depth, t.layout, t.order, t.planar))
+          << depth << " " << t.layout << " " << t.order << " " << t.planar;
+      EXPECT_EQ(b.GetDepth(), depth);
+      EXPECT_EQ(b.GetLayout(), t.layout);
+      EXPECT_EQ(b.GetChannelOrder(), t.order);
+      EXPECT_EQ(b.IsPlanar(), t.planar);
+      ASSERT_TRUE(b.ConvertFormat(2, 1, 1, false)) << depth << " " << t.layout << " " << t.order;
+      const float tolerance = depth == 3 ? 1e-3f : 1e-6f;
+      const bool threeChannels = t.layout >= 6;
+      for (u32 y = 0; y < 2; ++y)
+        for (u32 i = 0; i < 36; ++i) {
+          const float want = (threeChannels && i % 4 == 3) ? 1.0f : GetF(*ref, i, y);
+          ASSERT_NEAR(GetF(b, i, y), want, tolerance)
+              << depth << " layout " << t.layout << " order " << t.order << " planar " << t.planar << " at " << i;
+        }
+    }
+  }
+}
+
+TEST(ConvertFormat, PlanarRgbGainsOpaqueAlphaAndFailuresChangeNothing) {
+  Buffer b(5, 2, true, 1, 6, 25, false, false);
+  ASSERT_TRUE(b.Allocate());
+  for (u32 p = 0; p < 3; ++p) std::memset(b.GetPlaneData(p), int(40 * (p + 1)), b.GetPlaneBytes());
+  ASSERT_TRUE(b.ConvertFormat(2, 1, 1, false));
+  for (u32 x = 0; x < 5; ++x) {
+    EXPECT_FLOAT_EQ(GetF(b, 4 * x, 1), 40 / 255.0f);
+    EXPECT_FLOAT_EQ(GetF(b, 4 * x + 2, 1), 120 / 255.0f);
+    EXPECT_EQ(GetF(b, 4 * x + 3, 1), 1.0f);
+  }
+  // The depth step succeeds, the layout step cannot: nothing changes.
+  u8* plane = b.GetPlaneData(0);
+  EXPECT_FALSE(b.ConvertFormat(3, 17, 33, false));
+  EXPECT_FALSE(b.ConvertFormat(3, 2, 1, false));
+  EXPECT_EQ(b.GetDepth(), 2u);
+  EXPECT_EQ(b.GetPlaneData(0), plane);
+  EXPECT_EQ(b.GetLayout(), 1u);
+
+  Buffer four(4, 2, true, 1, 1, 1, false, false);
+  ASSERT_TRUE(four.Allocate());
+  std::memset(four.GetPlaneData(3), 0x77, four.GetPlaneBytes());
+  u8* alpha = four.GetPlaneData(3);
+  ASSERT_TRUE(four.ConvertLayout(17, false));
+  EXPECT_EQ(four.GetPlaneCount(), 1u);
+  EXPECT_EQ(four.GetPlaneData(0), alpha);
+  EXPECT_EQ(four.GetChannelMask(0), 1024u);
+  EXPECT_EQ(four.GetChannelOrder(), 33u);
 }

@@ -127,6 +127,14 @@ class CMvFastFrameBuffer {
   bool HalvePass(u32 outDepth, bool halveWidth, bool halveHeight);
   bool DoublePass(u32 outDepth);
 
+  // Layout and format.
+  bool ConvertLayout(u32 layout, bool keepFloat);
+  bool ApplyMatrix(const double matrix[12], bool keepFloat);
+  // Takes ownership of the recipe.
+  bool ApplyInFloat(COpRecipe* recipe, u32 layout, bool keepFloat);
+  bool ApplyLumaWeights(double r, double g, double b, bool keepFloat);
+  bool ConvertFormat(u32 depth, u32 layout, u32 order, bool planar);
+
   // Canvas and rectangles.
   bool SetCanvasSize(u32 width, u32 height);
   // rect: left, top, right (exclusive), bottom (exclusive); a null
@@ -200,6 +208,12 @@ class CMvFastFrameBuffer {
 
  private:
   void SetIdentityMatrices();
+  // Drops one plane reference (null afterwards); kept out of line.
+  static void DropPlane(Tinctor::CMvSharedBuffer*& plane);
+  bool ConvertFormatSteps(u32 depth, u32 layout, u32 order, bool planar);
+  void SetLayoutMasks(u32 layout);
+  bool AddOpaquePlane(u32 plane);
+  void KeepPlanes(const u32* keep, u32 n);
   bool ResizeSteps(u32 width, u32 height, u32 reduceFilter, u32 enlargeFilter, bool keepFloat);
   bool AttachComplexMemory(Tinctor::CMvComplexFrameBuffer& complex, u32 depth, bool intensity);
   void CopyAttributesFrom(const CMvFastFrameBuffer& other);
