@@ -76,7 +76,7 @@ const CRegister kBlends(BlendCases());
 
 TEST(TwoRowBlendRecipe, HalfFloatHasNoBlend) { EXPECT_EQ(fastfb::BuildTwoRowBlendRecipe(3, 100), nullptr); }
 
-// The Part's worked values, whatever variant the processor gets.
+// Worked values, whatever variant the processor gets.
 TEST(TwoRowBlendRecipe, WorkedValues) {
   struct {
     u32 depth;

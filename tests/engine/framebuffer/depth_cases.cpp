@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "kernel_harness.h"
 #include "tinctor/framebuffer/RecipeBuilders.h"
@@ -152,3 +153,35 @@ std::vector<SCase> DepthCases() {
 const CRegister kDepth(DepthCases());
 
 }  // namespace
+
+#include <gtest/gtest.h>
+
+// Float to half over every float whose low 10 mantissa bits are clear (all
+// signs, exponents and rounding cases of the 13 dropped bits), each variant
+// the builders pick; below 2^-14 only values that are multiples of 2^-37,
+// where the software form is exact.
+TEST(DepthSweep, FloatToHalfOverEveryExponentAndRoundingCase) {
+  std::vector<u32> in;
+  in.reserve(1u << 22);
+  for (u64 b = 0; b < (1ull << 32); b += 1024) {
+    const u32 e = (u32(b) >> 23) & 0xFF;
+    if (e < 113 && (u32(b) & ((1u << std::min(113 - e, 23u)) - 1))) continue;
+    in.push_back(u32(b));
+  }
+  in.resize(in.size() / 32 * 32);  // whole 8-unit steps
+  std::set<OpKernel> seen;
+  for (const auto& p : Profiles()) {
+    CInjectedFeatures inject(p);
+    std::unique_ptr<CMvOpRecipe> r(fastfb::BuildConvertDepthRecipe(2, 3, nullptr));
+    if (!Runnable(r->kernel) || !seen.insert(r->kernel).second) continue;
+    std::vector<u16> out(in.size());
+    r->Apply(out.data(), in.data(), u32(in.size() / 4));
+    size_t wrong = 0;
+    for (size_t i = 0; i < in.size(); ++i)
+      if (out[i] != Rule(2, 3, in[i], i, false, nullptr) && ++wrong <= 3)
+        ADD_FAILURE() << KernelName(r->kernel) << " float bits 0x" << std::hex << in[i] << " gave 0x" << out[i]
+                      << ", expected 0x" << Rule(2, 3, in[i], i, false, nullptr);
+    EXPECT_EQ(wrong, 0u) << KernelName(r->kernel);
+  }
+  EXPECT_GE(seen.size(), 2u);
+}

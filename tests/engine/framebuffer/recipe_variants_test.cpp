@@ -18,6 +18,9 @@ struct SInstance {
   OpKernel kernel;
 };
 
+// Test lines show the case and the variant, not the instance's bytes.
+void PrintTo(const SInstance& v, std::ostream* os) { *os << v.c->name << " " << KernelName(v.kernel); }
+
 std::vector<SInstance> Instances() {
   std::vector<SInstance> out;
   for (const SCase& c : Cases()) {

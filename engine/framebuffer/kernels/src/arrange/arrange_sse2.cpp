@@ -3,51 +3,38 @@
 #include "tinctor/framebuffer/RecipeKernels.h"
 
 namespace fastfb {
-namespace {
-
-inline u32 Le32(const u8* p) {
-  u32 v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline u64 Le64(const u8* p) {
-  u64 v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-}  // namespace
 
 void ExpandRgbToRgbaF32_SSE2(void* d, const void* s, u32 n, const SOpParameterBlock* p) { RgbToRgbaF32(d, s, n, p); }
 
-// 16 pixels a block: 4-byte loads at 3-byte spacing, the last one taken from
-// the block's final 4 bytes so that nothing past the block is read.
+// Each 12-byte window as two overlapping qwords (bytes 0-7 and 6-13): two
+// 3-byte pixels of each spread into dwords by a shift and two masks.
 void ExpandRgb8ToRgba_SSE2(void* dst, const void* src, u32 count, const SOpParameterBlock* params) {
-  u32 alpha, keep;
-  std::memcpy(&alpha, params->slot[0], 4);
-  std::memcpy(&keep, params->slot[1], 4);
+  const __m128i alpha = Slot(params, 0);
+  const __m128i low = _mm_set1_epi64x(0x0000000000FFFFFFll), high = _mm_set1_epi64x(0x00FFFFFF00000000ll);
   const u8* s = Bytes(src);
   u8* d = Bytes(dst);
-  for (u32 i = 0; i < count; i += 3, s += 48, d += 64)
-    for (u32 k = 0; k < 16; ++k) {
-      const u32 v = k < 15 ? Le32(s + 3 * k) : Le32(s + 44) >> 8;
-      const u32 px = (v & keep) | alpha;
-      std::memcpy(d + 4 * k, &px, 4);
+  for (u32 i = 0; i < count; i += 3, s += 48, d += 64) {
+    __m128i w[4];
+    Windows(s, w);
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_unpacklo_epi64(w[k], _mm_srli_si128(w[k], 6));
+      const __m128i px = _mm_or_si128(_mm_and_si128(v, low), _mm_and_si128(_mm_slli_epi64(v, 8), high));
+      St(d + 16 * k, _mm_or_si128(px, alpha));
     }
+  }
 }
 
+// Each window's two 6-byte pixels as qwords, the alpha word ORed in.
 void ExpandRgb16ToRgba_SSE2(void* dst, const void* src, u32 count, const SOpParameterBlock* params) {
-  u64 alpha, keep;
-  std::memcpy(&alpha, params->slot[0], 8);
-  std::memcpy(&keep, params->slot[1], 8);
+  const __m128i alpha = Slot(params, 0), keep = Slot(params, 1);
   const u8* s = Bytes(src);
   u8* d = Bytes(dst);
-  for (u32 i = 0; i < count; i += 3, s += 48, d += 64)
-    for (u32 k = 0; k < 8; ++k) {
-      const u64 v = k < 7 ? Le64(s + 6 * k) : Le64(s + 40) >> 16;
-      const u64 px = (v & keep) | alpha;
-      std::memcpy(d + 8 * k, &px, 8);
-    }
+  for (u32 i = 0; i < count; i += 3, s += 48, d += 64) {
+    __m128i w[4];
+    Windows(s, w);
+    for (int k = 0; k < 4; ++k)
+      St(d + 16 * k, _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi64(w[k], _mm_srli_si128(w[k], 6)), keep), alpha));
+  }
 }
 
 void ZeroExtendU8ToU16_SSE2(void* dst, const void* src, u32 count, const SOpParameterBlock*) {

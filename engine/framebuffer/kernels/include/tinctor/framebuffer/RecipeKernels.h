@@ -1,7 +1,7 @@
 // The recipe kernels by family and variant. Callers go through the builders;
 // tests and benchmarks name variants here and walk the registry. A variant's
 // suffix names the instruction sets it needs (_SSE2, _SSSE3, _AVX2, _F16CAVX2,
-// _XOP, ...); the portable kernels are the models of their families.
+// _XOP, ...); the table lookups need none.
 #pragma once
 
 #include <span>
@@ -11,25 +11,6 @@
 namespace fastfb {
 
 #define FASTFB_KERNEL(name) void name(void* dst, const void* src, u32 count, const SOpParameterBlock* params)
-
-// Portable models (no instruction-set suffix) and the table kernels.
-FASTFB_KERNEL(CopyRow_Portable);
-FASTFB_KERNEL(CopyRowUnalignedSource_Portable);
-FASTFB_KERNEL(CopyRowUnalignedDestination_Portable);
-FASTFB_KERNEL(DuplicateRow_Portable);
-FASTFB_KERNEL(FillRow_Portable);
-FASTFB_KERNEL(MaskedSetRow_Portable);
-FASTFB_KERNEL(InvertIntRow_Portable);
-FASTFB_KERNEL(InvertFloatRow_Portable);
-FASTFB_KERNEL(ConvertU8ToFloat_Portable);
-FASTFB_KERNEL(ConvertU16ToFloat_Portable);
-FASTFB_KERNEL(ConvertFloatToU8_Portable);
-FASTFB_KERNEL(ConvertFloatToU16_Portable);
-FASTFB_KERNEL(ConvertU16ToU8_Portable);
-FASTFB_KERNEL(ConvertU8ToU16_Portable);
-FASTFB_KERNEL(NarrowU16_Portable);
-FASTFB_KERNEL(WidenU16_Portable);
-FASTFB_KERNEL(ConvertFloatToHalf_Portable);
 
 // Every instruction-set variant, one X(name) each.
 #define FASTFB_VARIANTS(X)                                                                             \
@@ -115,7 +96,7 @@ struct SRecipeKernelInfo {
 // Every variant above (the float swizzles as "SwizzleFloat_SSE2"), with the
 // features its suffix names.
 std::span<const SRecipeKernelInfo> RecipeKernelList();
-// The entry of a kernel, or null for one not in the list (the portables).
+// The entry of a kernel, or null for one not in the list.
 const SRecipeKernelInfo* FindRecipeKernel(OpKernel kernel);
 
 }  // namespace fastfb
