@@ -3,6 +3,7 @@
 # maximum, the half-size Bayer split. Flags come from the file suffixes like
 # the others; FastfbPixelFlags adds what the suffix does not say.
 set(FASTFB_PIXEL_SOURCES
+  src/portable/portable_rows.cpp
   src/bayer/bayer_avx.cpp
   src/bayer/bayer_avx2.cpp
   src/bayer/bayer_recipes.cpp

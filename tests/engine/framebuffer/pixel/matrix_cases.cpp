@@ -397,7 +397,7 @@ std::vector<SCase> PowerCases() {
 
 const CRegister kPowerCases(PowerCases());
 
-// The approximation against std::pow: relative error within 2e-3 x max(1, |p|)
+// The approximation against std::pow: relative error within 1e-3 x max(1, |p|)
 // for |x| in [1e-6, 1e6] and p in [-3, 3], the outputs within the saturation.
 TEST(Power, ApproximatesThePowerWithinTheStatedBound) {
   std::mt19937 rng(23);
@@ -413,7 +413,7 @@ TEST(Power, ApproximatesThePowerWithinTheStatedBound) {
     const double rel = std::fabs(v[0] / exact - 1) / std::max(1.0, double(std::fabs(p)));
     worst = std::max(worst, rel);
   }
-  EXPECT_LT(worst, 2e-3);
+  EXPECT_LT(worst, 1e-3);
   RecordProperty("worstRelativeError", std::to_string(worst));
 }
 

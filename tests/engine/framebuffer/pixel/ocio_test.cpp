@@ -1,7 +1,7 @@
 // The colour matrix against OpenColorIO's MatrixTransform and the signed
 // power against its ExponentTransform with the negative-mirror style, run
 // at test time. The power is approximate; the bound asserted is a relative
-// error of 2e-3 x max(1, |p|), away from x = 0, p = 0 and the saturation at
+// error of 1e-3 x max(1, |p|), away from x = 0, p = 0 and the saturation at
 // 2^+-127.5 that the kernels define apart.
 #include <OpenColorIO/OpenColorIO.h>
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST(OpenColorIO, PowerMatchesMirroredExponentTransform) {
     for (size_t i = 0; i < ours.size(); ++i) {
       if (i % 4 == 3) continue;  // alpha: OpenColorIO leaves it, the kernel raises it to 1
       const double rel = std::fabs(double(ours[i]) / double(theirs[i]) - 1.0);
-      ASSERT_LT(rel, 2e-3 * std::max(1.0, p)) << "p " << p << " sample " << i << ": " << ours[i] << " against " << theirs[i];
+      ASSERT_LT(rel, 1e-3 * std::max(1.0, p)) << "p " << p << " sample " << i << ": " << ours[i] << " against " << theirs[i];
     }
   }
 }
