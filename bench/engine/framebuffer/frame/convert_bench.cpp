@@ -85,6 +85,9 @@ SFrameBufferFormat F(u32 type, u32 p, u32 order) { return SFrameBufferFormat(typ
 void FloatToBgra8(benchmark::State& s) {
   Run(s, F(kFrameTypeRGBA, kPrecision32Float, 1), F(kFrameTypeRGBA, kPrecision8, 0), AV_PIX_FMT_NONE, AV_PIX_FMT_NONE);
 }
+void FloatToRgba8(benchmark::State& s) {
+  Run(s, F(kFrameTypeRGBA, kPrecision32Float, 1), F(kFrameTypeRGBA, kPrecision8, 1), AV_PIX_FMT_NONE, AV_PIX_FMT_NONE);
+}
 void Rgba16ToRgba8(benchmark::State& s) {
   Run(s, F(kFrameTypeRGBA, kPrecision16Int, 1), F(kFrameTypeRGBA, kPrecision8, 1), AV_PIX_FMT_RGBA64LE, AV_PIX_FMT_RGBA);
 }
@@ -100,6 +103,7 @@ void Rgba8ToFloat(benchmark::State& s) {
 }
 
 BENCHMARK(FloatToBgra8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FloatToRgba8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Rgba16ToRgba8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Rgba8ToRgba16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(HalfToFloat)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -94,6 +94,8 @@ CMvComplexFrameBuffer::CMvComplexFrameBuffer(CMvComplexFrameBuffer& other, const
   bool resized = false;
   u64 needed = dataOffset + target.GetImageSize64(width, height);
   if (!TakeBlock(other.memory, needed, resized)) width = height = dataOffset = 0;
+  // Growing moved the block: the source's rows must follow it.
+  if (resized) other.RebuildRowPointers();
   history.AddText(resized ? "Constructed in-place with resizing (see pipeline above)"
                           : "Constructed in-place (see pipeline above)");
   AddFormatStep();

@@ -1,7 +1,9 @@
 // The converter base, the list, and the scalar, fallback and optimized converters.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -174,12 +176,18 @@ bool CMvOptimizedFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameB
     return false;
   }
 
+  // Rows of another channel order go through a small scratch block, a chunk
+  // at a time, so that the exchanged floats stay in the first-level cache.
+  // Chunks are whole steps of both kernels (12 pixels); the scratch holds a
+  // chunk and the read-ahead of a last partial step.
+  constexpr u32 kChunk = 240;
   std::unique_ptr<Tinctor::CMvHeapBuffer> scratch;
   if (rowFloat && swap) {
     const u64 bytes = u64((w + 3) / 4) * 64;
     if (ss < bytes) return false;
-    scratch.reset(new (std::nothrow) Tinctor::CMvHeapBuffer(bytes));
+    scratch.reset(new (std::nothrow) Tinctor::CMvHeapBuffer(u64(kChunk + 16) * 16));
     if (!scratch || !scratch->GetData()) return false;
+    std::memset(scratch->GetData(), 0, scratch->GetCapacity());
   }
   u8* d = dst.GetData();
   i64 dstep = ds;
@@ -194,13 +202,18 @@ bool CMvOptimizedFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameB
       continue;
     }
     const float* row = reinterpret_cast<const float*>(s);
-    if (scratch) {
-      float* t = reinterpret_cast<float*>(scratch->GetData());
-      Tinctor::SwapRbFloat4_SSE2(t, row, (w + 3) / 4 * 4);
-      row = t;
+    if (!scratch) {
+      const u32 steps = (w + step - 1) / step;
+      rowFloat(d, row, steps * step);
+      continue;
     }
-    const u32 steps = (w + step - 1) / step;
-    rowFloat(d, row, steps * step);
+    float* t = reinterpret_cast<float*>(scratch->GetData());
+    for (u32 x = 0; x < w; x += kChunk) {
+      const u32 n = std::min(kChunk, w - x);
+      Tinctor::SwapRbFloat4_SSE2(t, row + u64(x) * 4, (n + 3) / 4 * 4);
+      const u32 steps = (n + step - 1) / step;
+      rowFloat(d + u64(x) / step * stepBytes, t, steps * step);
+    }
   }
   _mm_sfence();
   return true;

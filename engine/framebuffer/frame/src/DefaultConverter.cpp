@@ -252,6 +252,58 @@ inline u32 HalfBitsToFloatBits(u32 h) {
   return (huge & isHuge) | (v & ~isHuge);
 }
 
+// Whole-frame rows are written with streaming stores (no read of the
+// destination before it is written); the caller fences. dst 16-byte aligned;
+// the scalar tail gives the same values.
+void Row8ToFloat(float* dst, const u8* src, u64 n) {
+  u64 i = 0;
+  const __m128 scale = _mm_set1_ps(255.0f);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+    __m128i q[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero), _mm_unpacklo_epi16(hi, zero),
+                    _mm_unpackhi_epi16(hi, zero)};
+    for (int k = 0; k < 4; ++k) _mm_stream_ps(dst + i + 4 * k, _mm_div_ps(_mm_cvtepi32_ps(q[k]), scale));
+  }
+  for (; i < n; ++i) dst[i] = float(src[i]) / 255.0f;
+}
+
+void Row8To16(u16* dst, const u8* src, u64 n) {
+  u64 i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    // (c << 8) | c is c x 257.
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_unpacklo_epi8(b, b));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_unpackhi_epi8(b, b));
+  }
+  for (; i < n; ++i) dst[i] = u16(src[i] * 257u);
+}
+
+inline __m128i HalfsToFloatBits4(__m128i h) {
+  const __m128i sign = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x8000)), 16);
+  const __m128i e = _mm_and_si128(h, _mm_set1_epi32(0x7C00));
+  const __m128i em = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x7FFF)), 13);
+  const __m128i normal = _mm_add_epi32(em, _mm_set1_epi32(0x38000000));
+  const __m128i sub = _mm_castps_si128(_mm_sub_ps(_mm_castsi128_ps(_mm_or_si128(em, _mm_set1_epi32(0x38800000))),
+                                                  _mm_set1_ps(6.103515625e-05f)));
+  const __m128i isSub = _mm_cmpeq_epi32(e, _mm_setzero_si128());
+  const __m128i isHuge = _mm_cmpeq_epi32(e, _mm_set1_epi32(0x7C00));
+  __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(isSub, sub), _mm_andnot_si128(isSub, normal)), sign);
+  return _mm_or_si128(_mm_and_si128(isHuge, _mm_set1_epi32(0x4E6E6B28)), _mm_andnot_si128(isHuge, v));
+}
+
+void RowHalfToFloat(u32* dst, const u16* src, u64 n) {
+  u64 i = 0;
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), HalfsToFloatBits4(_mm_unpacklo_epi16(h, zero)));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i + 4), HalfsToFloatBits4(_mm_unpackhi_epi16(h, zero)));
+  }
+  for (; i < n; ++i) dst[i] = HalfBitsToFloatBits(src[i]);
+}
+
 }  // namespace
 
 bool BuildConversionTable(u32 sp, u32 dp, void** out) {
@@ -348,25 +400,40 @@ bool CMvDefaultChannelConverter::Convert(CMvFrameBuffer& source, CMvFrameBuffer&
       // The tables of these pairs are c / 255 (single-precision division rounds
       // every code as the double quotient does) and the half's value.
       const u64 n = u64(w) * u32(sn);
+      bool streamed = false;
       for (u32 y = 0; y < h; ++y) {
+        const bool aligned = (reinterpret_cast<uintptr_t>(drows[y]) & 15) == 0;
+        streamed |= aligned;
         if (sp == 0) {
           const u8* __restrict s8 = srows[y];
           float* __restrict df32 = reinterpret_cast<float*>(drows[y]);
-          for (u64 i = 0; i < n; ++i) df32[i] = float(s8[i]) / 255.0f;
+          if (aligned) Row8ToFloat(df32, s8, n);
+          else
+            for (u64 i = 0; i < n; ++i) df32[i] = float(s8[i]) / 255.0f;
         } else {
           const u16* __restrict s16 = reinterpret_cast<const u16*>(srows[y]);
           u32* __restrict d32 = reinterpret_cast<u32*>(drows[y]);
-          for (u64 i = 0; i < n; ++i) d32[i] = HalfBitsToFloatBits(s16[i]);
+          if (aligned) RowHalfToFloat(d32, s16, n);
+          else
+            for (u64 i = 0; i < n; ++i) d32[i] = HalfBitsToFloatBits(s16[i]);
         }
       }
+      if (streamed) _mm_sfence();
     } else if (sp == 0 && dp == 3 && dn == sn && !swap) {
       // The table of this pair is c x 257 exactly (c / 255 x 65535 + 0.5, truncated).
       const u64 n = u64(w) * u32(sn);
+      bool streamed = false;
       for (u32 y = 0; y < h; ++y) {
         const u8* __restrict s8 = srows[y];
         u16* __restrict d16 = reinterpret_cast<u16*>(drows[y]);
-        for (u64 i = 0; i < n; ++i) d16[i] = u16(s8[i] * 257u);
+        if ((reinterpret_cast<uintptr_t>(d16) & 15) == 0) {
+          Row8To16(d16, s8, n);
+          streamed = true;
+        } else {
+          for (u64 i = 0; i < n; ++i) d16[i] = u16(s8[i] * 257u);
+        }
       }
+      if (streamed) _mm_sfence();
     } else if (sp == 0) {
       if (dp == 0) TableRows<u8, u8>(src, drows, dc, slots[0], swap);
       else if (dp <= 4) TableRows<u8, u16>(src, drows, dc, slots[0], swap);

@@ -10,6 +10,8 @@
 
 namespace {
 
+__attribute__((noinline)) void Drop(Tinctor::CMvSharedObject* o) { o->ReleaseReference(); }
+
 TEST(SimpleBuffer, AllocateStridesAndReuse) {
   CMvSimpleFrameBuffer s;
   ASSERT_TRUE(s.Allocate(10, 4, 3, false, 0));
@@ -98,6 +100,37 @@ TEST(SimpleBuffer, TransposeAndMultiply) {
   s.MultiplyByColor(0x000000FFu);
   EXPECT_EQ(s.GetConstRows()[2][4], 5);
   EXPECT_EQ(FloatToColor(std::array<float, 4>{1.5f, 0.5f, 0.0f, -1.0f}.data()), 0x000080FFu);
+}
+
+TEST(SimpleBuffer, ViewOverSharedMemoryAndOffsets) {
+  auto* block = new Tinctor::CMvSharedBuffer(u64(4 * 3 * 4));
+  CMvSimpleFrameBuffer v(block, 3, 4, 4, false);
+  EXPECT_EQ(block->GetReferenceCount(), 2u);
+  EXPECT_EQ(v.GetLineStride(), 12u);
+  EXPECT_EQ(v.GetConstRows()[0], block->GetData() + 3 * 12);
+  v.SetDataOffset(4);
+  EXPECT_EQ(v.GetConstData(), block->GetData() + 4);
+  // A block too small for the image is not used as one.
+  CMvSimpleFrameBuffer tooSmall(block, 30, 4, 4, true);
+  EXPECT_EQ(tooSmall.GetWidth(), 0u);
+  Drop(block);
+  CMvSimpleFrameBuffer a, b;
+  ASSERT_TRUE(a.Allocate(2, 2, 4, true, 0));
+  a.SetDoubledResolution(true);
+  b.SwapContents(a);
+  EXPECT_EQ(b.GetWidth(), 2u);
+  EXPECT_TRUE(b.IsDoubledResolution());
+  EXPECT_EQ(a.GetWidth(), 0u);
+  u32 stride = 0;
+  EXPECT_EQ(CMvSimpleFrameBuffer::ComputeImageSize(10, 4, 3, &stride), 128u);
+  EXPECT_EQ(stride, 32u);
+  u32 colour = 0x11223344u;
+  b.SetChannelOrderFlag(0);
+  ToNativeColor(b, colour);
+  EXPECT_EQ(colour, 0x11443322u);
+  float f[4];
+  ColorToFloat(f, 0xFF0080FFu);
+  EXPECT_FLOAT_EQ(f[1], 128 / 255.0f);
 }
 
 TEST(LegalColour, PartExamplesAndDoubleReference) {
