@@ -7,6 +7,7 @@
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
+#include "tinctor/imagefiles/MvImageFileIO.h"
 
 namespace {
 
@@ -199,4 +200,14 @@ CMvSimpleFrameBuffer* CMvFastFrameBuffer::ToSimpleFrameBuffer() const {
   }
   simple->SetChannelOrderFlag(m_channelOrder == 6 ? kChannelOrderBGR : kChannelOrderRGB);
   return simple;
+}
+
+bool CMvFastFrameBuffer::WriteBMP(const char* path) const {
+  if (m_state != kAllocated || !path) return false;
+  std::unique_ptr<CMvFastFrameBuffer> packed(Clone(2));
+  if (!packed || (packed->m_planar && packed->m_planeCount > 1 && !packed->SetPlanar(false))) return false;
+  std::unique_ptr<Tinctor::CMvComplexFrameBuffer> complex(packed->ToComplexFrameBuffer(false));
+  if (!complex) return false;
+  CMvBMPFileIO writer;
+  return writer.WriteFile(CMvString(path), *complex, nullptr);
 }

@@ -139,7 +139,24 @@ void CMvSimpleFrameBuffer::FlipVertically() {
   RebuildRows();
 }
 
-void CMvSimpleFrameBuffer::DrawTestPattern() {}
+// Squares of 32 x 32 from the top-left corner: red falls and green rises
+// along a row, blue rises down the rows. Buffers under 32 pixels get one
+// square's step, not a division by zero.
+void CMvSimpleFrameBuffer::DrawTestPattern() {
+  if (!DataStart() || !rows || (bytesPerPixel != 3 && bytesPerPixel != 4)) return;
+  const u32 stepX = 256 / std::max(1u, width / 32), stepY = 256 / std::max(1u, height / 32);
+  u32 gy = 0;
+  for (u32 top = 0; top < height; top += 32, gy = (gy + stepY) & 255) {
+    u32 gx = 0;
+    for (u32 left = 0; left < width; left += 32, gx = (gx + stepX) & 255) {
+      u32 colour = (255 - gx) | (gx << 8) | (gy << 16) | 0xFF000000u;
+      ToNativeColor(*this, colour);
+      const u32 right = std::min(width, left + 32), bottom = std::min(height, top + 32);
+      for (u32 y = top; y < bottom; ++y)
+        for (u32 x = left; x < right; ++x) std::memcpy(rows[y] + u64(x) * bytesPerPixel, &colour, bytesPerPixel);
+    }
+  }
+}
 
 CMvFrameBuffer* CMvSimpleFrameBuffer::CreateNew(u32 w, u32 h, u32 bpp, bool ttb) const {
   auto* b = new (std::nothrow) CMvSimpleFrameBuffer(false);

@@ -157,6 +157,8 @@ class CMvFastFrameBuffer {
   CMvSimpleFrameBuffer* ToSimpleFrameBuffer() const;
   bool CanAttachComplexMemory(Tinctor::CMvSharedBuffer* memory, u32 width, u32 height, u32 lineStride, u32 depth,
                               bool planar) const;
+  // Through the BMP writer, without options.
+  bool WriteBMP(const char* path) const;
   static u32 DepthFromPrecision(u32 precision);
   static u32 PrecisionFromDepth(u32 depth);
 
