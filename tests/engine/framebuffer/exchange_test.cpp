@@ -1,7 +1,11 @@
 // Exchange between fast, complex and simple frame buffers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "fastfb_test_util.h"
@@ -152,4 +156,35 @@ TEST(Exchange, RoundTripThroughAComplexBuffer) {
   }
   EXPECT_EQ(Buffer::DepthFromPrecision(kPrecision10), 0u);
   EXPECT_EQ(Buffer::PrecisionFromDepth(8), 7u);
+}
+
+// FFmpeg reads back what WriteBMP wrote, from packed and planar buffers.
+TEST(Exchange, WriteBmpIsReadBackByFFmpeg) {
+  const std::string dir = testing::TempDir();
+  for (bool planar : {false, true}) {
+    Buffer b(7, 5, planar, 1, planar ? 6 : 1, planar ? 25 : 1, false, false);
+    ASSERT_TRUE(b.Allocate());
+    for (u32 p = 0; p < b.GetPlaneCount(); ++p)
+      for (u32 y = 0; y < 5; ++y)
+        for (u32 i = 0; i < b.GetRowBytes(); ++i) Row(b, p, y)[i] = u8(i * 9 + y * 31 + p * 50);
+    if (!planar)
+      for (u32 y = 0; y < 5; ++y)
+        for (u32 x = 0; x < 7; ++x) Row(b, 0, y)[4 * x + 3] = 255;
+    const std::string bmp = dir + "/fastfb_write" + (planar ? "_planar" : "") + ".bmp";
+    const std::string raw = bmp + ".rgba";
+    ASSERT_TRUE(b.WriteBMP(bmp.c_str()));
+    const std::string cmd = "ffmpeg -v error -y -i " + bmp + " -f rawvideo -pix_fmt rgba " + raw;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::FILE* f = std::fopen(raw.c_str(), "rb");
+    ASSERT_TRUE(f);
+    std::vector<u8> got(7 * 5 * 4);
+    ASSERT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
+    std::fclose(f);
+    for (u32 y = 0; y < 5; ++y)
+      for (u32 x = 0; x < 7; ++x)
+        for (u32 c = 0; c < 3; ++c) {
+          const u8 want = planar ? Row(b, c, y)[x] : Row(b, 0, y)[4 * x + c];
+          ASSERT_EQ(got[(y * 7 + x) * 4 + c], want) << planar << " " << x << "," << y << " " << c;
+        }
+  }
 }
