@@ -316,3 +316,66 @@ bool CMvFastFrameBuffer::ConvertFormatSteps(u32 depth, u32 layout, u32 order, bo
   if (!SetPlanar(false)) return false;
   return SetChannelOrder(order, false);
 }
+
+bool CMvFastFrameBuffer::ExportInto(CMvFastFrameBuffer* destination, bool makeUnique, bool toggleRowOrderOnly) {
+  if (!destination || destination == this || destination->m_state != kDescribed || m_state != kAllocated) return false;
+  const CMvFastFrameBuffer& d = *destination;
+  if (d.m_width != m_width || d.m_height != m_height) return false;
+  if (d.m_depth != m_depth || d.m_channelOrder != m_channelOrder || d.m_layout != m_layout || d.m_planar != m_planar ||
+      d.m_mirrored != m_mirrored)
+    return false;
+  std::unique_ptr<CMvFastFrameBuffer> clone(Clone(2));
+  if (!clone) return false;
+  if (d.m_bottomUp != m_bottomUp) {
+    if (toggleRowOrderOnly) {
+      if (!clone->Flip(1, 0)) return false;
+    } else if (!clone->MakeUnique() || !clone->Flip(3, 0)) {
+      return false;
+    }
+  }
+  if (makeUnique && !clone->MakeUnique()) return false;
+  destination->Swap(*clone);
+  return true;
+}
+
+bool CMvFastFrameBuffer::ToBayerMosaic(u32 pattern, bool reuseGreenPlane, bool allowFourPlanes) {
+  if (m_layout == 15 || (m_layout == 13 && !allowFourPlanes)) {
+    if (m_bayerPattern != 0 && m_bayerPattern != pattern) return false;
+    m_bayerPattern = pattern;
+    return true;
+  }
+  if (m_state != kAllocated || !m_planar || m_bottomUp || m_mirrored) return false;
+  if (!(m_layout == 6 || (m_layout == 1 && allowFourPlanes)) || pattern < 1 || pattern > 4) return false;
+  RecipePtr merge(fastfb::BuildMergeAlternateRecipe(m_depth));
+  if (!merge) return false;
+  // Planes of the channels on even and odd rows, left sample first.
+  static const u32 kRows[5][4] = {{0, 0, 0, 0}, {1, 2, 0, 1}, {2, 1, 1, 0}, {0, 1, 1, 2}, {1, 0, 2, 1}};
+  const u32* use = kRows[pattern];
+  Tinctor::CMvSharedBuffer* target = nullptr;
+  if (reuseGreenPlane) {
+    target = m_planes[1];
+    target->AddReference();
+  } else {
+    target = new (std::nothrow) Tinctor::CMvSharedBuffer(m_planeBytes);
+    if (!target || !target->GetData() || (reinterpret_cast<std::uintptr_t>(target->GetData()) & 31)) {
+      delete target;
+      return false;
+    }
+  }
+  u8* out = target->GetData();
+  for (u32 y = 0; y < m_height; ++y) {
+    // A last row of odd height stands at an even index: the even pair.
+    const u32* pair = (y & 1) ? use + 2 : use;
+    const u8* rows[2] = {GetPlaneData(pair[0]) + u64(y) * m_lineStride, GetPlaneData(pair[1]) + u64(y) * m_lineStride};
+    merge->Apply(out + u64(y) * m_lineStride, rows, m_strideUnits);
+  }
+  for (auto*& p : m_planes) DropPlane(p);
+  m_planes[0] = target;
+  std::memset(m_channelMasks, 0, sizeof m_channelMasks);
+  m_channelMasks[0] = fastfb::kChannelMosaic;
+  m_planeCount = m_channelCount = 1;
+  m_layout = 15;
+  m_channelOrder = 33;
+  m_bayerPattern = pattern;
+  return true;
+}

@@ -213,3 +213,49 @@ TEST(ConvertFormat, PlanarRgbGainsOpaqueAlphaAndFailuresChangeNothing) {
   EXPECT_EQ(four.GetChannelMask(0), 1024u);
   EXPECT_EQ(four.GetChannelOrder(), 33u);
 }
+
+TEST(BayerMosaic, PlanesMergeIntoThePatternsRows) {
+  for (bool reuse : {false, true}) {
+    Buffer b(3, 3, true, 1, 6, 25, false, false);
+    ASSERT_TRUE(b.Allocate());
+    for (u32 p = 0; p < 3; ++p)
+      for (u32 y = 0; y < 3; ++y)
+        for (u32 x = 0; x < 3; ++x) Row(b, p, y)[x] = u8(100 * p + 10 * y + x);
+    u8* green = b.GetPlaneData(1);
+    ASSERT_TRUE(b.ToBayerMosaic(3, reuse, false));
+    EXPECT_EQ(b.GetLayout(), 15u);
+    EXPECT_EQ(b.GetChannelOrder(), 33u);
+    EXPECT_EQ(b.GetPlaneCount(), 1u);
+    EXPECT_EQ(b.GetBayerPattern(), 3u);
+    EXPECT_EQ(b.GetPlaneData(0) == green, reuse);
+    // R G R / G B G / R G R.
+    const u32 planeAt[3][3] = {{0, 1, 0}, {1, 2, 1}, {0, 1, 0}};
+    for (u32 y = 0; y < 3; ++y)
+      for (u32 x = 0; x < 3; ++x) EXPECT_EQ(Row(b, 0, y)[x], u8(100 * planeAt[y][x] + 10 * y + x)) << x << "," << y;
+    EXPECT_TRUE(b.ToBayerMosaic(3, false, false));
+    EXPECT_FALSE(b.ToBayerMosaic(2, false, false));
+  }
+  Buffer up(4, 4, true, 1, 6, 25, true, false);
+  ASSERT_TRUE(up.Allocate());
+  EXPECT_FALSE(up.ToBayerMosaic(1, false, false));
+}
+
+TEST(ExportInto, SameFormatSharesAndTurnsRows) {
+  Buffer b(4, 3, false, 1, 1, 1, false, false);
+  ASSERT_TRUE(b.Allocate());
+  for (u32 y = 0; y < 3; ++y) std::memset(Row(b, 0, y), int(y + 1), b.GetLineStride());
+  Buffer same(4, 3, false, 1, 1, 1, false, false);
+  ASSERT_TRUE(b.ExportInto(&same, false, false));
+  EXPECT_EQ(same.GetPlaneData(0), b.GetPlaneData(0));
+  Buffer turned(4, 3, false, 1, 1, 1, true, false);
+  ASSERT_TRUE(b.ExportInto(&turned, false, false));
+  EXPECT_NE(turned.GetPlaneData(0), b.GetPlaneData(0));
+  EXPECT_TRUE(turned.IsBottomUp());
+  EXPECT_EQ(Row(turned, 0, 0)[0], 3);
+  EXPECT_EQ(Row(b, 0, 0)[0], 1);
+  Buffer flagged(4, 3, false, 1, 1, 1, true, false);
+  ASSERT_TRUE(b.ExportInto(&flagged, false, true));
+  EXPECT_EQ(flagged.GetPlaneData(0), b.GetPlaneData(0));
+  Buffer other(4, 3, false, 2, 1, 1, false, false);
+  EXPECT_FALSE(b.ExportInto(&other, false, false));
+}

@@ -134,6 +134,10 @@ class CMvFastFrameBuffer {
   bool ApplyInFloat(COpRecipe* recipe, u32 layout, bool keepFloat);
   bool ApplyLumaWeights(double r, double g, double b, bool keepFloat);
   bool ConvertFormat(u32 depth, u32 layout, u32 order, bool planar);
+  // Only the same format (a sharing clone, rows turned when the row order
+  // differs) is exported.
+  bool ExportInto(CMvFastFrameBuffer* destination, bool makeUnique, bool toggleRowOrderOnly);
+  bool ToBayerMosaic(u32 pattern, bool reuseGreenPlane, bool allowFourPlanes);
 
   // Canvas and rectangles.
   bool SetCanvasSize(u32 width, u32 height);
