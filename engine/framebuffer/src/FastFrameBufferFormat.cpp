@@ -273,6 +273,18 @@ bool CMvFastFrameBuffer::ConvertFormatSteps(u32 depth, u32 layout, u32 order, bo
     return false;
   };
   const bool wider = fastfb::BytesPerSample(depth) > m_bytesPerSample;
+  // Packed 4:2:2 to RGBA: the missing chroma from its neighbours in float,
+  // then the decoding matrix.
+  const u32 o = m_channelOrder;
+  if (!m_planar && !planar && m_layout == 4 && layout == 1 && (o == 1 || o == 3 || o == 22 || o == 24)) {
+    if (!ConvertDepth(fastfb::kDepthFloat)) return false;
+    RecipePtr chroma(fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, true));
+    if (!chroma) return false;
+    for (u32 y = 0; y < m_height; ++y) chroma->Apply(GetPlaneData(0) + u64(y) * m_lineStride, nullptr, m_strideUnits);
+    if (!ApplyMatrix(m_decodeMatrix, true)) return false;
+    SetLayoutMasks(1);
+    return ConvertDepth(depth) && SetChannelOrder(order, false);
+  }
   // Planar layouts of six and up packed into the four-channel layout of
   // their family.
   if (m_planar && !planar && m_layout >= 6 && layout == fastfb::LayoutFamily(m_layout)) {

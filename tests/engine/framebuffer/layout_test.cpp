@@ -259,3 +259,37 @@ TEST(ExportInto, SameFormatSharesAndTurnsRows) {
   Buffer other(4, 3, false, 2, 1, 1, false, false);
   EXPECT_FALSE(b.ExportInto(&other, false, false));
 }
+
+TEST(ConvertFormat, FourTwoTwoToRgbaInterpolatesChromaAndDecodes) {
+  const u32 w = 8;
+  for (u32 depth : {2u, 4u}) {
+    Buffer f(w, 2, false, 2, 4, 1, false, false);
+    ASSERT_TRUE(f.Allocate());
+    // Y Cb Cr A; odd pixels carry no chroma, as a 4:2:2 import leaves them.
+    float px[w][4];
+    for (u32 x = 0; x < w; ++x) {
+      px[x][0] = 0.3f + 0.05f * x;
+      px[x][1] = x % 2 ? 0.0f : 0.4f + 0.03f * x;
+      px[x][2] = x % 2 ? 0.0f : 0.6f - 0.04f * x;
+      px[x][3] = 1.0f;
+    }
+    for (u32 y = 0; y < 2; ++y) std::memcpy(Row(f, 0, y), px, sizeof px);
+    const double m[12] = {1, 0, 1.5748, -0.7874, 1, -0.1873, -0.4681, 0.32770, 1, 1.8556, 0, -0.9278};
+    f.SetMatrix(m, true);
+    std::unique_ptr<Buffer> b(f.Clone(1));
+    ASSERT_TRUE(b->ConvertDepth(depth));
+    ASSERT_TRUE(b->ConvertFormat(2, 1, 6, false)) << depth;
+    EXPECT_EQ(b->GetLayout(), 1u);
+    EXPECT_EQ(b->GetChannelOrder(), 6u);
+    for (u32 x = 0; x + 1 < w; ++x) {
+      const double cb = x % 2 ? (px[x - 1][1] + px[x + 1][1]) / 2 : px[x][1];
+      const double cr = x % 2 ? (px[x - 1][2] + px[x + 1][2]) / 2 : px[x][2];
+      const double y = px[x][0];
+      const double rgb[3] = {y + 1.5748 * cr - 0.7874, y - 0.1873 * cb - 0.4681 * cr + 0.3277, y + 1.8556 * cb - 0.9278};
+      const float tolerance = depth == 4 ? 1e-4f : 1e-5f;
+      // BGRA lanes.
+      for (u32 c = 0; c < 3; ++c) EXPECT_NEAR(GetF(*b, 4 * x + (2 - c), 1), rgb[c], tolerance) << depth << " " << x << " " << c;
+      EXPECT_NEAR(GetF(*b, 4 * x + 3, 1), 1.0f, tolerance);
+    }
+  }
+}
