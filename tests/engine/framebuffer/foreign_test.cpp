@@ -309,3 +309,35 @@ TEST(Import, FFmpegGrayFramesRoundTrip) {
     EXPECT_EQ(0, std::memcmp(back.data() + 2, raw.data(), raw.size())) << c.format;
   }
 }
+
+// FFmpeg's yuv422p10le: the luma plane goes into the Y plane of a planar
+// 4:2:2 buffer by its channel bit, samples kept as 10-bit values.
+TEST(Import, FFmpegPlanarLumaByChannelBit) {
+  const std::string path = testing::TempDir() + "/fastfb_yuv422p10le.raw";
+  const std::string cmd =
+      "ffmpeg -v error -y -f lavfi -i testsrc=size=40x4 -frames:v 1 -pix_fmt yuv422p10le -f rawvideo " + path;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::vector<u8> raw = ReadFile(path);
+  ASSERT_EQ(raw.size(), 40u * 4 * 2 * 2);
+  Buffer b(40, 4, true, 10, 9, 25, false, false);
+  ASSERT_TRUE(b.Allocate());
+  Buffer::SForeignImage f;
+  f.kind = 1;
+  f.depth = 10;
+  f.channelBit = 64;
+  f.rows = raw.data();
+  f.stride = 80;
+  ASSERT_TRUE(b.ImportFromMemory(f));
+  u32 distinct = 0;
+  for (u32 y = 0; y < 4; ++y)
+    for (u32 x = 0; x < 40; ++x) {
+      u16 s;
+      std::memcpy(&s, raw.data() + y * 80 + 2 * x, 2);
+      ASSERT_LE(s, 1023u);
+      ASSERT_EQ(Word(b, 0, x, y), s) << x << "," << y;
+      distinct += s != Word(b, 0, 0, 0);
+    }
+  EXPECT_GT(distinct, 0u);
+  f.channelBit = 1;
+  EXPECT_FALSE(b.ImportFromMemory(f));
+}
