@@ -312,9 +312,7 @@ bool CMvFastFrameBuffer::ResizeSteps(u32 width, u32 height, u32 reduceFilter, u3
       return true;
     }
     if (reduceFilter == 5 && shrinks) {
-      // Not built: the pyramid blend; a plain linear pass stands in.
-      if (!ResamplePass(width, height, width > m_width ? enlargeFilter : 4, height > m_height ? enlargeFilter : 4))
-        return false;
+      if (!PyramidReduce(std::min(width, m_width), std::min(height, m_height))) return false;
       continue;
     }
     if (!ResamplePass(width, height, width > m_width ? enlargeFilter : reduceFilter,
@@ -324,4 +322,47 @@ bool CMvFastFrameBuffer::ResizeSteps(u32 width, u32 height, u32 reduceFilter, u3
     keepFloat = false;
   }
   return width == m_width && height == m_height;
+}
+
+bool CMvFastFrameBuffer::PyramidReduce(u32 tw, u32 th) {
+  // B: box halvings while both stay at least the target; A one level below.
+  std::unique_ptr<CMvFastFrameBuffer> b(Clone(2)), a;
+  if (!b) return false;
+  auto halveTowards = [&](CMvFastFrameBuffer& x, u32 w, u32 h) {
+    while (true) {
+      const bool hw = x.m_width % 2 == 0 && x.m_width / 2 >= w, hh = x.m_height % 2 == 0 && x.m_height / 2 >= h;
+      if (!hw && !hh) return true;
+      if (!x.HalvePass(x.m_depth, hw, hh)) return false;
+    }
+  };
+  if (!halveTowards(*b, tw, th)) return false;
+  if (b->m_width != tw || b->m_height != th) {
+    a.reset(b->Clone(2));
+    if (!a) return false;
+    const bool hw = a->m_width % 2 == 0 && a->m_width > 1, hh = a->m_height % 2 == 0 && a->m_height > 1;
+    if (!hw && !hh) {
+      if (!b->ResamplePass(tw, th, 4, 4)) return false;
+    } else {
+      if (!a->HalvePass(a->m_depth, hw, hh)) return false;
+      const u32 aw = a->m_width, ah = a->m_height, bw = b->m_width, bh = b->m_height;
+      double weight = 0.0;
+      bool any = false;
+      if (bw != aw) weight = std::max(weight, double(i64(tw) - i64(aw)) / double(i64(bw) - i64(aw))), any = true;
+      if (bh != ah) weight = std::max(weight, double(i64(th) - i64(ah)) / double(i64(bh) - i64(ah))), any = true;
+      if (!any) weight = 0.5;
+      if (!a->ResamplePass(tw, th, 4, 4) || !b->ResamplePass(tw, th, 4, 4)) return false;
+      RecipePtr mix(fastfb::BuildTwoRowBlendRecipe(b->m_depth, u16(weight * 65535.0)));
+      if (!mix) return false;
+      // Every plane blends, not only the first.
+      for (u32 p = 0; p < b->m_planeCount; ++p) {
+        for (u32 y = 0; y < th; ++y) {
+          u8* row = b->GetPlaneData(p) + u64(y) * b->m_lineStride;
+          const u8* pair[2] = {a->GetPlaneData(p) + u64(y) * a->m_lineStride, row};
+          mix->Apply(row, pair, b->m_strideUnits);
+        }
+      }
+    }
+  }
+  Swap(*b);
+  return true;
 }

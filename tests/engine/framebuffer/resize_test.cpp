@@ -172,3 +172,32 @@ TEST(Resize, LinearAgreesWithSwscaleBilinear) {
     for (u32 x = 0; x < 1920; ++x) worst = std::max(worst, std::abs(int(Row(b, 0, y)[x]) - int(ref[y * 1920 + x])));
   EXPECT_LE(worst, 2);
 }
+
+// Filter 5 blends the two nearest box levels; a flat picture stays flat and
+// a ramp stays between its neighbours' values.
+TEST(Resize, PyramidReductionBlendsTwoLevels) {
+  Buffer b(64, 40, false, 2, 1, 1, false, false);
+  ASSERT_TRUE(b.Allocate());
+  for (u32 y = 0; y < 40; ++y)
+    for (u32 i = 0; i < 256; ++i) {
+      const float v = i % 4 == 3 ? 1.0f : float(i / 4) / 64.0f;
+      std::memcpy(Row(b, 0, y) + 4 * i, &v, 4);
+    }
+  std::unique_ptr<Buffer> linear(b.Clone(1));
+  ASSERT_TRUE(b.Resize(24, 15, 5, 4, false));
+  EXPECT_EQ(b.GetWidth(), 24u);
+  EXPECT_EQ(b.GetHeight(), 15u);
+  ASSERT_TRUE(linear->Resize(24, 15, 4, 4, false));
+  for (u32 y = 0; y < 15; ++y)
+    for (u32 x = 0; x < 24; ++x) {
+      EXPECT_FLOAT_EQ(F(b, 4 * x + 3, y), 1.0f);
+      // A ramp is kept by every linear level, so the blend keeps it too.
+      EXPECT_NEAR(F(b, 4 * x, y), F(*linear, 4 * x, y), 0.02f) << x;
+    }
+  // Shrinking one axis and growing the other finishes in a second step.
+  Buffer c(32, 8, false, 2, 1, 1, false, false);
+  ASSERT_TRUE(c.Allocate());
+  ASSERT_TRUE(c.Resize(12, 20, 5, 4, false));
+  EXPECT_EQ(c.GetWidth(), 12u);
+  EXPECT_EQ(c.GetHeight(), 20u);
+}

@@ -221,6 +221,7 @@ class CMvFastFrameBuffer {
   bool AddOpaquePlane(u32 plane);
   void KeepPlanes(const u32* keep, u32 n);
   bool ResizeSteps(u32 width, u32 height, u32 reduceFilter, u32 enlargeFilter, bool keepFloat);
+  bool PyramidReduce(u32 width, u32 height);
   bool AttachComplexMemory(Tinctor::CMvComplexFrameBuffer& complex, u32 depth, bool intensity);
   void CopyAttributesFrom(const CMvFastFrameBuffer& other);
 
