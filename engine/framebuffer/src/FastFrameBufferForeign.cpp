@@ -40,6 +40,10 @@ bool KindInfo(i32 kind, u32 depth, SKindInfo& k) {
     case 3:
       k = {4 * bps, 1, 1, depth, 4, SKindInfo::kPacked, 1, 17};
       return true;
+    case 4:
+      // Y0 Cb Y1 Cr pairs; the chroma step gives four samples a pixel.
+      k = {2 * bps, 1, 1, depth, 4, SKindInfo::kPacked, 4, 4};
+      return depth != fastfb::kDepthFloat && depth != fastfb::kDepthHalf;
     case 8:
       k = {2, 1, 1, depth >= 4 && depth <= 11 ? depth : 4, 1, SKindInfo::kAny, 13, 17};
       return true;
@@ -216,6 +220,7 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     Recipe* arrange = fastfb::BuildImportArrangeRecipe(u32(image.kind), fastfb::BytesPerSample(sampleDepth));
     if (arrange) ok = addBoth(arrange);
   }
+  if (ok && image.kind == 4) ok = addBoth(fastfb::BuildImportChromaRecipe(4, sampleDepth));
   // The swizzle runs where the samples are smaller.
   const u32 relative = planeSamples == 4 ? fastfb::RelativeOrder(foreignOrder, m_channelOrder) : 1;
   if (planeSamples == 4 && relative == 0) return false;

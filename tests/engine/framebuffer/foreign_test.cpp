@@ -341,3 +341,39 @@ TEST(Import, FFmpegPlanarLumaByChannelBit) {
   f.channelBit = 1;
   EXPECT_FALSE(b.ImportFromMemory(f));
 }
+
+// FFmpeg's yuyv422: pairs become Y Cb Cr pixels (the odd pixel without
+// chroma), and ConvertFormat fills that chroma from its neighbours.
+TEST(Import, FFmpegYuyvPairsAndTheirChroma) {
+  const std::string path = testing::TempDir() + "/fastfb_yuyv422.raw";
+  const std::string cmd =
+      "ffmpeg -v error -y -f lavfi -i testsrc=size=32x4 -frames:v 1 -pix_fmt yuyv422 -f rawvideo " + path;
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::vector<u8> raw = ReadFile(path);
+  ASSERT_EQ(raw.size(), 32u * 4 * 2);
+  Buffer b(32, 4, false, 1, 4, 1, false, false);
+  ASSERT_TRUE(b.Allocate());
+  Buffer::SForeignImage f;
+  f.kind = 4;
+  f.depth = 1;
+  f.rows = raw.data();
+  f.stride = 64;
+  ASSERT_TRUE(b.ImportFromMemory(f));
+  for (u32 y = 0; y < 4; ++y)
+    for (u32 x = 0; x < 32; x += 2) {
+      const u8* s = raw.data() + y * 64 + 2 * x;
+      const u8* p = Row(b, 0, y) + 4 * x;
+      const u8 even[4] = {s[0], s[1], s[3], 255}, odd[4] = {s[2], 0, 0, 255};
+      ASSERT_EQ(0, std::memcmp(p, even, 4)) << x << "," << y;
+      ASSERT_EQ(0, std::memcmp(p + 4, odd, 4)) << x << "," << y;
+    }
+  ASSERT_TRUE(b.ConvertFormat(2, 1, 1, false));
+  // Identity decoding: lanes 1 and 2 of an odd pixel are its neighbours' mean.
+  for (u32 x = 1; x + 1 < 32; x += 2) {
+    float cb, left, right;
+    std::memcpy(&cb, Row(b, 0, 2) + 16 * x + 4, 4);
+    std::memcpy(&left, Row(b, 0, 2) + 16 * (x - 1) + 4, 4);
+    std::memcpy(&right, Row(b, 0, 2) + 16 * (x + 1) + 4, 4);
+    EXPECT_NEAR(cb, (left + right) / 2, 1e-6f) << x;
+  }
+}
