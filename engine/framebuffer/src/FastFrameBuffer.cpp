@@ -57,6 +57,11 @@ void CMvFastFrameBuffer::Reset() {
   SetIdentityMatrices();
 }
 
+void CMvFastFrameBuffer::DropPlane(Tinctor::CMvSharedBuffer*& plane) {
+  if (plane) plane->ReleaseReference();
+  plane = nullptr;
+}
+
 void CMvFastFrameBuffer::ReleasePlanes() {
   for (auto*& p : m_planes) {
     if (p) p->ReleaseReference();

@@ -9,8 +9,43 @@
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/framebuffer/SampleFormat.h"
 
+namespace Tinctor {
+class CMvComplexFrameBuffer;
+}
+class CMvSimpleFrameBuffer;
+
 class CMvFastFrameBuffer {
  public:
+  // A foreign image read by ImportFromMemory.
+  struct SForeignImage {
+    i32 kind = 0;
+    u32 depth = 0;  // 0: the buffer's
+    u8 swapBytes = 0;
+    u64 lookupTable = 0;  // address of 65536 u16, or 0
+    u32 channelOrder = 0;  // 0: the buffer's
+    u32 channelBit = 0;
+    const u8* rows = nullptr;
+    u32 stride = 0;
+    u32 levelMode = 0;
+    u8 pairedPixels = 0;
+    const u8* const* rowTable = nullptr;
+    u32 swapWidth = 0;
+    u32 tableDepth = 0;
+    u32 firstRow = 0;
+    u32 lastRow = 0xFFFFFFFFu;
+    float levels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  };
+  // Caller memory written by ExportToMemory.
+  struct SForeignExport {
+    i32 kind = 0;
+    u32 depth = 0;
+    u8 swapBytes = 0;
+    u8* rows = nullptr;
+    i32 stride = 0;
+    u8 bottomUp = 0;
+    u32 swapWidth = 0;
+  };
+
   using COpRecipe = CMvOpRecipe;
   using CRecipeList = CMvList<COpRecipe>;
   class COpChain;
@@ -64,6 +99,73 @@ class CMvFastFrameBuffer {
   void BuildFillRecipes(COpRecipe* recipes[4], u32 channelMask, float c0, float c1, float c2, float c3) const;
   static void FillU32(u32* dst, u32 value, u64 count);
 
+  // Flips, per-channel operations, recipe replay.
+  // Per direction: 1 toggles the orientation flag, 2 moves the pixels, 3 both.
+  bool Flip(u32 verticalMode, u32 horizontalMode);
+  bool ApplyPowers(float p0, float p1, float p2, u32 fourthLane);
+  bool ClampChannels(float min0, float max0, float min1, float max1, float min2, float max2, float min3, float max3);
+  CMvFastFrameBuffer* ClampedCopy(float min0, float max0, float min1, float max1, float min2, float max2, float min3,
+                                  float max3) const;
+  bool InvertChannels(u32 channelMask);
+  bool GetChannelRange(float* min0, float* max0, float* min1, float* max1, float* min2, float* max2,
+                       bool firstRowOnly);
+  // 40 x FLT_MAX then 40 x -FLT_MAX; a new aligned block (AlignedFree) when
+  // row is null.
+  static float* InitMinMaxRow(float* row);
+  bool MakeUnique();
+  static bool RunRecipes(CMvFastFrameBuffer* source, CMvFastFrameBuffer* destination, const CRecipeList* recipes,
+                         CMvFastFrameBuffer* statistics);
+
+  // Channel order and storage.
+  bool SetChannelOrder(u32 order, bool relabelOnly);
+  bool SetPlanar(bool planar);
+
+  // Resizing. Filters: 2 box (powers of two), 3 nearest, 4 linear, 5 linear
+  // over a box pyramid (reductions); 0 and 1 enlarge only.
+  bool Resize(u32 width, u32 height, u32 reduceFilter, u32 enlargeFilter, bool keepFloat);
+  bool ResamplePass(u32 width, u32 height, u32 filterX, u32 filterY);
+  bool HalvePass(u32 outDepth, bool halveWidth, bool halveHeight);
+  bool DoublePass(u32 outDepth);
+
+  // Layout and format.
+  bool ConvertLayout(u32 layout, bool keepFloat);
+  bool ApplyMatrix(const double matrix[12], bool keepFloat);
+  // Takes ownership of the recipe.
+  bool ApplyInFloat(COpRecipe* recipe, u32 layout, bool keepFloat);
+  bool ApplyLumaWeights(double r, double g, double b, bool keepFloat);
+  bool ConvertFormat(u32 depth, u32 layout, u32 order, bool planar);
+  // Only the same format (a sharing clone, rows turned when the row order
+  // differs) is exported.
+  bool ExportInto(CMvFastFrameBuffer* destination, bool makeUnique, bool toggleRowOrderOnly);
+  bool ToBayerMosaic(u32 pattern, bool reuseGreenPlane, bool allowFourPlanes);
+
+  // Canvas and rectangles.
+  bool SetCanvasSize(u32 width, u32 height);
+  // rect: left, top, right (exclusive), bottom (exclusive); a null
+  // destination copies within this buffer.
+  bool CopyRect(const i32 rect[4], CMvFastFrameBuffer* destination, u32 x, u32 y);
+  bool Reshape(u32 width, u32 height);
+  static bool RectContains(const i32 outer[4], const i32 inner[4]);
+  static void ResampleArray(const float* source, float* target, u32 sourceCount, u32 targetCount, u32 filter);
+
+  // Caller memory.
+  bool ImportFromMemory(const SForeignImage& image);
+  bool ExportToMemory(const SForeignExport& image);
+  bool FillAlternateRows(u32 plane, u32 firstRow, u32 lastRow);
+
+  // Exchange with complex and simple frame buffers.
+  explicit CMvFastFrameBuffer(Tinctor::CMvComplexFrameBuffer& complex);
+  bool ShareFromComplexFrameBuffer(Tinctor::CMvComplexFrameBuffer& complex);
+  bool AssignFromComplexFrameBuffer(Tinctor::CMvComplexFrameBuffer& complex);
+  Tinctor::CMvComplexFrameBuffer* ToComplexFrameBuffer(bool allowConversion);
+  CMvSimpleFrameBuffer* ToSimpleFrameBuffer() const;
+  bool CanAttachComplexMemory(Tinctor::CMvSharedBuffer* memory, u32 width, u32 height, u32 lineStride, u32 depth,
+                              bool planar) const;
+  // Through the BMP writer, without options.
+  bool WriteBMP(const char* path) const;
+  static u32 DepthFromPrecision(u32 precision);
+  static u32 PrecisionFromDepth(u32 depth);
+
   // Getters.
   Tinctor::CMvSharedBuffer* GetPlane(u32 plane) const { return m_planes[plane & 3]; }
   u8* GetPlaneData(u32 plane) const;
@@ -112,6 +214,15 @@ class CMvFastFrameBuffer {
 
  private:
   void SetIdentityMatrices();
+  // Drops one plane reference (null afterwards); kept out of line.
+  static void DropPlane(Tinctor::CMvSharedBuffer*& plane);
+  bool ConvertFormatSteps(u32 depth, u32 layout, u32 order, bool planar);
+  void SetLayoutMasks(u32 layout);
+  bool AddOpaquePlane(u32 plane);
+  void KeepPlanes(const u32* keep, u32 n);
+  bool ResizeSteps(u32 width, u32 height, u32 reduceFilter, u32 enlargeFilter, bool keepFloat);
+  bool PyramidReduce(u32 width, u32 height);
+  bool AttachComplexMemory(Tinctor::CMvComplexFrameBuffer& complex, u32 depth, bool intensity);
   void CopyAttributesFrom(const CMvFastFrameBuffer& other);
 
   Tinctor::CMvSharedBuffer* m_planes[4];

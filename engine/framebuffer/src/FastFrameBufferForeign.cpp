@@ -1,0 +1,320 @@
+// Import from and export to memory the buffer does not own.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "tinctor/foundation/MvHeap.h"
+#include "tinctor/framebuffer/FastFrameBuffer.h"
+#include "tinctor/framebuffer/OpChain.h"
+#include "tinctor/framebuffer/RecipeBuilders.h"
+
+namespace {
+
+using Recipe = CMvFastFrameBuffer::COpRecipe;
+using RecipePtr = std::unique_ptr<Recipe>;
+
+struct SAlignedFree {
+  void operator()(u8* p) const { AlignedFree(p); }
+};
+using RowPtr = std::unique_ptr<u8, SAlignedFree>;
+
+// What a kind's row looks like before the sample steps.
+struct SKindInfo {
+  u32 num, den;  // bytes a pixel = num / den
+  u32 unit;      // a row's byte length is rounded up to this
+  u32 depth;     // sample depth after unpacking (0: the given one)
+  u32 samples;   // samples a pixel after the arrangement
+  enum { kAny, kPlanar, kPacked } storage;
+  u32 layoutFrom, layoutTo;  // accepted buffer layouts
+};
+
+bool KindInfo(i32 kind, u32 depth, SKindInfo& k) {
+  const u32 bps = fastfb::BytesPerSample(depth);
+  switch (kind) {
+    case 1:
+      k = {bps, 1, 1, depth, 1, SKindInfo::kPlanar, 1, 17};
+      return true;
+    case 2:
+      k = {3 * bps, 1, 1, depth, 4, SKindInfo::kPacked, 1, 17};
+      return true;
+    case 3:
+      k = {4 * bps, 1, 1, depth, 4, SKindInfo::kPacked, 1, 17};
+      return true;
+    case 4:
+      // Y0 Cb Y1 Cr pairs; the chroma step gives four samples a pixel.
+      k = {2 * bps, 1, 1, depth, 4, SKindInfo::kPacked, 4, 4};
+      return depth != fastfb::kDepthFloat && depth != fastfb::kDepthHalf;
+    case 8:
+      k = {2, 1, 1, depth >= 4 && depth <= 11 ? depth : 4, 1, SKindInfo::kAny, 13, 17};
+      return true;
+    case 9:
+      k = {16, 9, 16, 8, 1, SKindInfo::kAny, 13, 17};
+      return true;
+    case 10:
+    case 11:
+      k = {3, 2, 3, 8, 1, SKindInfo::kAny, 13, 17};
+      return true;
+    case 37:
+      k = {3, 2, 3, 4, 1, SKindInfo::kAny, 13, 17};
+      return true;
+    case 12:
+      k = {7, 4, 7, 6, 1, SKindInfo::kAny, 13, 17};
+      return true;
+    case 13:
+    case 14:
+      k = {5, 4, 5, 10, 1, SKindInfo::kAny, 13, 17};
+      return true;
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+      k = {5, 2, 5, 10, 1, SKindInfo::kAny, 13, 17};
+      return true;
+    case 31:
+      k = {4, 1, 1, 10, 4, SKindInfo::kPacked, 1, 1};
+      return true;
+    case 34:
+    case 35:
+    case 36:
+      k = {4, 3, 4, 10, 1, SKindInfo::kAny, 13, 17};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One foreign row through a list of recipes, two scratch rows taking turns.
+class CRowPipe {
+ public:
+  bool Add(Recipe* r) {
+    if (!r) return false;
+    steps.emplace_back(r);
+    return true;
+  }
+  // units: 16-byte units of the row in scratch. Returns the units written.
+  u32 Run(u8*& row, u8*& spare, u32 units) const {
+    for (const auto& s : steps) {
+      const u32 in = (units + s->inputUnits - 1) / s->inputUnits * s->inputUnits;
+      s->Apply(spare, row, in);
+      units = s->InputToOutputUnits(in);
+      std::swap(row, spare);
+    }
+    return units;
+  }
+  // Largest row in units for a start of units.
+  u32 Largest(u32 units) const {
+    u32 most = units;
+    for (const auto& s : steps) {
+      const u32 in = (units + s->inputUnits - 1) / s->inputUnits * s->inputUnits;
+      units = s->InputToOutputUnits(in);
+      most = std::max(most, std::max(in, units));
+    }
+    return most;
+  }
+  std::vector<RecipePtr> steps;
+};
+
+u32 SwapKindFor(u32 bytes) { return bytes == 2 ? 2 : bytes == 4 ? 4 : bytes == 8 ? 5 : 0; }
+
+}  // namespace
+
+bool CMvFastFrameBuffer::FillAlternateRows(u32 plane, u32 firstRow, u32 lastRow) {
+  if (m_state != kAllocated || plane >= m_planeCount) return false;
+  if (lastRow >= m_height) lastRow = m_height - 1;
+  const u8 zero[16] = {};
+  RecipePtr fill(fastfb::BuildFillRecipe(zero, nullptr));
+  if (!fill) return false;
+  for (u32 y = firstRow | 1; y <= lastRow; y += 2) fill->Apply(GetPlaneData(plane) + u64(y) * m_lineStride, nullptr, m_strideUnits);
+  return true;
+}
+
+bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
+  if (m_state != kAllocated) return false;
+  // The plane that receives the rows.
+  u32 plane = 0;
+  if (m_planar) {
+    if (image.channelBit == 0) {
+      if (m_planeCount != 1) return false;
+    } else {
+      plane = 4;
+      for (u32 i = 0; i < m_planeCount && plane == 4; ++i)
+        if (m_channelMasks[i] & image.channelBit) plane = i;
+      if (plane == 4) return false;
+    }
+    const i32 k = image.kind;
+    if (!(k == 1 || (k >= 6 && k <= 25) || k >= 34)) return false;
+  } else if (image.channelBit != 0) {
+    return false;
+  }
+  const u32 lastRow = image.lastRow >= m_height ? m_height - 1 : image.lastRow;
+  if (image.firstRow > lastRow) return false;
+  if (!image.rows && !image.rowTable) return false;
+  // Pixel pairs are not read here.
+  if (image.pairedPixels) return false;
+  const u32 foreignOrder = image.channelOrder ? image.channelOrder : m_channelOrder;
+
+  // The buffer's own memory in its own form: nothing to do.
+  const bool plain = !image.rowTable && !image.lookupTable && !image.levelMode && !image.swapBytes &&
+                     foreignOrder == m_channelOrder && image.firstRow == 0 && lastRow == m_height - 1;
+  if (plain && image.rows == GetPlaneData(plane) && image.stride == m_lineStride) {
+    const u32 d = image.depth ? image.depth : m_depth;
+    if (image.kind == 0) return true;
+    if (d == m_depth && ((image.kind == 1 && m_channelCount == 1) || (image.kind == 3 && m_channelCount == 4)))
+      return true;
+  }
+
+  SKindInfo info;
+  u32 sampleDepth = m_depth;
+  if (image.kind == 0) {
+    if (m_planar) return false;
+    info = {m_pixelBytes, 1, 1, m_depth, 4, SKindInfo::kAny, 1, 17};
+  } else {
+    const u32 given = image.depth ? image.depth : m_depth;
+    if (!fastfb::IsValidDepth(given) || !KindInfo(image.kind, given, info)) return false;
+    sampleDepth = info.depth;
+  }
+  if (m_layout < info.layoutFrom || m_layout > info.layoutTo) return false;
+  if ((info.storage == SKindInfo::kPlanar && !m_planar) || (info.storage == SKindInfo::kPacked && m_planar))
+    return false;
+  // Samples a pixel after unpacking must be what the plane holds.
+  const u32 planeSamples = m_planar ? 1 : 4;
+  if (info.samples != planeSamples) return false;
+  const u16* table = reinterpret_cast<const u16*>(static_cast<std::uintptr_t>(image.lookupTable));
+  if (table) {
+    if (sampleDepth < 3 || image.tableDepth < 3 || !fastfb::IsValidDepth(image.tableDepth)) return false;
+  }
+  if (image.levelMode) {
+    if (image.levelMode > 2 || sampleDepth == fastfb::kDepthFloat || image.rowTable) return false;
+    if (sampleDepth == fastfb::kDepthHalf) return false;
+  }
+
+  const u64 sourceBytes64 =
+      (u64(m_width) * info.num + info.den - 1) / info.den;
+  const u64 sourceBytes = (sourceBytes64 + info.unit - 1) / info.unit * info.unit;
+  if (sourceBytes > 0xFFFFFFFull) return false;
+
+  // The stages, in running order.
+  CRowPipe pipe, pipeOdd;  // pipeOdd differs only in the level factors
+  bool ok = true;
+  const u32 foreignBytes = fastfb::BytesPerSample(sampleDepth);
+  auto addBoth = [&](Recipe* r) {
+    if (!r) return false;
+    Recipe* copy = Recipe::Copy(*r);
+    return pipe.Add(r) && pipeOdd.Add(copy);
+  };
+  if (image.swapBytes) {
+    u32 width = image.swapWidth;
+    if (!width) width = image.kind >= 27 || sampleDepth == 10 ? 4 : foreignBytes;
+    if (image.kind >= 8 && image.kind != 37 && !image.swapWidth && width == 1) width = 2;
+    if (width > 1) ok = ok && addBoth(fastfb::BuildByteSwapRecipe(SwapKindFor(width)));
+  }
+  if (ok && table) {
+    ok = addBoth(fastfb::BuildLookupRecipe(table));
+    sampleDepth = image.tableDepth;
+  }
+  if (ok && image.kind >= 8) {
+    Recipe* unpack = fastfb::BuildImportUnpackRecipe(u32(image.kind));
+    if (unpack) ok = addBoth(unpack);
+  }
+  if (ok && image.kind >= 2) {
+    Recipe* arrange = fastfb::BuildImportArrangeRecipe(u32(image.kind), fastfb::BytesPerSample(sampleDepth));
+    if (arrange) ok = addBoth(arrange);
+  }
+  if (ok && image.kind == 4) ok = addBoth(fastfb::BuildImportChromaRecipe(4, sampleDepth));
+  // The swizzle runs where the samples are smaller.
+  const u32 relative = planeSamples == 4 ? fastfb::RelativeOrder(foreignOrder, m_channelOrder) : 1;
+  if (planeSamples == 4 && relative == 0) return false;
+  const bool widening = fastfb::BytesPerSample(image.levelMode ? u32(fastfb::kDepthFloat) : m_depth) >
+                        fastfb::BytesPerSample(sampleDepth);
+  auto addSwizzle = [&](u32 depth) {
+    if (relative == 1) return true;
+    return addBoth(fastfb::BuildSwizzleRecipe(relative, depth));
+  };
+  if (ok && widening) ok = addSwizzle(sampleDepth);
+  if (ok && image.levelMode) {
+    const float even[4] = {image.levels[0], image.levels[1], image.levels[2], image.levels[3]};
+    float evenLanes[4], oddLanes[4];
+    if (image.levelMode == 1) {
+      std::memcpy(evenLanes, even, sizeof evenLanes);
+      std::memcpy(oddLanes, even, sizeof oddLanes);
+    } else {
+      evenLanes[0] = evenLanes[2] = image.levels[0];
+      evenLanes[1] = evenLanes[3] = image.levels[1];
+      oddLanes[0] = oddLanes[2] = image.levels[2];
+      oddLanes[1] = oddLanes[3] = image.levels[3];
+    }
+    Recipe* a = fastfb::BuildConvertDepthRecipe(sampleDepth, fastfb::kDepthFloat, evenLanes);
+    Recipe* b = fastfb::BuildConvertDepthRecipe(sampleDepth, fastfb::kDepthFloat, oddLanes);
+    ok = a && b && pipe.Add(a) && pipeOdd.Add(b);
+    if (!ok) {
+      if (!a) delete b;
+      if (!b) delete a;
+    }
+    sampleDepth = fastfb::kDepthFloat;
+  }
+  if (ok && sampleDepth != m_depth) {
+    ok = addBoth(fastfb::BuildConvertDepthRecipe(sampleDepth, m_depth, nullptr));
+    sampleDepth = m_depth;
+  }
+  if (ok && !widening) ok = addSwizzle(m_depth);
+  if (!ok) return false;
+
+  const u32 startUnits = u32((sourceBytes + 63) / 64 * 4);
+  const u64 scratchBytes = u64(std::max(pipe.Largest(startUnits), m_strideUnits) + 16) * 16;
+  RowPtr a(static_cast<u8*>(AlignedAlloc(scratchBytes))), b(static_cast<u8*>(AlignedAlloc(scratchBytes)));
+  if (!a || !b) return false;
+  std::memset(a.get(), 0, scratchBytes);
+  u8* planeData = GetPlaneData(plane);
+  for (u32 y = image.firstRow; y <= lastRow; ++y) {
+    const u8* from = image.rowTable ? image.rowTable[y] : image.rows + u64(y) * image.stride;
+    if (!from) return false;
+    u8* row = a.get();
+    u8* spare = b.get();
+    // Only the bytes the pixels occupy: the caller's last row may end there.
+    std::memcpy(row, from, sourceBytes64);
+    const CRowPipe& p = image.levelMode == 2 && (y & 1) ? pipeOdd : pipe;
+    p.Run(row, spare, startUnits);
+    std::memcpy(planeData + u64(y) * m_lineStride, row, m_rowBytes);
+  }
+  return true;
+}
+
+bool CMvFastFrameBuffer::ExportToMemory(const SForeignExport& image) {
+  if (m_state != kAllocated || m_planeCount != 1) return false;
+  if (image.kind < 0 || image.kind > 4 || !image.rows || image.stride == 0) return false;
+  u32 depth = m_depth;
+  if (image.kind == 1 || image.kind == 2) depth = image.depth ? image.depth : m_depth;
+  if (image.kind >= 3) depth = 10;
+  if (!fastfb::IsValidDepth(depth)) return false;
+  if ((image.kind == 3 || image.kind == 4) && m_planar) return false;
+  COpChain chain(image.rows, this, image.stride, true);
+  bool ok = chain.IsValid();
+  if (ok) {
+    chain.AddStep(4, 1, depth != m_depth ? fastfb::BuildConvertDepthRecipe(m_depth, depth, nullptr) : nullptr);
+    Recipe* swizzle = nullptr;
+    if (!m_planar && m_channelOrder != 1) {
+      const u32 relative = fastfb::RelativeOrder(m_channelOrder, 1);
+      swizzle = relative ? fastfb::BuildSwizzleRecipe(relative, depth) : nullptr;
+      if (!swizzle) ok = false;
+    }
+    chain.AddStep(4, 4, swizzle);
+    Recipe* pack = nullptr;
+    if (image.kind == 1 || image.kind == 3 || image.kind == 4) {
+      pack = fastfb::BuildExportPackRecipe(u32(image.kind), depth);
+      if (!pack) ok = false;
+    }
+    chain.AddStep(5, 4, pack);
+    Recipe* swap = nullptr;
+    if (image.swapBytes) {
+      u32 width = image.swapWidth;
+      if (!width) width = image.kind >= 3 ? 4 : fastfb::BytesPerSample(depth);
+      if (width > 1) {
+        swap = fastfb::BuildByteSwapRecipe(SwapKindFor(width));
+        if (!swap) ok = false;
+      }
+    }
+    chain.AddStep(0, 5, swap);
+  }
+  if (!ok || !chain.FinishForOutput()) return false;
+  return chain.Run(image.bottomUp != 0);
+}
