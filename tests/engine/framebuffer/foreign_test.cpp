@@ -77,14 +77,19 @@ TEST(Import, MosaicPackingsFromTheirBitRules) {
   } cases[] = {{10, 12, 8, 2}, {11, 12, 8, 2}, {12, 14, 6, 4}, {13, 10, 10, 4},
                {14, 10, 10, 4}, {34, 10, 10, 3}, {35, 10, 10, 3}, {36, 10, 10, 3}};
   for (const auto& c : cases) {
-    for (u32 width : {12u, 36u, 84u}) {
+    // 13 and 37 end in a part-filled group (for kind 35 the last sample sits
+    // in the top bits of its word).
+    for (u32 width : {12u, 13u, 36u, 37u, 84u}) {
+      if (width % c.groupPixels && c.groupPixels != 3) continue;
       const u32 height = 3;
       std::vector<std::vector<u32>> samples(height);
       std::vector<u8> image;
       u32 stride = 0;
       for (u32 y = 0; y < height; ++y) {
         for (u32 x = 0; x < width; ++x) samples[y].push_back((x * 2654435761u + y * 40503u) >> (32 - c.bits));
-        std::vector<u8> row = Pack(c.kind, samples[y]);
+        std::vector<u32> whole = samples[y];
+        whole.resize((width + c.groupPixels - 1) / c.groupPixels * c.groupPixels, 0);
+        std::vector<u8> row = Pack(c.kind, whole);
         stride = u32(row.size()) + 3;  // an odd stride: unaligned rows
         row.resize(stride, 0xCC);
         image.insert(image.end(), row.begin(), row.end());
