@@ -70,8 +70,20 @@ bool KindInfo(i32 kind, u32 depth, SKindInfo& k) {
     case 18:
       k = {5, 2, 5, 10, 1, SKindInfo::kAny, 13, 17};
       return true;
+    case 27:
+      // Cb Y Cr Y in 32-bit words of three 10-bit samples, six pixels a 16 bytes.
+      k = {8, 3, 8, 10, 4, SKindInfo::kPacked, 4, 4};
+      return true;
+    case 30:
+      k = {4, 1, 1, 10, 4, SKindInfo::kPacked, 3, 3};
+      return true;
     case 31:
       k = {4, 1, 1, 10, 4, SKindInfo::kPacked, 1, 1};
+      return true;
+    case 32:
+    case 33:
+      // Four samples a pixel in words of three: three pixels a 16 bytes.
+      k = {16, 3, 16, 10, 4, SKindInfo::kPacked, 1, 1};
       return true;
     case 34:
     case 35:
@@ -188,8 +200,10 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     if (sampleDepth == fastfb::kDepthHalf) return false;
   }
 
-  const u64 sourceBytes64 =
-      (u64(m_width) * info.num + info.den - 1) / info.den;
+  u64 sourceBytes64 = (u64(m_width) * info.num + info.den - 1) / info.den;
+  // Samples packed into 32-bit words: a pixel's last field may lie in the
+  // top byte of its word, so rows are read in whole words.
+  if (image.kind >= 27 && image.kind <= 36) sourceBytes64 = (sourceBytes64 + 3) / 4 * 4;
   const u64 sourceBytes = (sourceBytes64 + info.unit - 1) / info.unit * info.unit;
   if (sourceBytes > 0xFFFFFFFull) return false;
 
@@ -220,7 +234,11 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     Recipe* arrange = fastfb::BuildImportArrangeRecipe(u32(image.kind), fastfb::BytesPerSample(sampleDepth));
     if (arrange) ok = addBoth(arrange);
   }
-  if (ok && image.kind == 4) ok = addBoth(fastfb::BuildImportChromaRecipe(4, sampleDepth));
+  // The chroma step reads Y Cb Y Cr; this kind unpacks to Cb Y Cr Y, so each
+  // group of four words first swaps its neighbours (lanes 1 0 3 2).
+  if (ok && image.kind == 27) ok = addBoth(fastfb::BuildSwizzleRecipe(8, sampleDepth));
+  if (ok && (image.kind == 4 || image.kind == 27))
+    ok = addBoth(fastfb::BuildImportChromaRecipe(u32(image.kind), sampleDepth));
   // The swizzle runs where the samples are smaller.
   const u32 relative = planeSamples == 4 ? fastfb::RelativeOrder(foreignOrder, m_channelOrder) : 1;
   if (planeSamples == 4 && relative == 0) return false;

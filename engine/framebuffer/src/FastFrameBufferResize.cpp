@@ -366,3 +366,26 @@ bool CMvFastFrameBuffer::PyramidReduce(u32 tw, u32 th) {
   Swap(*b);
   return true;
 }
+
+bool CMvFastFrameBuffer::ExportResized(u32 reduceFilter, u32 enlargeFilter, CMvFastFrameBuffer* destination,
+                                       bool makeUnique, bool toggleRowOrderOnly) {
+  if (!destination || destination == this || destination->m_state != kDescribed || m_state != kAllocated) return false;
+  CMvFastFrameBuffer& d = *destination;
+  if (d.m_width == m_width && d.m_height == m_height)
+    return ExportInto(destination, false, toggleRowOrderOnly) && (!makeUnique || MakeUnique());
+  const u32 width = d.m_width, height = d.m_height, depth = d.m_depth;
+  // Half samples from float are resized in float unless only nearest
+  // sampling runs, so rounding to half happens once.
+  u32 work = depth;
+  if (m_depth == fastfb::kDepthFloat && depth == fastfb::kDepthHalf && !(reduceFilter == 3 && enlargeFilter == 3))
+    work = fastfb::kDepthFloat;
+  std::unique_ptr<CMvFastFrameBuffer> wanted(d.Clone(0));
+  if (!wanted) return false;
+  const bool ok = d.Describe(m_width, m_height, d.m_planar, work, d.m_layout, d.m_channelOrder, d.m_bottomUp,
+                             d.m_mirrored) &&
+                  ExportInto(destination, false, toggleRowOrderOnly) &&
+                  d.Resize(width, height, reduceFilter, enlargeFilter, false) &&
+                  (d.m_depth == depth || d.ConvertDepth(depth)) && (!makeUnique || MakeUnique());
+  if (!ok) d.Swap(*wanted);
+  return ok;
+}

@@ -77,14 +77,19 @@ TEST(Import, MosaicPackingsFromTheirBitRules) {
   } cases[] = {{10, 12, 8, 2}, {11, 12, 8, 2}, {12, 14, 6, 4}, {13, 10, 10, 4},
                {14, 10, 10, 4}, {34, 10, 10, 3}, {35, 10, 10, 3}, {36, 10, 10, 3}};
   for (const auto& c : cases) {
-    for (u32 width : {12u, 36u, 84u}) {
+    // 13 and 37 end in a part-filled group (for kind 35 the last sample sits
+    // in the top bits of its word).
+    for (u32 width : {12u, 13u, 36u, 37u, 84u}) {
+      if (width % c.groupPixels && c.groupPixels != 3) continue;
       const u32 height = 3;
       std::vector<std::vector<u32>> samples(height);
       std::vector<u8> image;
       u32 stride = 0;
       for (u32 y = 0; y < height; ++y) {
         for (u32 x = 0; x < width; ++x) samples[y].push_back((x * 2654435761u + y * 40503u) >> (32 - c.bits));
-        std::vector<u8> row = Pack(c.kind, samples[y]);
+        std::vector<u32> whole = samples[y];
+        whole.resize((width + c.groupPixels - 1) / c.groupPixels * c.groupPixels, 0);
+        std::vector<u8> row = Pack(c.kind, whole);
         stride = u32(row.size()) + 3;  // an odd stride: unaligned rows
         row.resize(stride, 0xCC);
         image.insert(image.end(), row.begin(), row.end());
@@ -375,5 +380,128 @@ TEST(Import, FFmpegYuyvPairsAndTheirChroma) {
     std::memcpy(&left, Row(b, 0, 2) + 16 * (x - 1) + 4, 4);
     std::memcpy(&right, Row(b, 0, 2) + 16 * (x + 1) + 4, 4);
     EXPECT_NEAR(cb, (left + right) / 2, 1e-6f) << x;
+  }
+}
+
+// FFmpeg's v210 of a frame against the yuv422p10le planes of the same frame:
+// pixel pairs become Y Cb Cr pixels and an odd pixel keeps only its luma. The
+// width leaves a part-filled last group of six pixels.
+TEST(Import, FFmpegV210AgainstItsPlanes) {
+  constexpr u32 w = 52, h = 4, stride = 256;  // rows of whole 48-pixel blocks
+  const std::string planes = testing::TempDir() + "/fastfb_v210_planes.raw";
+  const std::string packed = testing::TempDir() + "/fastfb_v210.raw";
+  const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=52x4 -frames:v 1 -pix_fmt yuv422p10le -f rawvideo " +
+                           planes + " && ffmpeg -v error -y -f rawvideo -pix_fmt yuv422p10le -s 52x4 -i " + planes +
+                           " -c:v v210 -f rawvideo " + packed;
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  const std::vector<u8> p = ReadFile(planes), v = ReadFile(packed);
+  ASSERT_EQ(p.size(), (w * h + 2 * (w / 2) * h) * 2);
+  ASSERT_EQ(v.size(), stride * h);
+  auto sample = [&](u64 at) { return u16(p[2 * at] | p[2 * at + 1] << 8); };
+  Buffer b(w, h, false, 10, 4, 1, false, false);
+  ASSERT_TRUE(b.Allocate());
+  Buffer::SForeignImage f;
+  f.kind = 27;
+  f.rows = v.data();
+  f.stride = stride;
+  ASSERT_TRUE(b.ImportFromMemory(f));
+  u32 chroma = 0;
+  for (u32 y = 0; y < h; ++y)
+    for (u32 x = 0; x < w; ++x) {
+      u16 got[4], want[4] = {sample(y * w + x), 0, 0, 1023};
+      if (x % 2 == 0) {
+        want[1] = sample(w * h + y * (w / 2) + x / 2);
+        want[2] = sample(w * h + (w / 2) * h + y * (w / 2) + x / 2);
+        chroma += want[1] != want[2];
+      }
+      std::memcpy(got, Row(b, 0, y) + 8 * x, 8);
+      ASSERT_EQ(0, std::memcmp(got, want, 8)) << x << "," << y << ": " << got[0] << " " << got[1] << " " << got[2]
+                                              << " " << got[3];
+    }
+  EXPECT_GT(chroma, 0u);  // Cb and Cr differ somewhere, so a swap of them shows
+
+  // The kind needs a packed buffer of layout 4.
+  Buffer rgb(w, h, false, 10, 1, 1, false, false), planar(w, h, true, 10, 4, 1, false, false);
+  ASSERT_TRUE(rgb.Allocate());
+  ASSERT_TRUE(planar.Allocate());
+  EXPECT_FALSE(rgb.ImportFromMemory(f));
+  f.channelBit = 1;
+  EXPECT_FALSE(planar.ImportFromMemory(f));
+}
+
+// One pixel per 32-bit word, fields at bits 31-22, 21-12 and 11-2: kind 31
+// fills layout 1, kind 30 layout 3, each with an opaque fourth sample; the
+// two lowest bits carry nothing. Little-endian words, or big-endian swapped.
+TEST(Import, TenBitPixelWords) {
+  constexpr u32 w = 7, h = 2;
+  std::vector<u32> fields(3 * w * h);
+  for (size_t i = 0; i < fields.size(); ++i) fields[i] = u32(i * 37 + 5) & 1023;
+  struct {
+    i32 kind;
+    u32 layout;
+    bool bigEndian;
+  } cases[] = {{31, 1, false}, {30, 3, false}, {31, 1, true}, {30, 3, true}};
+  for (const auto& c : cases) {
+    std::vector<u8> raw(4 * w * h);
+    for (u32 i = 0; i < w * h; ++i) {
+      const u32 v = fields[3 * i] << 22 | fields[3 * i + 1] << 12 | fields[3 * i + 2] << 2 | (i & 3);
+      for (u32 k = 0; k < 4; ++k) raw[4 * i + k] = u8(v >> (8 * (c.bigEndian ? 3 - k : k)));
+    }
+    Buffer b(w, h, false, 10, c.layout, 1, false, false);
+    ASSERT_TRUE(b.Allocate());
+    Buffer::SForeignImage f;
+    f.kind = c.kind;
+    f.swapBytes = c.bigEndian;
+    f.rows = raw.data();
+    f.stride = 4 * w;
+    ASSERT_TRUE(b.ImportFromMemory(f)) << c.kind;
+    for (u32 y = 0; y < h; ++y)
+      for (u32 x = 0; x < w; ++x) {
+        const u32 i = y * w + x;
+        u16 got[4];
+        const u16 want[4] = {u16(fields[3 * i]), u16(fields[3 * i + 1]), u16(fields[3 * i + 2]), 1023};
+        std::memcpy(got, Row(b, 0, y) + 8 * x, 8);
+        ASSERT_EQ(0, std::memcmp(got, want, 8)) << c.kind << " " << x << "," << y;
+      }
+    // The other kind's layout is refused.
+    Buffer other(w, h, false, 10, c.layout == 1 ? 3 : 1, 1, false, false);
+    ASSERT_TRUE(other.Allocate());
+    EXPECT_FALSE(other.ImportFromMemory(f)) << c.kind;
+  }
+}
+
+// Four-sample pixels packed three 10-bit fields to a little-endian word: kind
+// 32 puts the first field highest (bits 31-22, 21-12, 11-2), kind 33 lowest
+// (bits 0-9, 10-19, 20-29). Five pixels leave a part-filled 16-byte group.
+TEST(Import, TenBitFieldTriplesOfFourSamplePixels) {
+  constexpr u32 w = 5, h = 3;
+  const u32 groups = (w * 4 + 11) / 12, rowBytes = 16 * groups;
+  std::vector<u32> s(12 * groups * h);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = u32(i * 131 + 7) & 1023;
+  for (const i32 kind : {32, 33}) {
+    std::vector<u8> raw(rowBytes * h);
+    for (u32 y = 0; y < h; ++y)
+      for (u32 word = 0; word < 4 * groups; ++word) {
+        const u32* t = &s[y * 12 * groups + 3 * word];
+        const u32 v = kind == 32 ? t[0] << 22 | t[1] << 12 | t[2] << 2 : t[0] | t[1] << 10 | t[2] << 20;
+        for (u32 k = 0; k < 4; ++k) raw[y * rowBytes + 4 * word + k] = u8(v >> (8 * k));
+      }
+    Buffer b(w, h, false, 10, 1, 1, false, false);
+    ASSERT_TRUE(b.Allocate());
+    Buffer::SForeignImage f;
+    f.kind = kind;
+    f.rows = raw.data();
+    f.stride = rowBytes;
+    ASSERT_TRUE(b.ImportFromMemory(f)) << kind;
+    for (u32 y = 0; y < h; ++y)
+      for (u32 x = 0; x < w; ++x) {
+        u16 got[4], want[4];
+        for (u32 c = 0; c < 4; ++c) want[c] = u16(s[y * 12 * groups + 4 * x + c]);
+        std::memcpy(got, Row(b, 0, y) + 8 * x, 8);
+        ASSERT_EQ(0, std::memcmp(got, want, 8)) << kind << " " << x << "," << y;
+      }
+    Buffer yuv(w, h, false, 10, 4, 1, false, false);
+    ASSERT_TRUE(yuv.Allocate());
+    EXPECT_FALSE(yuv.ImportFromMemory(f)) << kind;
   }
 }

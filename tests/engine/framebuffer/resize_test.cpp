@@ -201,3 +201,94 @@ TEST(Resize, PyramidReductionBlendsTwoLevels) {
   EXPECT_EQ(c.GetWidth(), 12u);
   EXPECT_EQ(c.GetHeight(), 20u);
 }
+
+namespace {
+
+// A packed buffer whose bytes follow a pattern that no resize leaves alone.
+std::unique_ptr<Buffer> Patterned(u32 w, u32 h, u32 depth) {
+  auto b = std::make_unique<Buffer>(w, h, false, depth, 1, 1, false, false);
+  if (!b->Allocate()) return nullptr;
+  for (u32 y = 0; y < h; ++y)
+    for (u32 x = 0; x < w * 4; ++x) {
+      if (depth == 2) {
+        const float v = float((x * 7 + y * 13) % 29) / 28.0f;
+        std::memcpy(Row(*b, 0, y) + 4 * x, &v, 4);
+      } else {
+        Row(*b, 0, y)[x] = u8(x * 7 + y * 29);
+      }
+    }
+  return b;
+}
+
+bool SamePixels(const Buffer& a, const Buffer& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetDepth() != b.GetDepth()) return false;
+  for (u32 y = 0; y < a.GetHeight(); ++y)
+    if (std::memcmp(Row(a, 0, y), Row(b, 0, y), u64(a.GetWidth()) * a.GetPixelBytes())) return false;
+  return true;
+}
+
+}  // namespace
+
+// Exporting into a described buffer of another size equals resizing a copy
+// and converting its depth; float into half is resized in float and rounded
+// once.
+TEST(ExportResized, EqualsAResizedCopy) {
+  struct {
+    u32 depth, w, h, reduce, enlarge, outDepth, outW, outH;
+  } cases[] = {
+      {1, 16, 8, 4, 4, 1, 6, 3},    // linear reduction
+      {1, 16, 8, 2, 2, 1, 4, 2},    // box halvings
+      {1, 6, 4, 3, 4, 1, 13, 9},    // linear enlargement
+      {2, 16, 8, 4, 4, 3, 7, 5},    // float into half, in float
+  };
+  for (const auto& c : cases) {
+    const auto source = Patterned(c.w, c.h, c.depth);
+    ASSERT_TRUE(source);
+    std::unique_ptr<Buffer> want(source->Clone(1));
+    ASSERT_TRUE(want);
+    const bool inFloat = c.depth == 2 && c.outDepth == 3;
+    if (!inFloat) {
+      ASSERT_TRUE(want->ConvertDepth(c.outDepth));
+    }
+    ASSERT_TRUE(want->Resize(c.outW, c.outH, c.reduce, c.enlarge, false));
+    ASSERT_TRUE(want->ConvertDepth(c.outDepth));
+    Buffer out(c.outW, c.outH, false, c.outDepth, 1, 1, false, false);
+    ASSERT_TRUE(source->ExportResized(c.reduce, c.enlarge, &out, false, false)) << c.outW;
+    EXPECT_TRUE(out.IsAllocated());
+    EXPECT_TRUE(SamePixels(out, *want)) << c.depth << " " << c.outW << "x" << c.outH;
+  }
+}
+
+TEST(ExportResized, SameSizeSharesUnlessMadeUniqueAndFailuresKeepTheDescription) {
+  const auto source = Patterned(8, 4, 1);
+  ASSERT_TRUE(source);
+  for (const bool unique : {false, true}) {
+    Buffer out(8, 4, false, 1, 1, 1, false, false);
+    ASSERT_TRUE(source->ExportResized(4, 4, &out, unique, false));
+    ASSERT_TRUE(out.IsAllocated());
+    EXPECT_EQ(out.GetPlaneData(0) == source->GetPlaneData(0), !unique);
+    std::unique_ptr<Buffer> copy(source->Clone(1));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(SamePixels(out, *copy));
+  }
+  // Another layout cannot be exported; the destination keeps its wanted size.
+  Buffer out(5, 3, false, 1, 3, 1, false, false);
+  EXPECT_FALSE(source->ExportResized(4, 4, &out, false, false));
+  EXPECT_EQ(out.GetState(), u32(Buffer::kDescribed));
+  EXPECT_EQ(out.GetWidth(), 5u);
+  EXPECT_EQ(out.GetHeight(), 3u);
+  EXPECT_EQ(out.GetLayout(), 3u);
+  // Float into half with nearest sampling only is exported at half, a depth
+  // change the export itself does not make.
+  const auto floats = Patterned(16, 8, 2);
+  ASSERT_TRUE(floats);
+  Buffer half(5, 3, false, 3, 1, 1, false, false);
+  EXPECT_FALSE(floats->ExportResized(3, 3, &half, false, false));
+  EXPECT_EQ(half.GetState(), u32(Buffer::kDescribed));
+  EXPECT_EQ(half.GetDepth(), 3u);
+  EXPECT_EQ(half.GetWidth(), 5u);
+  // An allocated destination is refused.
+  Buffer taken(5, 3, false, 1, 1, 1, false, false);
+  ASSERT_TRUE(taken.Allocate());
+  EXPECT_FALSE(source->ExportResized(4, 4, &taken, false, false));
+}

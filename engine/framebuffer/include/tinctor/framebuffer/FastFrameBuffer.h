@@ -126,6 +126,11 @@ class CMvFastFrameBuffer {
   bool ResamplePass(u32 width, u32 height, u32 filterX, u32 filterY);
   bool HalvePass(u32 outDepth, bool halveWidth, bool halveHeight);
   bool DoublePass(u32 outDepth);
+  // Into a described destination of the wanted size and format: exported at
+  // this size, then resized and converted there. A failure leaves the
+  // destination described as it was.
+  bool ExportResized(u32 reduceFilter, u32 enlargeFilter, CMvFastFrameBuffer* destination, bool makeUnique,
+                     bool toggleRowOrderOnly);
 
   // Layout and format.
   bool ConvertLayout(u32 layout, bool keepFloat);
