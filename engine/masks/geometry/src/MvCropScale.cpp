@@ -11,7 +11,8 @@ namespace {
 // Chains longer than this are taken to be cycles and cut there.
 constexpr int kMaxChain = 256;
 
-constexpr i64 kI64Limit = i64(1) << 62;
+// Far beyond any i32 edge, and small enough that sums of a few of them stay in range.
+constexpr i64 kI64Limit = i64(1) << 40;
 
 // floor(x + 0.5), saturated well inside i64 so sums of a few stay exact; NaN gives 0.
 i64 Nearest(double x) {

@@ -94,6 +94,12 @@ TEST(Crop, HugeValuesSaturateInsteadOfWrapping) {
   big.left.Set(1e300, true);
   EXPECT_FALSE(big.ComputeRect(1920, 1080, r, false));
   EXPECT_EQ(r, CMvRect(0, 0, 1920, 1080));
+  // A huge margin plus a huge size: their sum saturates (an empty crop, so the
+  // full frame), it does not overflow.
+  EXPECT_FALSE(Crop("L6777777776666777777777776 W6777777666677776").ComputeRect(1920, 1080, r, true));
+  EXPECT_EQ(r, CMvRect(0, 0, 1920, 1080));
+  EXPECT_FALSE(Crop("L6777777776666777777777776 W6777777666677776").ComputeRect(1920, 1080, r, false));
+  EXPECT_EQ(r, CMvRect(0, 0, 1920, 1080));
 }
 
 TEST(Crop, ParserErrors) {
