@@ -100,6 +100,12 @@ TEST(Crop, HugeValuesSaturateInsteadOfWrapping) {
   EXPECT_EQ(r, CMvRect(0, 0, 1920, 1080));
   EXPECT_FALSE(Crop("L6777777776666777777777776 W6777777666677776").ComputeRect(1920, 1080, r, false));
   EXPECT_EQ(r, CMvRect(0, 0, 1920, 1080));
+  // Four bare numbers, two of them huge.
+  const SCropParameters four = Crop("666 6777777776666777777777776 6777777666677776 6777777666666666666");
+  for (bool noClip : {false, true}) {
+    four.ComputeRect(1920, 1080, r, noClip);
+    four.ComputeRect(0xFFFFFFFFu, 0, r, noClip);
+  }
 }
 
 TEST(Crop, ParserErrors) {
