@@ -148,7 +148,10 @@ TEST(MachineHeader, AgreesWithTheSystemsOwnTools) {
   EXPECT_NE(header.find(expected), std::string::npos) << header;
   EXPECT_NE(header.find(std::string("           Features: ") + cpu.GetFeatureText().GetText() + "\n"),
             std::string::npos);
-  EXPECT_NE(header.find("           Total Threads: " + RunCommand("nproc") + "\n"), std::string::npos);
+  // The machine's online processors, not the ones this process may use (nproc
+  // gives those, and CI pins the suite to fewer).
+  EXPECT_NE(header.find("           Total Threads: " + RunCommand("getconf _NPROCESSORS_ONLN") + "\n"),
+            std::string::npos);
   EXPECT_EQ(header.substr(header.size() - 2), "\n\n");
   EXPECT_NE(header.find("\nArguments: "), std::string::npos);
 }
