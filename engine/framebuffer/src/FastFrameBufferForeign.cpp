@@ -6,6 +6,7 @@
 #include "tinctor/foundation/MvHeap.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/OpChain.h"
+#include "tinctor/framebuffer/PixelRecipeBuilders.h"
 #include "tinctor/framebuffer/RecipeBuilders.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct SKindInfo {
   u32 samples;   // samples a pixel after the arrangement
   enum { kAny, kPlanar, kPacked } storage;
   u32 layoutFrom, layoutTo;  // accepted buffer layouts
+  u32 layoutAlso = 0;        // one more accepted layout
 };
 
 bool KindInfo(i32 kind, u32 depth, SKindInfo& k) {
@@ -44,6 +46,17 @@ bool KindInfo(i32 kind, u32 depth, SKindInfo& k) {
       // Y0 Cb Y1 Cr pairs; the chroma step gives four samples a pixel.
       k = {2 * bps, 1, 1, depth, 4, SKindInfo::kPacked, 4, 4};
       return depth != fastfb::kDepthFloat && depth != fastfb::kDepthHalf;
+    case 5:
+      // Four bytes of inverted luma, chroma and a weight, decoded into float.
+      k = {4, 1, 1, fastfb::kDepth8, 4, SKindInfo::kPacked, 1, 17};
+      return true;
+    case 6:
+      // Half-width chroma: each byte becomes a sample and a zero beside it.
+      k = {1, 2, 1, fastfb::kDepth8, 1, SKindInfo::kPlanar, 4, 4, 9};
+      return true;
+    case 7:
+      k = {1, 2, 1, fastfb::kDepth8, 1, SKindInfo::kPlanar, 5, 5, 10};
+      return true;
     case 8:
       k = {2, 1, 1, depth >= 4 && depth <= 11 ? depth : 4, 1, SKindInfo::kAny, 13, 17};
       return true;
@@ -69,6 +82,33 @@ bool KindInfo(i32 kind, u32 depth, SKindInfo& k) {
     case 17:
     case 18:
       k = {5, 2, 5, 10, 1, SKindInfo::kAny, 13, 17};
+      return true;
+    case 19:
+    case 20:
+      k = {5, 1, 1, 10, 4, SKindInfo::kPacked, 1, 1};
+      return true;
+    case 21:
+    case 22:
+      k = {5, 1, 1, 10, 4, SKindInfo::kPacked, 3, 3};
+      return true;
+    case 23:
+    case 24:
+    case 25:
+      // Two four-sample groups a pixel pair, one of them kept.
+      k = {5, 1, 1, 10, 4, SKindInfo::kPacked, 4, 4};
+      return true;
+    case 26:
+      k = {5, 2, 5, 10, 4, SKindInfo::kPacked, 4, 4};
+      return true;
+    case 28:
+      k = {8, 3, 8, 10, 4, SKindInfo::kPacked, 4, 4};
+      return true;
+    case 29:
+      k = {4, 1, 1, 10, 4, SKindInfo::kPacked, 4, 4};
+      return true;
+    case 38:
+      // 16-bit words of companded 12-bit values, decompanded to 16 bits.
+      k = {2, 1, 16, fastfb::kDepth16, 1, SKindInfo::kAny, 13, 17};
       return true;
     case 27:
       // Cb Y Cr Y in 32-bit words of three 10-bit samples, six pixels a 16 bytes.
@@ -161,7 +201,9 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   const u32 lastRow = image.lastRow >= m_height ? m_height - 1 : image.lastRow;
   if (image.firstRow > lastRow) return false;
   if (!image.rows && !image.rowTable) return false;
-  // Pixel pairs are not read here.
+  // A paired row (width / 2 foreign pixels, an even width, rows by stride)
+  // would fill half the buffer row: every kind's steps give one buffer pixel
+  // a foreign pixel. Refused before anything is written.
   if (image.pairedPixels) return false;
   const u32 foreignOrder = image.channelOrder ? image.channelOrder : m_channelOrder;
 
@@ -185,7 +227,9 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     if (!fastfb::IsValidDepth(given) || !KindInfo(image.kind, given, info)) return false;
     sampleDepth = info.depth;
   }
-  if (m_layout < info.layoutFrom || m_layout > info.layoutTo) return false;
+  if ((m_layout < info.layoutFrom || m_layout > info.layoutTo) && m_layout != info.layoutAlso) return false;
+  const bool chromaPlane = image.kind == 6 || image.kind == 7;
+  if (chromaPlane && m_channelMasks[plane] != 128 && m_channelMasks[plane] != 256) return false;
   if ((info.storage == SKindInfo::kPlanar && !m_planar) || (info.storage == SKindInfo::kPacked && m_planar))
     return false;
   // Samples a pixel after unpacking must be what the plane holds.
@@ -197,10 +241,15 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   }
   if (image.levelMode) {
     if (image.levelMode > 2 || sampleDepth == fastfb::kDepthFloat || image.rowTable) return false;
+    if (image.kind >= 5 && image.kind <= 7) return false;
     if (sampleDepth == fastfb::kDepthHalf) return false;
   }
 
-  u64 sourceBytes64 = (u64(m_width) * info.num + info.den - 1) / info.den;
+  // A 4:2:2 row holds whole pairs: an odd width's last pixel takes its Cr
+  // from the pair's second half.
+  const bool pairs = image.kind == 4 || (image.kind >= 23 && image.kind <= 29);
+  const u64 sourceWidth = pairs ? (u64(m_width) + 1) / 2 * 2 : m_width;
+  u64 sourceBytes64 = (sourceWidth * info.num + info.den - 1) / info.den;
   // Samples packed into 32-bit words: a pixel's last field may lie in the
   // top byte of its word, so rows are read in whole words.
   if (image.kind >= 27 && image.kind <= 36) sourceBytes64 = (sourceBytes64 + 3) / 4 * 4;
@@ -218,7 +267,8 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   };
   if (image.swapBytes) {
     u32 width = image.swapWidth;
-    if (!width) width = image.kind >= 27 || sampleDepth == 10 ? 4 : foreignBytes;
+    // Kind 38 holds 16-bit words, not 32-bit packing words.
+    if (!width) width = (image.kind >= 27 && image.kind != 38) || sampleDepth == 10 ? 4 : foreignBytes;
     if (image.kind >= 8 && image.kind != 37 && !image.swapWidth && width == 1) width = 2;
     if (width > 1) ok = ok && addBoth(fastfb::BuildByteSwapRecipe(SwapKindFor(width)));
   }
@@ -232,16 +282,30 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   }
   if (ok && image.kind >= 2) {
     Recipe* arrange = fastfb::BuildImportArrangeRecipe(u32(image.kind), fastfb::BytesPerSample(sampleDepth));
+    // The arrangement's opaque fourth word is 0xFFFF, above the largest
+    // 10-bit value: ORed onto the 10-bit word it moves there, 0x03FF makes
+    // exactly 1023.
+    if (arrange && (image.kind == 20 || image.kind == 22)) arrange->BroadcastU64(0, 0x03FFull << 48);
     if (arrange) ok = addBoth(arrange);
   }
   // The chroma step reads Y Cb Y Cr; this kind unpacks to Cb Y Cr Y, so each
   // group of four words first swaps its neighbours (lanes 1 0 3 2).
   if (ok && image.kind == 27) ok = addBoth(fastfb::BuildSwizzleRecipe(8, sampleDepth));
-  if (ok && (image.kind == 4 || image.kind == 27))
-    ok = addBoth(fastfb::BuildImportChromaRecipe(u32(image.kind), sampleDepth));
+  if (ok && pairs) ok = addBoth(fastfb::BuildImportChromaRecipe(u32(image.kind), sampleDepth));
+  if (ok && image.kind == 5) {
+    ok = addBoth(fastfb::BuildHueModelRecipe(1));
+    sampleDepth = fastfb::kDepthFloat;
+  }
   // The swizzle runs where the samples are smaller.
-  const u32 relative = planeSamples == 4 ? fastfb::RelativeOrder(foreignOrder, m_channelOrder) : 1;
+  u32 relative = planeSamples == 4 ? fastfb::RelativeOrder(foreignOrder, m_channelOrder) : 1;
   if (planeSamples == 4 && relative == 0) return false;
+  // These kinds hold Cr before Cb: lanes 1 and 2 change places first.
+  if (image.kind == 21 || image.kind == 22) {
+    u32 lanes[4];
+    fastfb::GetOrderLanes(relative, lanes);
+    for (u32& l : lanes) l = l == 1 ? 2 : l == 2 ? 1 : l;
+    relative = fastfb::OrderFromLanes(lanes, 4);
+  }
   const bool widening = fastfb::BytesPerSample(image.levelMode ? u32(fastfb::kDepthFloat) : m_depth) >
                         fastfb::BytesPerSample(sampleDepth);
   auto addSwizzle = [&](u32 depth) {
@@ -282,14 +346,28 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   RowPtr a(static_cast<u8*>(AlignedAlloc(scratchBytes))), b(static_cast<u8*>(AlignedAlloc(scratchBytes)));
   if (!a || !b) return false;
   std::memset(a.get(), 0, scratchBytes);
+  // 4:2:0 chroma: one foreign row for every even buffer row, the odd rows
+  // cleared.
+  const bool halfHeight = image.kind == 7;
+  auto foreignRow = [&](u32 y) {
+    const u32 r = halfHeight ? y / 2 : y;
+    return image.rowTable ? image.rowTable[r] : image.rows + u64(r) * image.stride;
+  };
+  for (u32 y = image.firstRow; y <= lastRow; ++y)
+    if (!foreignRow(y)) return false;
+  if (halfHeight && !FillAlternateRows(plane, image.firstRow, lastRow)) return false;
+  const u32 firstIn = pipe.steps.empty() ? 1 : pipe.steps[0]->inputUnits;
+  const u32 readUnits = (startUnits + firstIn - 1) / firstIn * firstIn;
   u8* planeData = GetPlaneData(plane);
   for (u32 y = image.firstRow; y <= lastRow; ++y) {
-    const u8* from = image.rowTable ? image.rowTable[y] : image.rows + u64(y) * image.stride;
-    if (!from) return false;
+    if (halfHeight && (y & 1)) continue;
     u8* row = a.get();
     u8* spare = b.get();
     // Only the bytes the pixels occupy: the caller's last row may end there.
-    std::memcpy(row, from, sourceBytes64);
+    // The rest of the scratch row is cleared, so a part-filled group never
+    // takes bits of the row before.
+    std::memcpy(row, foreignRow(y), sourceBytes64);
+    std::memset(row + sourceBytes64, 0, u64(readUnits) * 16 - sourceBytes64);
     const CRowPipe& p = image.levelMode == 2 && (y & 1) ? pipeOdd : pipe;
     p.Run(row, spare, startUnits);
     std::memcpy(planeData + u64(y) * m_lineStride, row, m_rowBytes);
