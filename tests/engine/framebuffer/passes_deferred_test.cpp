@@ -66,6 +66,7 @@ bool SamePixels(const Buffer& a, const Buffer& b) {
 }
 
 const double kMatrix[12] = {0.5, 0.25, 0.125, 0.0625, -0.25, 1.0, 0.5, 0.0, 0.3, 0.3, 0.4, -0.1};
+const double kOtherMatrix[12] = {1.0, 0.0, 0.25, 0.0, 0.0, 0.75, 0.0, 0.125, 0.5, 0.0, 1.0, 0.0};
 
 }  // namespace
 
@@ -95,7 +96,7 @@ TEST(HalveDoublePass, KeepAttributesAndTakeNewPlanesOfTheirOwn) {
     ASSERT_TRUE(b.Allocate());
     Scribble(b, c.width);
     ASSERT_TRUE(b.SetMatrix(kMatrix, true));
-    ASSERT_TRUE(b.SetMatrix(kMatrix + 1, false));
+    ASSERT_TRUE(b.SetMatrix(kOtherMatrix, false));
     if (c.pattern) {
       ASSERT_TRUE(b.SetBayerPattern(c.pattern));
     }
@@ -128,7 +129,7 @@ TEST(HalveDoublePass, KeepAttributesAndTakeNewPlanesOfTheirOwn) {
     EXPECT_EQ(b.GetBayerPattern(), c.pattern);
     EXPECT_EQ(b.GetSelectedChannel(), c.channel);
     EXPECT_EQ(0, std::memcmp(b.GetDecodeMatrix(), kMatrix, sizeof kMatrix));
-    EXPECT_EQ(0, std::memcmp(b.GetEncodeMatrix(), kMatrix + 1, sizeof kMatrix - sizeof(double)));
+    EXPECT_EQ(0, std::memcmp(b.GetEncodeMatrix(), kOtherMatrix, sizeof kOtherMatrix));
     EXPECT_TRUE(b.IsDeferred());
     ASSERT_TRUE(b.GetRecipes());
     EXPECT_EQ(b.GetRecipes()->GetCount(), 1u);
