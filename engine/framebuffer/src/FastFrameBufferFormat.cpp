@@ -23,11 +23,17 @@ bool CMvFastFrameBuffer::ApplyInFloat(COpRecipe* recipeIn, u32 layout, bool keep
                                                    : fastfb::BuildConvertDepthRecipe(m_depth, fastfb::kDepthFloat, nullptr));
   if (!toFloat) return false;
   if (keepFloat) {
-    if (m_deferred) return AppendRecipe(toFloat.get()) && AppendRecipe(recipe.get());
     std::unique_ptr<CMvFastFrameBuffer> previous(Redescribe(m_width, m_height, m_planar, fastfb::kDepthFloat, layout,
                                                             fastfb::ResizeOrder(m_channelOrder, fastfb::LayoutChannelCount(layout)),
                                                             m_bottomUp, m_mirrored, true));
     if (!previous) return false;
+    // Recorded, the buffer is still described as the float result, so that
+    // later recipes are built for what the replay holds.
+    if (m_deferred) {
+      if (AppendRecipe(toFloat.get()) && AppendRecipe(recipe.get())) return true;
+      Swap(*previous);
+      return false;
+    }
     COpChain chain(this, previous.get(), nullptr, 15, true);
     chain.AddStep(0, 1, toFloat.release());
     chain.AddStep(0, 0, recipe.release());

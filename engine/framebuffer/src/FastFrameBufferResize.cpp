@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "tinctor/foundation/MvHeap.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
@@ -31,6 +32,46 @@ u32 Halvings(u32 from, u32 to) {
   while (from > to && from % 2 == 0) from /= 2, ++n;
   return from == to ? n : 0xFFFFFFFFu;
 }
+
+// The planes a halving or doubling pass fills, of the size the buffer is to
+// take; references not handed over are dropped.
+class SNewPlanes {
+ public:
+  SNewPlanes() = default;
+  SNewPlanes(const SNewPlanes&) = delete;
+  SNewPlanes& operator=(const SNewPlanes&) = delete;
+  ~SNewPlanes() {
+    for (auto* p : m_planes)
+      if (p) p->ReleaseReference();
+  }
+  // Refuses sizes the buffer could not be described with, so that Take
+  // cannot fail once the pixels are written.
+  bool Allocate(const CMvFastFrameBuffer& b, u32 width, u32 height, u32 depth, u32* stride) {
+    const u64 bytes = CMvFastFrameBuffer::PlaneSizeFor(width, height, depth, b.IsPlanar(), stride);
+    if (bytes == 0 || u64(b.GetPlaneCount()) * bytes > CMvFastFrameBuffer::kMaxPlaneBytes) return false;
+    for (u32 i = 0; i < b.GetPlaneCount(); ++i) {
+      m_planes[i] = new (std::nothrow) Tinctor::CMvSharedBuffer(bytes);
+      if (!m_planes[i] || !m_planes[i]->GetData() || (reinterpret_cast<std::uintptr_t>(m_planes[i]->GetData()) & 31)) {
+        // Never shared yet.
+        for (auto*& p : m_planes) delete p, p = nullptr;
+        return false;
+      }
+    }
+    return true;
+  }
+  u8* Data(u32 plane) const { return m_planes[plane]->GetData(); }
+  // The buffer keeps every attribute but size and depth and holds the new
+  // planes as its own.
+  bool Take(CMvFastFrameBuffer& b, u32 width, u32 height, u32 depth) {
+    b.SetAttached(true);
+    return b.Describe(width, height, b.IsPlanar(), depth, b.GetLayout(), b.GetChannelOrder(), b.IsBottomUp(),
+                      b.IsMirrored()) &&
+           b.AttachBuffers(m_planes[0], m_planes[1], m_planes[2], m_planes[3]);
+  }
+
+ private:
+  Tinctor::CMvSharedBuffer* m_planes[4] = {};
+};
 
 }  // namespace
 
@@ -126,10 +167,6 @@ bool CMvFastFrameBuffer::HalvePass(u32 outDepth, bool halveWidth, bool halveHeig
   if (convert && !(halveWidth && halveHeight)) return false;
   const u32 nw = halveWidth ? m_width / 2 : m_width, nh = halveHeight ? m_height / 2 : m_height;
   if (nw == 0 || nh == 0) return false;
-  std::unique_ptr<CMvFastFrameBuffer> out(new (std::nothrow) CMvFastFrameBuffer);
-  if (!out || !out->Describe(nw, nh, m_planar, outDepth, m_layout, m_channelOrder, m_bottomUp, m_mirrored) ||
-      !out->Allocate())
-    return false;
   RecipePtr toWork, fromWork, vertical, horizontal;
   if (m_depth != work && !(toWork.reset(fastfb::BuildConvertDepthRecipe(m_depth, work, nullptr)), toWork)) return false;
   if (outDepth != work && !(fromWork.reset(fastfb::BuildConvertDepthRecipe(work, outDepth, nullptr)), fromWork))
@@ -139,14 +176,33 @@ bool CMvFastFrameBuffer::HalvePass(u32 outDepth, bool halveWidth, bool halveHeig
     return false;
   const u32 workStride = StrideFor(m_width, work, m_planar);
   const u32 workUnits = workStride / 16;
-  RowPtr a = NewRow(workStride), b = NewRow(workStride), c = NewRow(workStride), d = NewRow(workStride);
+  const u32 horizontalUnits = horizontal ? RoundTo(workUnits, horizontal->inputUnits) : 0;
+  const u32 narrowUnits = fromWork ? RoundTo(StrideFor(nw, work, m_planar) / 16, fromWork->inputUnits) : 0;
+  // Scratch rows hold a work row or whatever the back conversion widens a
+  // halved one to.
+  u64 scratchBytes = workStride;
+  if (horizontal) scratchBytes = std::max<u64>(scratchBytes, 16 * u64(horizontal->InputToOutputUnits(horizontalUnits)));
+  if (fromWork) scratchBytes = std::max<u64>(scratchBytes, 16 * u64(fromWork->InputToOutputUnits(narrowUnits)));
+  RowPtr a = NewRow(scratchBytes), b = NewRow(scratchBytes), c = NewRow(scratchBytes), d = NewRow(scratchBytes);
   if (!a || !b || !c || !d) return false;
+  SNewPlanes planes;
+  u32 outStride = 0;
+  if (!planes.Allocate(*this, nw, nh, outDepth, &outStride)) return false;
   // A bottom-up image of odd height keeps its top row pairs: skip the first
   // stored row, which is the image's last.
   const u32 skip = halveHeight && m_bottomUp && (m_height & 1) ? 1 : 0;
-  const u32 outBytes = out->m_rowBytes;
+  const u32 outBytes = nw * (m_planar ? 1 : 4) * fastfb::BytesPerSample(outDepth);
+  const Recipe* last = fromWork ? fromWork.get() : horizontal ? horizontal.get() : vertical.get();
   for (u32 p = 0; p < m_planeCount; ++p) {
     for (u32 y = 0; y < nh; ++y) {
+      u8* dst = planes.Data(p) + u64(y) * outStride;
+      // The last step writes the new row itself when its output fits the
+      // stride; otherwise it goes through scratch.
+      auto step = [&](const Recipe* r, u8* scratch, const void* in, u32 count) -> const u8* {
+        u8* into = r == last && u64(r->InputToOutputUnits(count)) * 16 <= outStride ? dst : scratch;
+        r->Apply(into, in, count);
+        return into;
+      };
       const u32 r0 = halveHeight ? skip + 2 * y : y;
       const u8* row0 = GetPlaneData(p) + u64(r0) * m_lineStride;
       const u8* row1 = halveHeight ? row0 + m_lineStride : row0;
@@ -159,25 +215,14 @@ bool CMvFastFrameBuffer::HalvePass(u32 outDepth, bool halveWidth, bool halveHeig
       const u8* cur = row0;
       if (vertical) {
         const u8* pair[2] = {row0, row1};
-        vertical->Apply(c.get(), pair, workUnits);
-        cur = c.get();
+        cur = step(vertical.get(), c.get(), pair, workUnits);
       }
-      if (horizontal) {
-        horizontal->Apply(d.get(), cur, RoundTo(workUnits, horizontal->inputUnits));
-        cur = d.get();
-      }
-      u8* dst = out->GetPlaneData(p) + u64(y) * out->m_lineStride;
-      if (fromWork) {
-        u8* tmp = cur == a.get() ? b.get() : a.get();
-        fromWork->Apply(tmp, cur, RoundTo(StrideFor(nw, work, m_planar) / 16, fromWork->inputUnits));
-        cur = tmp;
-      }
-      std::memcpy(dst, cur, outBytes);
+      if (horizontal) cur = step(horizontal.get(), d.get(), cur, horizontalUnits);
+      if (fromWork) cur = step(fromWork.get(), cur == a.get() ? b.get() : a.get(), cur, narrowUnits);
+      if (cur != dst) std::memcpy(dst, cur, outBytes);
     }
   }
-  out->CopyAttributesFrom(*this);
-  Swap(*out);
-  return true;
+  return planes.Take(*this, nw, nh, outDepth);
 }
 
 bool CMvFastFrameBuffer::DoublePass(u32 outDepth) {
@@ -185,10 +230,6 @@ bool CMvFastFrameBuffer::DoublePass(u32 outDepth) {
   const u32 work = m_depth == fastfb::kDepthHalf ? u32(fastfb::kDepthFloat) : m_depth;
   const u32 nw = 2 * m_width, nh = 2 * m_height;
   if (nw > kMaxDimension || nh > kMaxDimension) return false;
-  std::unique_ptr<CMvFastFrameBuffer> out(new (std::nothrow) CMvFastFrameBuffer);
-  if (!out || !out->Describe(nw, nh, m_planar, outDepth, m_layout, m_channelOrder, m_bottomUp, m_mirrored) ||
-      !out->Allocate())
-    return false;
   RecipePtr toWork, fromWork;
   if (m_depth != work && !(toWork.reset(fastfb::BuildConvertDepthRecipe(m_depth, work, nullptr)), toWork)) return false;
   if (outDepth != work && !(fromWork.reset(fastfb::BuildConvertDepthRecipe(work, outDepth, nullptr)), fromWork))
@@ -197,25 +238,46 @@ bool CMvFastFrameBuffer::DoublePass(u32 outDepth) {
   RecipePtr mix(fastfb::BuildTwoRowBlendRecipe(work, 49151));
   if (!doubling || !mix) return false;
   const u32 srcWorkStride = StrideFor(m_width, work, m_planar), outWorkStride = StrideFor(nw, work, m_planar);
-  RowPtr conv = NewRow(srcWorkStride), prev = NewRow(2 * u64(outWorkStride)), curr = NewRow(2 * u64(outWorkStride)),
-         mixed = NewRow(2 * u64(outWorkStride)), narrow = NewRow(2 * u64(outWorkStride));
-  if (!conv || !prev || !curr || !mixed || !narrow) return false;
   const u32 outWorkUnits = outWorkStride / 16;
+  const u32 doublingUnits = RoundTo(srcWorkStride / 16, doubling->inputUnits);
+  const u32 narrowUnits = fromWork ? RoundTo(outWorkUnits, fromWork->inputUnits) : 0;
+  // Doubled rows may run past a work stride by a block; the back conversion
+  // may widen a row beyond it.
+  u64 rowBytes = std::max<u64>(2 * u64(outWorkStride), 16 * u64(doubling->InputToOutputUnits(doublingUnits)));
+  if (fromWork) rowBytes = std::max<u64>(rowBytes, 16 * u64(fromWork->InputToOutputUnits(narrowUnits)));
+  RowPtr conv = NewRow(srcWorkStride), prev = NewRow(rowBytes), curr = NewRow(rowBytes), mixed = NewRow(rowBytes),
+         narrow = NewRow(rowBytes);
+  if (!conv || !prev || !curr || !mixed || !narrow) return false;
+  SNewPlanes planes;
+  u32 outStride = 0;
+  if (!planes.Allocate(*this, nw, nh, outDepth, &outStride)) return false;
+  const u32 outBytes = nw * (m_planar ? 1 : 4) * fastfb::BytesPerSample(outDepth);
+  const bool narrowFits = fromWork && u64(fromWork->InputToOutputUnits(narrowUnits)) * 16 <= outStride;
+  const bool mixFits = !fromWork && u64(outWorkUnits) * 16 <= outStride;
   auto doubled = [&](u32 p, u32 row, u8* into) {
     const u8* in = GetPlaneData(p) + u64(row) * m_lineStride;
     if (toWork) {
       toWork->Apply(conv.get(), in, m_strideUnits);
       in = conv.get();
     }
-    doubling->Apply(into, in, RoundTo(srcWorkStride / 16, doubling->inputUnits));
+    doubling->Apply(into, in, doublingUnits);
   };
   auto store = [&](u32 p, u32 y, const u8* row) {
-    u8* dst = out->GetPlaneData(p) + u64(y) * out->m_lineStride;
+    u8* dst = planes.Data(p) + u64(y) * outStride;
     if (fromWork) {
-      fromWork->Apply(narrow.get(), row, RoundTo(outWorkUnits, fromWork->inputUnits));
+      if (narrowFits) return fromWork->Apply(dst, row, narrowUnits);
+      fromWork->Apply(narrow.get(), row, narrowUnits);
       row = narrow.get();
     }
-    std::memcpy(dst, row, out->m_rowBytes);
+    std::memcpy(dst, row, outBytes);
+  };
+  // Blended rows are needed once: without a back conversion they go
+  // straight into the new row.
+  auto blend = [&](u32 p, u32 y, const u8* first, const u8* second) {
+    const u8* pair[2] = {first, second};
+    if (mixFits) return mix->Apply(planes.Data(p) + u64(y) * outStride, pair, outWorkUnits);
+    mix->Apply(mixed.get(), pair, outWorkUnits);
+    store(p, y, mixed.get());
   };
   for (u32 p = 0; p < m_planeCount; ++p) {
     doubled(p, 0, curr.get());
@@ -225,28 +287,37 @@ bool CMvFastFrameBuffer::DoublePass(u32 outDepth) {
       doubled(p, i, curr.get());
       // Output row 2i - 1 lies a quarter below row i - 1, row 2i a quarter
       // above row i.
-      const u8* nearPrev[2] = {curr.get(), prev.get()};
-      mix->Apply(mixed.get(), nearPrev, outWorkUnits);
-      store(p, 2 * i - 1, mixed.get());
-      const u8* nearCurr[2] = {prev.get(), curr.get()};
-      mix->Apply(mixed.get(), nearCurr, outWorkUnits);
-      store(p, 2 * i, mixed.get());
+      blend(p, 2 * i - 1, curr.get(), prev.get());
+      blend(p, 2 * i, prev.get(), curr.get());
     }
     store(p, nh - 1, curr.get());
   }
-  out->CopyAttributesFrom(*this);
-  Swap(*out);
-  return true;
+  return planes.Take(*this, nw, nh, outDepth);
 }
 
 bool CMvFastFrameBuffer::Resize(u32 width, u32 height, u32 reduceFilter, u32 enlargeFilter, bool keepFloat) {
   if (width == m_width && height == m_height && m_state == kAllocated) return true;
   if (m_state != kAllocated || width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension)
     return false;
+  if (m_deferred && width != m_width) {
+    // A deferred buffer records a change of width as one horizontal pass
+    // and keeps its size, for a replay into a buffer of the new width.
+    // Nothing can follow that pass, so only plans of that one pass, with
+    // the height kept, are taken.
+    const bool shrinks = width < m_width;
+    const bool onePass = m_depth == fastfb::kDepthHalf ? reduceFilter == 3 && enlargeFilter == 3
+                                                       : enlargeFilter >= 3 && !(shrinks && (reduceFilter < 3 || reduceFilter == 5));
+    if (!onePass || height != m_height) return false;
+    return ResamplePass(width, height, shrinks ? reduceFilter : enlargeFilter, reduceFilter);
+  }
   // A failed resize leaves the buffer as it was: work on a sharing clone.
+  // With the width kept every step runs, also on a deferred buffer (only a
+  // width change is recorded); its flag and recipes stay.
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));
   if (!work) return false;
+  work->SetDeferred(false, nullptr);
   if (!work->ResizeSteps(width, height, reduceFilter, enlargeFilter, keepFloat)) return false;
+  work->SetDeferred(m_deferred, m_recipes);
   Swap(*work);
   return true;
 }
