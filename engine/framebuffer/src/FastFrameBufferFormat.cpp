@@ -1,7 +1,9 @@
 // Layout changes, colour matrices and the composed format conversion.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "FastFrameBufferRows.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/OpChain.h"
 #include "tinctor/framebuffer/PixelRecipeBuilders.h"
@@ -13,6 +15,97 @@ using Recipe = CMvFastFrameBuffer::COpRecipe;
 using RecipePtr = std::unique_ptr<Recipe>;
 
 const double (*AsRows(const double* m))[4] { return reinterpret_cast<const double (*)[4]>(m); }
+
+using fastfb_rows::RowPtr;
+
+RowPtr NewRow(u64 bytes) {
+  RowPtr row(static_cast<u8*>(AlignedAlloc(bytes)));
+  if (row) std::memset(row.get(), 0, bytes);
+  return row;
+}
+
+// Planar three-channel rows packed at wider samples in one pass per row:
+// interleaved at this depth (opaque alpha) into scratch, widened into the
+// new row. The same recipes as packing first and converting the depth after.
+bool PackWidened(CMvFastFrameBuffer& b, u32 depth, u32 order) {
+  const u32 oldDepth = b.GetDepth();
+  RecipePtr merge(fastfb::BuildInterleaveRecipe(oldDepth, true));
+  RecipePtr widen(fastfb::BuildConvertDepthRecipe(oldDepth, depth, nullptr));
+  RowPtr opaque = fastfb_rows::OpaqueRow(oldDepth, 128);
+  RowPtr scratch = NewRow(4 * u64(b.GetLineStride()) + 512);
+  if (!merge || !widen || !opaque || !scratch) return false;
+  u32 lanes[4];
+  if (fastfb::GetOrderLanes(order, lanes) != 4 || lanes[3] != 3) return false;
+  std::unique_ptr<CMvFastFrameBuffer> previous(b.Redescribe(b.GetWidth(), b.GetHeight(), false, depth,
+                                                            b.GetLayout() - 5, order, b.IsBottomUp(), b.IsMirrored(),
+                                                            true));
+  if (!previous) return false;
+  const u32 oldUnits = previous->GetStrideUnits(), oldStride = previous->GetLineStride();
+  const u32 count = std::min(4 * oldUnits, b.GetStrideUnits() * previous->GetBytesPerSample() / b.GetBytesPerSample());
+  const u8* base[4] = {};
+  for (u32 c = 0; c < 3; ++c) base[lanes[c]] = previous->GetPlaneData(c);
+  for (u32 y = 0; y < b.GetHeight(); ++y) {
+    const u8* rows[4];
+    for (u32 k = 0; k < 3; ++k) rows[k] = base[k] + u64(y) * oldStride;
+    rows[3] = opaque.get();
+    merge->Apply(scratch.get(), rows, oldUnits);
+    widen->Apply(b.GetPlaneData(0) + u64(y) * b.GetLineStride(), scratch.get(), count);
+  }
+  return true;
+}
+
+// Packed RGBA or Y Cb Cr A rows into float planes of hue, lightness and
+// saturation or of luma and chroma: split into three rows, to float, decoded
+// to R, G, B when the source is Y Cb Cr, then the hue model or the
+// destination's encoding matrix.
+bool ExportToFloatPlanes(const CMvFastFrameBuffer& s, CMvFastFrameBuffer& d, bool toggleRowOrderOnly) {
+  const u32 from = s.GetLayout(), to = d.GetLayout(), order = s.GetChannelOrder();
+  if (s.IsPlanar() || (from != 1 && from != 3) || (order != 1 && order != 6)) return false;
+  if (!d.IsPlanar() || d.GetDepth() != fastfb::kDepthFloat || d.IsMirrored() != s.IsMirrored()) return false;
+  if (to != 7 && to != 8 && to != 11 && to != 12) return false;
+  if (d.GetChannelOrder() != (to == 7 || to == 8 ? 25u : 31u)) return false;
+  const u32 depth = s.GetDepth();
+  const bool isFloat = depth == fastfb::kDepthFloat, hue = to == 7 || to == 11;
+  RecipePtr split(fastfb::BuildDeinterleaveRecipe(depth, true));
+  RecipePtr toFloat(isFloat ? nullptr : fastfb::BuildConvertDepthRecipe(depth, fastfb::kDepthFloat, nullptr));
+  RecipePtr decode(from == 3 ? fastfb::BuildColorMatrixRecipe(AsRows(s.GetDecodeMatrix()), 25, 25, true, false)
+                             : nullptr);
+  RecipePtr last(hue ? fastfb::BuildHueModelRecipe(to)
+                     : fastfb::BuildColorMatrixRecipe(AsRows(d.GetEncodeMatrix()), 25, 25, true, to == 12));
+  if (!split || (!isFloat && !toFloat) || (from == 3 && !decode) || !last) return false;
+  // A split row holds a quarter of the packed stride; widened to float it
+  // covers the destination's stride. The margins take whole kernel passes.
+  const u64 narrowBytes = s.GetLineStride() / 4 + 1024;
+  const u64 floatBytes = std::max<u64>(u64(s.GetLineStride()) * 4 / s.GetPixelBytes(), d.GetLineStride()) + 1024;
+  RowPtr narrow[3], wide[3];
+  for (u32 c = 0; c < 3; ++c) {
+    if (!isFloat && !(narrow[c] = NewRow(narrowBytes))) return false;
+    if (!(wide[c] = NewRow(floatBytes))) return false;
+  }
+  u32 lanes[4];
+  fastfb::GetOrderLanes(order, lanes);
+  static const u32 kBits[13][3] = {{}, {}, {}, {}, {}, {}, {}, {8, 16, 32}, {64, 128, 256}, {}, {}, {8, 32, 0}, {128, 256, 0}};
+  const u32 outputs = to == 7 || to == 8 ? 3 : 2;
+  if (!d.Allocate()) return false;
+  u8* planes[3] = {};
+  for (u32 k = 0; k < outputs; ++k) planes[k] = d.GetPlaneDataByChannel(kBits[to][k]);
+  const u32 height = s.GetHeight();
+  const bool turn = d.IsBottomUp() != s.IsBottomUp() && !toggleRowOrderOnly;
+  u8* wideRows[4] = {wide[0].get(), wide[1].get(), wide[2].get(), nullptr};
+  for (u32 y = 0; y < height; ++y) {
+    const u8* in = s.GetPlaneData(0) + u64(turn ? height - 1 - y : y) * s.GetLineStride();
+    u8* splitRows[4] = {};
+    for (u32 c = 0; c < 3; ++c) splitRows[lanes[c]] = isFloat ? wide[c].get() : narrow[c].get();
+    split->Apply(splitRows, in, s.GetStrideUnits());
+    if (!isFloat)
+      for (u32 c = 0; c < 3; ++c) toFloat->Apply(wide[c].get(), narrow[c].get(), s.GetStrideUnits() / 4);
+    if (decode) decode->Apply(wideRows, wideRows, d.GetStrideUnits());
+    u8* out[4] = {};
+    for (u32 k = 0; k < outputs; ++k) out[k] = planes[k] + u64(y) * d.GetLineStride();
+    last->Apply(out, wideRows, d.GetStrideUnits());
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -248,6 +341,9 @@ bool CMvFastFrameBuffer::ConvertFormat(u32 depth, u32 layout, u32 order, bool pl
   if (!planar && layout >= 6) return false;
   if (!fastfb::IsValidLayoutOrder(layout, order)) return false;
   if (depth == m_depth && layout == m_layout && order == m_channelOrder && planar == m_planar) return true;
+  // The packed hue form has no recipe: only buffers of its own family are
+  // packed into it.
+  if (!planar && layout == 2 && fastfb::LayoutFamily(m_layout) != 2) return false;
   // Every step works on a sharing clone: a failure leaves this buffer as
   // it was.
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));
@@ -273,14 +369,40 @@ bool CMvFastFrameBuffer::ConvertFormatSteps(u32 depth, u32 layout, u32 order, bo
     return false;
   };
   const bool wider = fastfb::BytesPerSample(depth) > m_bytesPerSample;
-  // Packed 4:2:2 to RGBA: the missing chroma from its neighbours in float,
+  if (m_planar && !planar && m_layout >= 6 && m_layout <= 10 && layout == m_layout - 5 && wider &&
+      fastfb::ResizeOrder(m_channelOrder, 4) == order)
+    return PackWidened(*this, depth, order);
+  // Packed 4:2:2 and 4:2:0 to RGBA: the missing chroma from its neighbours
+  // in float (4:2:0: the odd rows from the even ones above and below first),
   // then the decoding matrix.
   const u32 o = m_channelOrder;
-  if (!m_planar && !planar && m_layout == 4 && layout == 1 && (o == 1 || o == 3 || o == 22 || o == 24)) {
-    if (!ConvertDepth(fastfb::kDepthFloat)) return false;
-    RecipePtr chroma(fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, true));
-    if (!chroma) return false;
-    for (u32 y = 0; y < m_height; ++y) chroma->Apply(GetPlaneData(0) + u64(y) * m_lineStride, nullptr, m_strideUnits);
+  const bool halfHeight = m_layout == 5;
+  if (!m_planar && !planar && layout == 1 && (o == 1 || o == 3 || o == 22 || o == 24) &&
+      (m_layout == 4 || (halfHeight && m_depth != fastfb::kDepthFloat))) {
+    // The rows change in place: float samples get planes of their own first,
+    // so that a later failure leaves the caller's as they were.
+    if (m_depth == fastfb::kDepthFloat ? !MakeUnique() : !ConvertDepth(fastfb::kDepthFloat)) return false;
+    RecipePtr across(fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, true));
+    RecipePtr down(halfHeight ? fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, false) : nullptr);
+    if (!across || (halfHeight && !down)) return false;
+    u8* plane = GetPlaneData(0);
+    const u64 stride = m_lineStride;
+    if (halfHeight) {
+      for (u32 y = 1; y < m_height; y += 2) {
+        u8* row = plane + y * stride;
+        // The last odd row has no row below: twice the one above.
+        const u8* rows[3] = {row - stride, y + 1 < m_height ? row + stride : row - stride, row};
+        down->Apply(row, rows, m_strideUnits);
+      }
+    }
+    // The kernel's last odd pixel is the stride's; an even width's last
+    // pixel lies before it and has no right neighbour either.
+    const bool lastHasNoRight = m_width % 2 == 0 && m_rowBytes < m_lineStride;
+    for (u32 y = 0; y < m_height; ++y) {
+      u8* row = plane + y * stride;
+      across->Apply(row, nullptr, m_strideUnits);
+      if (lastHasNoRight) std::memcpy(row + u64(m_width - 1) * 16 + 4, row + u64(m_width - 2) * 16 + 4, 8);
+    }
     if (!ApplyMatrix(m_decodeMatrix, true)) return false;
     SetLayoutMasks(1);
     return ConvertDepth(depth) && SetChannelOrder(order, false);
@@ -318,6 +440,9 @@ bool CMvFastFrameBuffer::ConvertFormatSteps(u32 depth, u32 layout, u32 order, bo
   if (neither) {
     if (!convertLayout(depth == fastfb::kDepthFloat) || !ConvertDepth(depth)) return false;
   } else {
+    // Equal sample sizes convert in place: on planes of their own, so that a
+    // layout step that then fails leaves the caller's samples as they were.
+    if (fastfb::BytesPerSample(depth) == m_bytesPerSample && depth != m_depth && !MakeUnique()) return false;
     if (!ConvertDepth(depth) || !convertLayout(false)) return false;
   }
   if (planar) {
@@ -335,7 +460,7 @@ bool CMvFastFrameBuffer::ExportInto(CMvFastFrameBuffer* destination, bool makeUn
   if (d.m_width != m_width || d.m_height != m_height) return false;
   if (d.m_depth != m_depth || d.m_channelOrder != m_channelOrder || d.m_layout != m_layout || d.m_planar != m_planar ||
       d.m_mirrored != m_mirrored)
-    return false;
+    return ExportToFloatPlanes(*this, *destination, toggleRowOrderOnly);
   std::unique_ptr<CMvFastFrameBuffer> clone(Clone(2));
   if (!clone) return false;
   if (d.m_bottomUp != m_bottomUp) {
