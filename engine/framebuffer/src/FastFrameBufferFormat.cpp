@@ -341,9 +341,9 @@ bool CMvFastFrameBuffer::ConvertFormat(u32 depth, u32 layout, u32 order, bool pl
   if (!planar && layout >= 6) return false;
   if (!fastfb::IsValidLayoutOrder(layout, order)) return false;
   if (depth == m_depth && layout == m_layout && order == m_channelOrder && planar == m_planar) return true;
-  // The packed hue form has no recipe: only buffers of its own family are
-  // packed into it.
-  if (!planar && layout == 2 && fastfb::LayoutFamily(m_layout) != 2) return false;
+  // The four-channel hue form has no recipe: only buffers of its own family
+  // become it (a mosaic would otherwise be copied into its planes as is).
+  if (layout == 2 && fastfb::LayoutFamily(m_layout) != 2) return false;
   // Every step works on a sharing clone: a failure leaves this buffer as
   // it was.
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));

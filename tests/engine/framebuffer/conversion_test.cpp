@@ -273,24 +273,26 @@ TEST(ChromaToRgba, RefusalsLeaveTheBufferAndSharersKeepTheirSamples) {
   EXPECT_TRUE(before.Same(*sharer));
 }
 
-// Changes into packed hue, lightness and saturation have no recipe and are
-// refused with the buffer as it was; the family's own planes still pack.
-TEST(ConvertFormat, PackedHueFormOnlyFromItsOwnFamily) {
+// Changes into four-channel hue, lightness and saturation have no recipe
+// and are refused, packed or planar, with the buffer as it was (a mosaic
+// was copied into the hue planes); the family's own planes still pack.
+TEST(ConvertFormat, HueFormOnlyFromItsOwnFamily) {
   struct {
     bool planar;
     u32 depth, layout, order;
   } refused[] = {{false, 1, 1, 1}, {false, kFloat, 1, 6}, {false, kFloat, 3, 1}, {true, 1, 6, 25},
-                 {true, kFloat, 1, 1}, {true, 4, 8, 25}, {false, kHalf, 4, 1}};
+                 {true, kFloat, 1, 1}, {true, 4, 8, 25}, {false, kHalf, 4, 1}, {true, 1, 15, 33}, {true, kFloat, 15, 33}};
   for (const auto& r : refused)
-    for (u32 depth : {1u, kFloat, kHalf}) {
-      Buffer b(6, 3, r.planar, r.depth, r.layout, r.order, false, false);
-      ASSERT_TRUE(b.Allocate());
-      Scribble(b, r.layout + depth);
-      const SSnapshot before(b);
-      EXPECT_FALSE(b.ConvertFormat(depth, 2, 1, false)) << r.layout << " " << r.depth << " to " << depth;
-      EXPECT_TRUE(before.Same(b)) << r.layout << " " << r.depth << " to " << depth;
-      EXPECT_EQ(b.IsPlanar(), r.planar);
-    }
+    for (u32 depth : {1u, kFloat, kHalf})
+      for (bool planar : {false, true}) {
+        Buffer b(6, 3, r.planar, r.depth, r.layout, r.order, false, false);
+        ASSERT_TRUE(b.Allocate());
+        Scribble(b, r.layout + depth);
+        const SSnapshot before(b);
+        EXPECT_FALSE(b.ConvertFormat(depth, 2, 1, planar)) << r.layout << " " << r.depth << " to " << depth << " " << planar;
+        EXPECT_TRUE(before.Same(b)) << r.layout << " " << r.depth << " to " << depth;
+        EXPECT_EQ(b.IsPlanar(), r.planar);
+      }
   Buffer hue(6, 3, true, kFloat, 7, 25, false, false);
   ASSERT_TRUE(hue.Allocate());
   Scribble(hue, 1);
