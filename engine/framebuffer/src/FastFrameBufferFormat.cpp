@@ -107,6 +107,81 @@ bool ExportToFloatPlanes(const CMvFastFrameBuffer& s, CMvFastFrameBuffer& d, boo
   return true;
 }
 
+// Packed 4:2:2 or 4:2:0 rows to RGBA, one row at a time in float scratch:
+// the missing chroma from its neighbours (4:2:0: odd rows from the even rows
+// above and below first, then within each row), the decoding matrix, the
+// target order, and the target depth into new planes.
+bool ChromaToRgba(CMvFastFrameBuffer& b, u32 depth, u32 order) {
+  const u32 from = b.GetDepth(), sourceOrder = b.GetChannelOrder(), width = b.GetWidth(), height = b.GetHeight();
+  const bool halfHeight = b.GetLayout() == 5, isFloat = from == fastfb::kDepthFloat;
+  const u32 relative = fastfb::RelativeOrder(sourceOrder, order);
+  RecipePtr toFloat(isFloat ? nullptr : fastfb::BuildConvertDepthRecipe(from, fastfb::kDepthFloat, nullptr));
+  RecipePtr fromFloat(depth == fastfb::kDepthFloat ? nullptr
+                                                   : fastfb::BuildConvertDepthRecipe(fastfb::kDepthFloat, depth, nullptr));
+  RecipePtr across(fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, true));
+  RecipePtr down(halfHeight ? fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, false) : nullptr);
+  RecipePtr decode(fastfb::BuildColorMatrixRecipe(AsRows(b.GetDecodeMatrix()), sourceOrder, sourceOrder, false, false));
+  RecipePtr reorder(relative > 1 ? fastfb::BuildSwizzleRecipe(relative, fastfb::kDepthFloat) : nullptr);
+  if ((!isFloat && !toFloat) || (depth != fastfb::kDepthFloat && !fromFloat) || !across || (halfHeight && !down) ||
+      !decode || relative == 0 || (relative > 1 && !reorder))
+    return false;
+  // A float row of the source's stride covers the float stride; the margins
+  // take whole kernel passes.
+  const u32 floatStride = CMvFastFrameBuffer::StrideFor(width, fastfb::kDepthFloat, false);
+  const u64 rowBytes = std::max<u64>(u64(b.GetLineStride()) * 4 / b.GetBytesPerSample(), floatStride) + 1024;
+  RowPtr work = NewRow(rowBytes), even[2] = {NewRow(rowBytes), NewRow(rowBytes)};
+  if (!work || !even[0] || !even[1]) return false;
+  std::unique_ptr<CMvFastFrameBuffer> previous(
+      b.Redescribe(width, height, false, depth, 1, order, b.IsBottomUp(), b.IsMirrored(), true));
+  if (!previous) return false;
+  const u32 sourceUnits = previous->GetStrideUnits(), floatUnits = floatStride / 16;
+  auto toRow = [&](u8* dst, u32 y) {
+    const u8* src = previous->GetPlaneData(0) + u64(y) * previous->GetLineStride();
+    if (isFloat)
+      std::memcpy(dst, src, floatStride);
+    else
+      toFloat->Apply(dst, src, sourceUnits);
+  };
+  // The kernel's last odd pixel is the stride's; an even width's last pixel
+  // lies before it and has no right neighbour either.
+  const bool lastHasNoRight = width % 2 == 0 && u64(width) * 16 < floatStride;
+  const u32 storeUnits = std::min(floatUnits, b.GetStrideUnits() * 4 / std::max(1u, b.GetBytesPerSample()));
+  i64 nextEven = -1;  // the even row already in even[] ahead of its turn
+  for (u32 y = 0; y < height; ++y) {
+    u8* row = work.get();
+    if (!halfHeight) {
+      toRow(row, y);
+    } else if (y % 2 == 0) {
+      // Kept as it is: the odd rows around it interpolate from it.
+      u8* keep = even[(y / 2) & 1].get();
+      if (nextEven != i64(y)) toRow(keep, y);
+      std::memcpy(row, keep, floatStride);
+    } else {
+      toRow(row, y);
+      const u8* above = even[(y / 2) & 1].get();
+      const u8* below = above;  // the last odd row: twice the one above
+      if (y + 1 < height) {
+        u8* next = even[((y + 1) / 2) & 1].get();
+        toRow(next, y + 1);
+        nextEven = y + 1;
+        below = next;
+      }
+      const u8* rows[3] = {above, below, row};
+      down->Apply(row, rows, floatUnits);
+    }
+    across->Apply(row, nullptr, floatUnits);
+    if (lastHasNoRight) std::memcpy(row + u64(width - 1) * 16 + 4, row + u64(width - 2) * 16 + 4, 8);
+    decode->Apply(row, row, floatUnits);
+    if (reorder) reorder->Apply(row, row, floatUnits);
+    u8* out = b.GetPlaneData(0) + u64(y) * b.GetLineStride();
+    if (fromFloat)
+      fromFloat->Apply(out, row, storeUnits);
+    else
+      std::memcpy(out, row, floatStride);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CMvFastFrameBuffer::ApplyInFloat(COpRecipe* recipeIn, u32 layout, bool keepFloat) {
@@ -372,41 +447,11 @@ bool CMvFastFrameBuffer::ConvertFormatSteps(u32 depth, u32 layout, u32 order, bo
   if (m_planar && !planar && m_layout >= 6 && m_layout <= 10 && layout == m_layout - 5 && wider &&
       fastfb::ResizeOrder(m_channelOrder, 4) == order)
     return PackWidened(*this, depth, order);
-  // Packed 4:2:2 and 4:2:0 to RGBA: the missing chroma from its neighbours
-  // in float (4:2:0: the odd rows from the even ones above and below first),
-  // then the decoding matrix.
+  // Packed 4:2:2 and 4:2:0 to RGBA.
   const u32 o = m_channelOrder;
-  const bool halfHeight = m_layout == 5;
   if (!m_planar && !planar && layout == 1 && (o == 1 || o == 3 || o == 22 || o == 24) &&
-      (m_layout == 4 || (halfHeight && m_depth != fastfb::kDepthFloat))) {
-    // The rows change in place: float samples get planes of their own first,
-    // so that a later failure leaves the caller's as they were.
-    if (m_depth == fastfb::kDepthFloat ? !MakeUnique() : !ConvertDepth(fastfb::kDepthFloat)) return false;
-    RecipePtr across(fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, true));
-    RecipePtr down(halfHeight ? fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, false) : nullptr);
-    if (!across || (halfHeight && !down)) return false;
-    u8* plane = GetPlaneData(0);
-    const u64 stride = m_lineStride;
-    if (halfHeight) {
-      for (u32 y = 1; y < m_height; y += 2) {
-        u8* row = plane + y * stride;
-        // The last odd row has no row below: twice the one above.
-        const u8* rows[3] = {row - stride, y + 1 < m_height ? row + stride : row - stride, row};
-        down->Apply(row, rows, m_strideUnits);
-      }
-    }
-    // The kernel's last odd pixel is the stride's; an even width's last
-    // pixel lies before it and has no right neighbour either.
-    const bool lastHasNoRight = m_width % 2 == 0 && m_rowBytes < m_lineStride;
-    for (u32 y = 0; y < m_height; ++y) {
-      u8* row = plane + y * stride;
-      across->Apply(row, nullptr, m_strideUnits);
-      if (lastHasNoRight) std::memcpy(row + u64(m_width - 1) * 16 + 4, row + u64(m_width - 2) * 16 + 4, 8);
-    }
-    if (!ApplyMatrix(m_decodeMatrix, true)) return false;
-    SetLayoutMasks(1);
-    return ConvertDepth(depth) && SetChannelOrder(order, false);
-  }
+      (m_layout == 4 || (m_layout == 5 && m_depth != fastfb::kDepthFloat)))
+    return ChromaToRgba(*this, depth, order);
   // Planar layouts of six and up packed into the four-channel layout of
   // their family.
   if (m_planar && !planar && m_layout >= 6 && layout == fastfb::LayoutFamily(m_layout)) {
