@@ -145,7 +145,7 @@ bool ChromaToRgba(CMvFastFrameBuffer& b, u32 depth, u32 order) {
   // The kernel's last odd pixel is the stride's; an even width's last pixel
   // lies before it and has no right neighbour either.
   const bool lastHasNoRight = width % 2 == 0 && u64(width) * 16 < floatStride;
-  const u32 storeUnits = std::min(floatUnits, b.GetStrideUnits() * 4 / std::max(1u, b.GetBytesPerSample()));
+  const u32 storeUnits = std::min(floatUnits, b.GetStrideUnits() * 4 / b.GetBytesPerSample());
   i64 nextEven = -1;  // the even row already in even[] ahead of its turn
   for (u32 y = 0; y < height; ++y) {
     u8* row = work.get();
