@@ -228,6 +228,36 @@ void BM_ResizeLinear4KTo1080(benchmark::State& state) {
 }
 BENCHMARK(BM_ResizeLinear4KTo1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Planar 8-bit RGB to packed float RGBA in one pass a row; "ratio_vs_steps"
+// is packing then converting the depth (the two-pass route) over ours.
+void BM_PlanarRgb8ToPackedFloat(benchmark::State& state) {
+  auto f = Frame(kW, kH, true, 1, 6, 25);
+  SSws sws(AV_PIX_FMT_GBRP, kW, kH, {int(kW), int(kW), int(kW)}, AV_PIX_FMT_GBRAPF32LE, kW, kH,
+           {int(kW * 4), int(kW * 4), int(kW * 4), int(kW * 4)}, SWS_POINT);
+  double steps = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<Buffer> work(f->Clone(1));
+    const auto t0 = Clock::now();
+    if (!work->SetPlanar(false) || !work->ConvertDepth(2)) state.SkipWithError("steps failed");
+    steps = std::min(steps, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  RunOp(state, *f, [](Buffer& b) { return b.ConvertFormat(2, 1, 1, false); }, u64(kW) * kH * 19, sws.Seconds());
+  const double ours = state.counters["memcpy_s"] / state.counters["ratio_vs_memcpy"];
+  state.counters["ratio_vs_steps"] = steps / ours;
+}
+BENCHMARK(BM_PlanarRgb8ToPackedFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Packed 8-bit 4:2:0 to float RGBA: chroma interpolated both ways and
+// decoded; libswscale's work is yuv420p to planar float RGBA, bilinear with
+// full horizontal chroma.
+void BM_Yuv420ToRgbaFloat(benchmark::State& state) {
+  auto f = Frame(kW, kH, false, 1, 5, 1);
+  SSws sws(AV_PIX_FMT_YUV420P, kW, kH, {int(kW), int(kW / 2), int(kW / 2)}, AV_PIX_FMT_GBRAPF32LE, kW, kH,
+           {int(kW * 4), int(kW * 4), int(kW * 4), int(kW * 4)}, SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND);
+  RunOp(state, *f, [](Buffer& b) { return b.ConvertFormat(2, 1, 1, false); }, u64(kW) * kH * 20, sws.Seconds());
+}
+BENCHMARK(BM_Yuv420ToRgbaFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 // Layout changes, colour matrices and the composed format conversion.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "FastFrameBufferRows.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/OpChain.h"
 #include "tinctor/framebuffer/PixelRecipeBuilders.h"
@@ -13,6 +15,172 @@ using Recipe = CMvFastFrameBuffer::COpRecipe;
 using RecipePtr = std::unique_ptr<Recipe>;
 
 const double (*AsRows(const double* m))[4] { return reinterpret_cast<const double (*)[4]>(m); }
+
+using fastfb_rows::RowPtr;
+
+RowPtr NewRow(u64 bytes) {
+  RowPtr row(static_cast<u8*>(AlignedAlloc(bytes)));
+  if (row) std::memset(row.get(), 0, bytes);
+  return row;
+}
+
+// Planar three-channel rows packed at wider samples in one pass per row:
+// interleaved at this depth (opaque alpha) into scratch, widened into the
+// new row. The same recipes as packing first and converting the depth after.
+bool PackWidened(CMvFastFrameBuffer& b, u32 depth, u32 order) {
+  const u32 oldDepth = b.GetDepth();
+  RecipePtr merge(fastfb::BuildInterleaveRecipe(oldDepth, true));
+  RecipePtr widen(fastfb::BuildConvertDepthRecipe(oldDepth, depth, nullptr));
+  RowPtr opaque = fastfb_rows::OpaqueRow(oldDepth, 128);
+  RowPtr scratch = NewRow(4 * u64(b.GetLineStride()) + 512);
+  if (!merge || !widen || !opaque || !scratch) return false;
+  u32 lanes[4];
+  if (fastfb::GetOrderLanes(order, lanes) != 4 || lanes[3] != 3) return false;
+  std::unique_ptr<CMvFastFrameBuffer> previous(b.Redescribe(b.GetWidth(), b.GetHeight(), false, depth,
+                                                            b.GetLayout() - 5, order, b.IsBottomUp(), b.IsMirrored(),
+                                                            true));
+  if (!previous) return false;
+  const u32 oldUnits = previous->GetStrideUnits(), oldStride = previous->GetLineStride();
+  const u32 count = std::min(4 * oldUnits, b.GetStrideUnits() * previous->GetBytesPerSample() / b.GetBytesPerSample());
+  const u8* base[4] = {};
+  for (u32 c = 0; c < 3; ++c) base[lanes[c]] = previous->GetPlaneData(c);
+  for (u32 y = 0; y < b.GetHeight(); ++y) {
+    const u8* rows[4];
+    for (u32 k = 0; k < 3; ++k) rows[k] = base[k] + u64(y) * oldStride;
+    rows[3] = opaque.get();
+    merge->Apply(scratch.get(), rows, oldUnits);
+    widen->Apply(b.GetPlaneData(0) + u64(y) * b.GetLineStride(), scratch.get(), count);
+  }
+  return true;
+}
+
+// Packed RGBA or Y Cb Cr A rows into float planes of hue, lightness and
+// saturation or of luma and chroma: split into three rows, to float, decoded
+// to R, G, B when the source is Y Cb Cr, then the hue model or the
+// destination's encoding matrix.
+bool ExportToFloatPlanes(const CMvFastFrameBuffer& s, CMvFastFrameBuffer& d, bool toggleRowOrderOnly) {
+  const u32 from = s.GetLayout(), to = d.GetLayout(), order = s.GetChannelOrder();
+  if (s.IsPlanar() || (from != 1 && from != 3) || (order != 1 && order != 6)) return false;
+  if (!d.IsPlanar() || d.GetDepth() != fastfb::kDepthFloat || d.IsMirrored() != s.IsMirrored()) return false;
+  if (to != 7 && to != 8 && to != 11 && to != 12) return false;
+  if (d.GetChannelOrder() != (to == 7 || to == 8 ? 25u : 31u)) return false;
+  const u32 depth = s.GetDepth();
+  const bool isFloat = depth == fastfb::kDepthFloat, hue = to == 7 || to == 11;
+  RecipePtr split(fastfb::BuildDeinterleaveRecipe(depth, true));
+  RecipePtr toFloat(isFloat ? nullptr : fastfb::BuildConvertDepthRecipe(depth, fastfb::kDepthFloat, nullptr));
+  RecipePtr decode(from == 3 ? fastfb::BuildColorMatrixRecipe(AsRows(s.GetDecodeMatrix()), 25, 25, true, false)
+                             : nullptr);
+  RecipePtr last(hue ? fastfb::BuildHueModelRecipe(to)
+                     : fastfb::BuildColorMatrixRecipe(AsRows(d.GetEncodeMatrix()), 25, 25, true, to == 12));
+  if (!split || (!isFloat && !toFloat) || (from == 3 && !decode) || !last) return false;
+  // A split row holds a quarter of the packed stride; widened to float it
+  // covers the destination's stride. The margins take whole kernel passes.
+  const u64 narrowBytes = s.GetLineStride() / 4 + 1024;
+  const u64 floatBytes = std::max<u64>(u64(s.GetLineStride()) * 4 / s.GetPixelBytes(), d.GetLineStride()) + 1024;
+  RowPtr narrow[3], wide[3];
+  for (u32 c = 0; c < 3; ++c) {
+    if (!isFloat && !(narrow[c] = NewRow(narrowBytes))) return false;
+    if (!(wide[c] = NewRow(floatBytes))) return false;
+  }
+  u32 lanes[4];
+  fastfb::GetOrderLanes(order, lanes);
+  static const u32 kBits[13][3] = {{}, {}, {}, {}, {}, {}, {}, {8, 16, 32}, {64, 128, 256}, {}, {}, {8, 32, 0}, {128, 256, 0}};
+  const u32 outputs = to == 7 || to == 8 ? 3 : 2;
+  if (!d.Allocate()) return false;
+  u8* planes[3] = {};
+  for (u32 k = 0; k < outputs; ++k) planes[k] = d.GetPlaneDataByChannel(kBits[to][k]);
+  const u32 height = s.GetHeight();
+  const bool turn = d.IsBottomUp() != s.IsBottomUp() && !toggleRowOrderOnly;
+  u8* wideRows[4] = {wide[0].get(), wide[1].get(), wide[2].get(), nullptr};
+  for (u32 y = 0; y < height; ++y) {
+    const u8* in = s.GetPlaneData(0) + u64(turn ? height - 1 - y : y) * s.GetLineStride();
+    u8* splitRows[4] = {};
+    for (u32 c = 0; c < 3; ++c) splitRows[lanes[c]] = isFloat ? wide[c].get() : narrow[c].get();
+    split->Apply(splitRows, in, s.GetStrideUnits());
+    if (!isFloat)
+      for (u32 c = 0; c < 3; ++c) toFloat->Apply(wide[c].get(), narrow[c].get(), s.GetStrideUnits() / 4);
+    if (decode) decode->Apply(wideRows, wideRows, d.GetStrideUnits());
+    u8* out[4] = {};
+    for (u32 k = 0; k < outputs; ++k) out[k] = planes[k] + u64(y) * d.GetLineStride();
+    last->Apply(out, wideRows, d.GetStrideUnits());
+  }
+  return true;
+}
+
+// Packed 4:2:2 or 4:2:0 rows to RGBA, one row at a time in float scratch:
+// the missing chroma from its neighbours (4:2:0: odd rows from the even rows
+// above and below first, then within each row), the decoding matrix, the
+// target order, and the target depth into new planes.
+bool ChromaToRgba(CMvFastFrameBuffer& b, u32 depth, u32 order) {
+  const u32 from = b.GetDepth(), sourceOrder = b.GetChannelOrder(), width = b.GetWidth(), height = b.GetHeight();
+  const bool halfHeight = b.GetLayout() == 5, isFloat = from == fastfb::kDepthFloat;
+  const u32 relative = fastfb::RelativeOrder(sourceOrder, order);
+  RecipePtr toFloat(isFloat ? nullptr : fastfb::BuildConvertDepthRecipe(from, fastfb::kDepthFloat, nullptr));
+  RecipePtr fromFloat(depth == fastfb::kDepthFloat ? nullptr
+                                                   : fastfb::BuildConvertDepthRecipe(fastfb::kDepthFloat, depth, nullptr));
+  RecipePtr across(fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, true));
+  RecipePtr down(halfHeight ? fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, false) : nullptr);
+  RecipePtr decode(fastfb::BuildColorMatrixRecipe(AsRows(b.GetDecodeMatrix()), sourceOrder, sourceOrder, false, false));
+  RecipePtr reorder(relative > 1 ? fastfb::BuildSwizzleRecipe(relative, fastfb::kDepthFloat) : nullptr);
+  if ((!isFloat && !toFloat) || (depth != fastfb::kDepthFloat && !fromFloat) || !across || (halfHeight && !down) ||
+      !decode || relative == 0 || (relative > 1 && !reorder))
+    return false;
+  // A float row of the source's stride covers the float stride; the margins
+  // take whole kernel passes.
+  const u32 floatStride = CMvFastFrameBuffer::StrideFor(width, fastfb::kDepthFloat, false);
+  const u64 rowBytes = std::max<u64>(u64(b.GetLineStride()) * 4 / b.GetBytesPerSample(), floatStride) + 1024;
+  RowPtr work = NewRow(rowBytes), even[2] = {NewRow(rowBytes), NewRow(rowBytes)};
+  if (!work || !even[0] || !even[1]) return false;
+  std::unique_ptr<CMvFastFrameBuffer> previous(
+      b.Redescribe(width, height, false, depth, 1, order, b.IsBottomUp(), b.IsMirrored(), true));
+  if (!previous) return false;
+  const u32 sourceUnits = previous->GetStrideUnits(), floatUnits = floatStride / 16;
+  auto toRow = [&](u8* dst, u32 y) {
+    const u8* src = previous->GetPlaneData(0) + u64(y) * previous->GetLineStride();
+    if (isFloat)
+      std::memcpy(dst, src, floatStride);
+    else
+      toFloat->Apply(dst, src, sourceUnits);
+  };
+  // The kernel's last odd pixel is the stride's; an even width's last pixel
+  // lies before it and has no right neighbour either.
+  const bool lastHasNoRight = width % 2 == 0 && u64(width) * 16 < floatStride;
+  const u32 storeUnits = std::min(floatUnits, b.GetStrideUnits() * 4 / b.GetBytesPerSample());
+  i64 nextEven = -1;  // the even row already in even[] ahead of its turn
+  for (u32 y = 0; y < height; ++y) {
+    u8* row = work.get();
+    if (!halfHeight) {
+      toRow(row, y);
+    } else if (y % 2 == 0) {
+      // Kept as it is: the odd rows around it interpolate from it.
+      u8* keep = even[(y / 2) & 1].get();
+      if (nextEven != i64(y)) toRow(keep, y);
+      std::memcpy(row, keep, floatStride);
+    } else {
+      toRow(row, y);
+      const u8* above = even[(y / 2) & 1].get();
+      const u8* below = above;  // the last odd row: twice the one above
+      if (y + 1 < height) {
+        u8* next = even[((y + 1) / 2) & 1].get();
+        toRow(next, y + 1);
+        nextEven = y + 1;
+        below = next;
+      }
+      const u8* rows[3] = {above, below, row};
+      down->Apply(row, rows, floatUnits);
+    }
+    across->Apply(row, nullptr, floatUnits);
+    if (lastHasNoRight) std::memcpy(row + u64(width - 1) * 16 + 4, row + u64(width - 2) * 16 + 4, 8);
+    decode->Apply(row, row, floatUnits);
+    if (reorder) reorder->Apply(row, row, floatUnits);
+    u8* out = b.GetPlaneData(0) + u64(y) * b.GetLineStride();
+    if (fromFloat)
+      fromFloat->Apply(out, row, storeUnits);
+    else
+      std::memcpy(out, row, floatStride);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -254,6 +422,9 @@ bool CMvFastFrameBuffer::ConvertFormat(u32 depth, u32 layout, u32 order, bool pl
   if (!planar && layout >= 6) return false;
   if (!fastfb::IsValidLayoutOrder(layout, order)) return false;
   if (depth == m_depth && layout == m_layout && order == m_channelOrder && planar == m_planar) return true;
+  // The four-channel hue form has no recipe: only buffers of its own family
+  // become it (a mosaic would otherwise be copied into its planes as is).
+  if (layout == 2 && fastfb::LayoutFamily(m_layout) != 2) return false;
   // Every step works on a sharing clone: a failure leaves this buffer as
   // it was.
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));
@@ -279,18 +450,14 @@ bool CMvFastFrameBuffer::ConvertFormatSteps(u32 depth, u32 layout, u32 order, bo
     return false;
   };
   const bool wider = fastfb::BytesPerSample(depth) > m_bytesPerSample;
-  // Packed 4:2:2 to RGBA: the missing chroma from its neighbours in float,
-  // then the decoding matrix.
+  if (m_planar && !planar && m_layout >= 6 && m_layout <= 10 && layout == m_layout - 5 && wider &&
+      fastfb::ResizeOrder(m_channelOrder, 4) == order)
+    return PackWidened(*this, depth, order);
+  // Packed 4:2:2 and 4:2:0 to RGBA.
   const u32 o = m_channelOrder;
-  if (!m_planar && !planar && m_layout == 4 && layout == 1 && (o == 1 || o == 3 || o == 22 || o == 24)) {
-    if (!ConvertDepth(fastfb::kDepthFloat)) return false;
-    RecipePtr chroma(fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, true));
-    if (!chroma) return false;
-    for (u32 y = 0; y < m_height; ++y) chroma->Apply(GetPlaneData(0) + u64(y) * m_lineStride, nullptr, m_strideUnits);
-    if (!ApplyMatrix(m_decodeMatrix, true)) return false;
-    SetLayoutMasks(1);
-    return ConvertDepth(depth) && SetChannelOrder(order, false);
-  }
+  if (!m_planar && !planar && layout == 1 && (o == 1 || o == 3 || o == 22 || o == 24) &&
+      (m_layout == 4 || (m_layout == 5 && m_depth != fastfb::kDepthFloat)))
+    return ChromaToRgba(*this, depth, order);
   // Planar layouts of six and up packed into the four-channel layout of
   // their family.
   if (m_planar && !planar && m_layout >= 6 && layout == fastfb::LayoutFamily(m_layout)) {
@@ -324,6 +491,9 @@ bool CMvFastFrameBuffer::ConvertFormatSteps(u32 depth, u32 layout, u32 order, bo
   if (neither) {
     if (!convertLayout(depth == fastfb::kDepthFloat) || !ConvertDepth(depth)) return false;
   } else {
+    // Equal sample sizes convert in place: on planes of their own, so that a
+    // layout step that then fails leaves the caller's samples as they were.
+    if (fastfb::BytesPerSample(depth) == m_bytesPerSample && depth != m_depth && !MakeUnique()) return false;
     if (!ConvertDepth(depth) || !convertLayout(false)) return false;
   }
   if (planar) {
@@ -341,7 +511,7 @@ bool CMvFastFrameBuffer::ExportInto(CMvFastFrameBuffer* destination, bool makeUn
   if (d.m_width != m_width || d.m_height != m_height) return false;
   if (d.m_depth != m_depth || d.m_channelOrder != m_channelOrder || d.m_layout != m_layout || d.m_planar != m_planar ||
       d.m_mirrored != m_mirrored)
-    return false;
+    return ExportToFloatPlanes(*this, *destination, toggleRowOrderOnly);
   std::unique_ptr<CMvFastFrameBuffer> clone(Clone(2));
   if (!clone) return false;
   if (d.m_bottomUp != m_bottomUp) {

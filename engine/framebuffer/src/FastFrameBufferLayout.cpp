@@ -2,7 +2,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tinctor/foundation/MvHeap.h"
+#include "FastFrameBufferRows.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/RecipeBuilders.h"
 
@@ -10,37 +10,9 @@ namespace {
 
 using Recipe = CMvFastFrameBuffer::COpRecipe;
 using RecipePtr = std::unique_ptr<Recipe>;
-
-struct SAlignedFree {
-  void operator()(u8* p) const { AlignedFree(p); }
-};
-using RowPtr = std::unique_ptr<u8, SAlignedFree>;
-
-// A row of the depth's opaque value (1.0, or the largest sample).
-RowPtr OpaqueRow(u32 depth, u32 bytes) {
-  RowPtr row(static_cast<u8*>(AlignedAlloc(bytes)));
-  if (!row) return row;
-  u32 word;
-  if (depth == fastfb::kDepthFloat) {
-    const float one = 1.0f;
-    std::memcpy(&word, &one, 4);
-  } else if (depth == fastfb::kDepthHalf) {
-    word = 0x3C003C00u;
-  } else if (depth >= 5 && depth <= 11) {
-    const u32 max = 65535u >> (depth - 4);
-    word = max | (max << 16);
-  } else {
-    word = 0xFFFFFFFFu;
-  }
-  CMvFastFrameBuffer::FillU32(reinterpret_cast<u32*>(row.get()), word, bytes / 4);
-  return row;
-}
-
-RowPtr ZeroRow(u32 bytes) {
-  RowPtr row(static_cast<u8*>(AlignedAlloc(bytes)));
-  if (row) std::memset(row.get(), 0, bytes);
-  return row;
-}
+using fastfb_rows::OpaqueRow;
+using fastfb_rows::RowPtr;
+using fastfb_rows::ZeroRow;
 
 }  // namespace
 

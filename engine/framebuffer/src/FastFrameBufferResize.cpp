@@ -445,18 +445,31 @@ bool CMvFastFrameBuffer::ExportResized(u32 reduceFilter, u32 enlargeFilter, CMvF
   if (d.m_width == m_width && d.m_height == m_height)
     return ExportInto(destination, false, toggleRowOrderOnly) && (!makeUnique || MakeUnique());
   const u32 width = d.m_width, height = d.m_height, depth = d.m_depth;
-  // Half samples from float are resized in float unless only nearest
-  // sampling runs, so rounding to half happens once.
-  u32 work = depth;
-  if (m_depth == fastfb::kDepthFloat && depth == fastfb::kDepthHalf && !(reduceFilter == 3 && enlargeFilter == 3))
-    work = fastfb::kDepthFloat;
   std::unique_ptr<CMvFastFrameBuffer> wanted(d.Clone(0));
   if (!wanted) return false;
-  const bool ok = d.Describe(m_width, m_height, d.m_planar, work, d.m_layout, d.m_channelOrder, d.m_bottomUp,
-                             d.m_mirrored) &&
-                  ExportInto(destination, false, toggleRowOrderOnly) &&
-                  d.Resize(width, height, reduceFilter, enlargeFilter, false) &&
-                  (d.m_depth == depth || d.ConvertDepth(depth)) && (!makeUnique || MakeUnique());
+  bool ok;
+  if (m_depth == fastfb::kDepthHalf && depth == fastfb::kDepthFloat) {
+    // Half into float: resized here in float, then exported at the wanted
+    // size, so the destination is float from the start.
+    std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));
+    if (work) work->SetDeferred(false, nullptr);
+    ok = work && work->Resize(width, height, reduceFilter, enlargeFilter, true) &&
+         work->ConvertDepth(fastfb::kDepthFloat) && work->ExportInto(destination, false, toggleRowOrderOnly) &&
+         (!makeUnique || MakeUnique());
+  } else {
+    // Half samples from float are resized in float unless only nearest
+    // sampling runs, so rounding to half happens once.
+    u32 work = depth;
+    if (m_depth == fastfb::kDepthFloat && depth == fastfb::kDepthHalf && !(reduceFilter == 3 && enlargeFilter == 3))
+      work = fastfb::kDepthFloat;
+    // Describing anew resets the matrices a conversion into the destination
+    // reads: they come back from the wanted description.
+    ok = d.Describe(m_width, m_height, d.m_planar, work, d.m_layout, d.m_channelOrder, d.m_bottomUp, d.m_mirrored);
+    if (ok) d.CopyAttributesFrom(*wanted);
+    ok = ok && ExportInto(destination, false, toggleRowOrderOnly) &&
+         d.Resize(width, height, reduceFilter, enlargeFilter, false) && (d.m_depth == depth || d.ConvertDepth(depth)) &&
+         (!makeUnique || MakeUnique());
+  }
   if (!ok) d.Swap(*wanted);
   return ok;
 }

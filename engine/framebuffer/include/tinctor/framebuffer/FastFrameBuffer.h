@@ -127,8 +127,9 @@ class CMvFastFrameBuffer {
   bool HalvePass(u32 outDepth, bool halveWidth, bool halveHeight);
   bool DoublePass(u32 outDepth);
   // Into a described destination of the wanted size and format: exported at
-  // this size, then resized and converted there. A failure leaves the
-  // destination described as it was.
+  // this size, then resized and converted there; half into float is resized
+  // here in float and then exported. A failure leaves the destination
+  // described as it was.
   bool ExportResized(u32 reduceFilter, u32 enlargeFilter, CMvFastFrameBuffer* destination, bool makeUnique,
                      bool toggleRowOrderOnly);
 
@@ -139,8 +140,9 @@ class CMvFastFrameBuffer {
   bool ApplyInFloat(COpRecipe* recipe, u32 layout, bool keepFloat);
   bool ApplyLumaWeights(double r, double g, double b, bool keepFloat);
   bool ConvertFormat(u32 depth, u32 layout, u32 order, bool planar);
-  // Only the same format (a sharing clone, rows turned when the row order
-  // differs) is exported.
+  // The same format as a sharing clone (rows turned when the row order
+  // differs), or packed RGBA or Y Cb Cr A (orders 1, 6) into float planes of
+  // layouts 7, 8, 11 or 12 (orders 25, 31) of the same size.
   bool ExportInto(CMvFastFrameBuffer* destination, bool makeUnique, bool toggleRowOrderOnly);
   bool ToBayerMosaic(u32 pattern, bool reuseGreenPlane, bool allowFourPlanes);
 
