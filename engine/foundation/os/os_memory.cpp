@@ -2,6 +2,7 @@
 #include "os/os_testing.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -79,6 +80,19 @@ std::uint64_t AvailableMemoryBytes() {
   struct sysinfo info;
   if (sysinfo(&info) != 0) return 0;
   return static_cast<std::uint64_t>(info.freeram) * (info.mem_unit ? info.mem_unit : 1);
+}
+
+void AdviseLargePages(void* p, std::uint64_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kLarge - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 }  // namespace mvos

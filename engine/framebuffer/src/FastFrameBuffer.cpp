@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "PlaneBuffer.h"
+#include "os/os_memory.h"
 #include "tinctor/framebuffer/RecipeBuilders.h"
 #include "tinctor/kernels/memory.h"
 
@@ -12,7 +14,22 @@ constexpr double kIdentity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
 u64 RoundUp(u64 v, u64 to) { return (v + to - 1) / to * to; }
 bool Aligned32(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0; }
+// Planes from here up ask for 2 MiB pages: a fresh 4096x2160 float plane
+// would otherwise fault 4 KiB at a time, and the faults took longer than the
+// conversions writing the plane.
+constexpr u64 kLargePlaneBytes = 4u << 20;
 }  // namespace
+
+Tinctor::CMvSharedBuffer* fastfb::NewPlaneBuffer(u64 bytes) {
+  auto* buffer = new (std::nothrow) Tinctor::CMvSharedBuffer(bytes);
+  if (!buffer) return nullptr;
+  if (!buffer->GetData() || !Aligned32(buffer->GetData())) {
+    delete buffer;  // never shared yet
+    return nullptr;
+  }
+  if (bytes >= kLargePlaneBytes) mvos::AdviseLargePages(buffer->GetData(), bytes);
+  return buffer;
+}
 
 CMvFastFrameBuffer::CMvFastFrameBuffer() : m_planes{}, m_recipes(nullptr) {
   SetIdentityMatrices();
@@ -134,12 +151,8 @@ bool CMvFastFrameBuffer::Allocate() {
 bool CMvFastFrameBuffer::AllocatePlane(u32 plane, u32 channelMask, bool fill) {
   if (plane >= 4 || m_state == kUnset) return false;
   if (!m_planes[plane]) {
-    auto* buffer = new (std::nothrow) Tinctor::CMvSharedBuffer(m_planeBytes);
+    Tinctor::CMvSharedBuffer* buffer = fastfb::NewPlaneBuffer(m_planeBytes);
     if (!buffer) return false;
-    if (!buffer->GetData() || !Aligned32(buffer->GetData())) {
-      delete buffer;  // never shared yet
-      return false;
-    }
     m_planes[plane] = buffer;
   }
   if (channelMask) m_channelMasks[plane] = channelMask;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "ForeignV210.h"
 #include "tinctor/foundation/MvHeap.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/OpChain.h"
@@ -244,6 +245,11 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     if (image.kind >= 5 && image.kind <= 7) return false;
     if (sampleDepth == fastfb::kDepthHalf) return false;
   }
+  // v210 in the buffer's own form: one pass, no scratch rows.
+  if (image.kind == 27 && !image.swapBytes && !table && !image.levelMode && m_depth == 10 &&
+      foreignOrder == m_channelOrder && fastfb::V210DirectAvailable())
+    return fastfb::ImportV210Direct(image, GetPlaneData(plane), m_lineStride, m_width, m_rowBytes, m_planeBytes,
+                                    lastRow);
 
   // A 4:2:2 row holds whole pairs: an odd width's last pixel takes its Cr
   // from the pair's second half.
@@ -253,6 +259,9 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   // Samples packed into 32-bit words: a pixel's last field may lie in the
   // top byte of its word, so rows are read in whole words.
   if (image.kind >= 27 && image.kind <= 36) sourceBytes64 = (sourceBytes64 + 3) / 4 * 4;
+  // A v210 row of 6k + 3 pixels keeps its last even pixel's Cr in the word
+  // after the one with the last luma.
+  if (image.kind == 27 && m_width % 6 == 3) sourceBytes64 += 4;
   const u64 sourceBytes = (sourceBytes64 + info.unit - 1) / info.unit * info.unit;
   if (sourceBytes > 0xFFFFFFFull) return false;
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "FastFrameBufferRows.h"
+#include "PlaneBuffer.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/OpChain.h"
 #include "tinctor/framebuffer/PixelRecipeBuilders.h"
@@ -544,11 +545,8 @@ bool CMvFastFrameBuffer::ToBayerMosaic(u32 pattern, bool reuseGreenPlane, bool a
     target = m_planes[1];
     target->AddReference();
   } else {
-    target = new (std::nothrow) Tinctor::CMvSharedBuffer(m_planeBytes);
-    if (!target || !target->GetData() || (reinterpret_cast<std::uintptr_t>(target->GetData()) & 31)) {
-      delete target;
-      return false;
-    }
+    target = fastfb::NewPlaneBuffer(m_planeBytes);
+    if (!target) return false;
   }
   u8* out = target->GetData();
   for (u32 y = 0; y < m_height; ++y) {

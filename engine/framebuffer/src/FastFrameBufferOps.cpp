@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tinctor/foundation/MvHeap.h"
+#include "PlaneBuffer.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/OpChain.h"
 #include "tinctor/framebuffer/PixelRecipeBuilders.h"
@@ -258,15 +259,11 @@ bool CMvFastFrameBuffer::MakeUnique() {
   for (u32 i = 0; i < 4; ++i) {
     Tinctor::CMvSharedBuffer* old = m_planes[i];
     if (!old || old->GetReferenceCount() <= 1) continue;
-    auto* copy = new (std::nothrow) Tinctor::CMvSharedBuffer(m_planeBytes);
+    Tinctor::CMvSharedBuffer* copy = fastfb::NewPlaneBuffer(m_planeBytes);
     if (!copy) return false;
-    if (!copy->GetData() || (reinterpret_cast<std::uintptr_t>(copy->GetData()) & 31)) {
-      delete copy;
-      return false;
-    }
     Tinctor::CopyBlockDispatch(copy->GetData(), old->GetData(), m_planeBytes);
     m_planes[i] = copy;
-    old->ReleaseReference();
+    DropPlane(old);
   }
   return true;
 }

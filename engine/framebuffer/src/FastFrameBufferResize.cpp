@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "PlaneBuffer.h"
 #include "tinctor/foundation/MvHeap.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/PixelRecipeBuilders.h"
@@ -50,8 +51,8 @@ class SNewPlanes {
     const u64 bytes = CMvFastFrameBuffer::PlaneSizeFor(width, height, depth, b.IsPlanar(), stride);
     if (bytes == 0 || u64(b.GetPlaneCount()) * bytes > CMvFastFrameBuffer::kMaxPlaneBytes) return false;
     for (u32 i = 0; i < b.GetPlaneCount(); ++i) {
-      m_planes[i] = new (std::nothrow) Tinctor::CMvSharedBuffer(bytes);
-      if (!m_planes[i] || !m_planes[i]->GetData() || (reinterpret_cast<std::uintptr_t>(m_planes[i]->GetData()) & 31)) {
+      m_planes[i] = fastfb::NewPlaneBuffer(bytes);
+      if (!m_planes[i]) {
         // Never shared yet.
         for (auto*& p : m_planes) delete p, p = nullptr;
         return false;

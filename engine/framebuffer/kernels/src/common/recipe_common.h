@@ -6,6 +6,7 @@
 
 #include "tinctor/foundation/MvCPUInfo.h"
 #include "tinctor/framebuffer/OpRecipe.h"
+#include "tinctor/framebuffer/RecipeBuilders.h"
 #include "tinctor/kernels/cpu_features.h"
 
 namespace fastfb {
@@ -48,4 +49,8 @@ OpKernel ChooseShuffleKernel();
 bool ShuffleAvailable();
 // The decompanding kernel of 12-bit values for the current features.
 OpKernel ChooseDecompandKernel();
+// The forms behind ChooseV210PixelKernel; the AVX one streams 32 bytes a
+// store (dst then 32-byte aligned).
+V210PixelsFn V210PixelKernel_SSSE3(bool streaming);
+V210PixelsFn V210PixelKernel_AVX(bool streaming);
 }  // namespace fastfb

@@ -9,6 +9,11 @@ OpKernel ChooseDecompandKernel() {
   return f.Avx2() ? DecompandU12_AVX2 : f.Avx() ? DecompandU12_AVX : f.Ssse3() ? DecompandU12_SSSE3 : DecompandU12_SSE2;
 }
 
+V210PixelsFn ChooseV210PixelKernel(bool streaming) {
+  const CFeatures f;
+  return f.Avx() ? V210PixelKernel_AVX(streaming) : f.Ssse3() ? V210PixelKernel_SSSE3(streaming) : nullptr;
+}
+
 CMvOpRecipe* BuildImportUnpackRecipe(u32 kind) {
   if (kind < 8 || kind > 38) return nullptr;
   CMvOpRecipe* r = NewRecipe();

@@ -64,4 +64,12 @@ CMvOpRecipe* BuildImportChromaRecipe(u32 kind, u32 depth);
 // for every other kind.
 CMvOpRecipe* BuildExportPackRecipe(u32 kind, u32 depth);
 
+// v210 rows straight to packed 4:2:2 pixels of 16-bit samples: each unit of
+// 16 source bytes (six pixels) gives 48 bytes, Y Cb Cr 1023 for an even pixel
+// and Y 0 0 1023 for an odd one, as the import's unpack, neighbour swap and
+// chroma steps give them. Streaming stores bypass the cache (dst then 32-byte
+// aligned) for destinations larger than it. Null without SSSE3.
+using V210PixelsFn = void (*)(u8* dst, const u8* src, u32 units);
+V210PixelsFn ChooseV210PixelKernel(bool streaming);
+
 }  // namespace fastfb
