@@ -205,7 +205,8 @@ CMvSimpleFrameBuffer* CMvFastFrameBuffer::ToSimpleFrameBuffer() const {
 bool CMvFastFrameBuffer::WriteBMP(const char* path) const {
   if (m_state != kAllocated || !path) return false;
   std::unique_ptr<CMvFastFrameBuffer> packed(Clone(2));
-  if (!packed || (packed->m_planar && packed->m_planeCount > 1 && !packed->SetPlanar(false))) return false;
+  // One-plane (gray or mosaic) buffers too: the writer takes colour pixels.
+  if (!packed || (packed->m_planar && !packed->SetPlanar(false))) return false;
   std::unique_ptr<Tinctor::CMvComplexFrameBuffer> complex(packed->ToComplexFrameBuffer(false));
   if (!complex) return false;
   CMvBMPFileIO writer;

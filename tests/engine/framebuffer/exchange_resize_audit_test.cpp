@@ -5,8 +5,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fastfb_test_util.h"
@@ -577,4 +580,64 @@ TEST(InvertAudit, HalfPlanarInvertsSelectedPlanesOnly) {
       std::memcpy(&got, Row(b, p, 1) + 2 * x, 2);
       EXPECT_EQ(got, fastfb::FloatToHalfFlushed(p == 1 || p == 3 ? 1.0f - v : v)) << p << " " << x;
     }
+}
+
+// Lanes count for the channel they hold, also in an order that is not its
+// own inverse (order 4: R, G, B at lanes 2, 0, 1).
+TEST(ChannelRangeAudit, LanesCountForTheChannelTheyHold) {
+  u32 lanes[4];
+  ASSERT_EQ(Buffer::GetOrderLanes(4, lanes), 4u);
+  ASSERT_EQ(lanes[0], 2u);
+  ASSERT_EQ(lanes[1], 0u);
+  Buffer b(3, 2, false, 2, 1, 4, false, false);
+  ASSERT_TRUE(b.Allocate());
+  // Canonical channel c of every pixel holds c + 1 (row 0) or 10 (c + 1).
+  for (u32 y = 0; y < 2; ++y)
+    for (u32 x = 0; x < 3; ++x)
+      for (u32 c = 0; c < 4; ++c) {
+        const float v = float(c + 1) * (y ? 10.0f : 1.0f);
+        std::memcpy(Row(b, 0, y) + 16 * x + 4 * lanes[c], &v, 4);
+      }
+  for (const bool firstRow : {true, false}) {
+    float r[6];
+    ASSERT_TRUE(b.GetChannelRange(&r[0], &r[1], &r[2], &r[3], &r[4], &r[5], firstRow));
+    for (u32 c = 0; c < 3; ++c) {
+      EXPECT_EQ(r[2 * c], float(c + 1)) << firstRow << " " << c;
+      EXPECT_EQ(r[2 * c + 1], float(c + 1) * (firstRow ? 1.0f : 10.0f)) << firstRow << " " << c;
+    }
+  }
+}
+
+// A one-plane planar buffer is written as its gray picture; FFmpeg reads
+// the file back.
+TEST(ExchangeAudit, OnePlaneBuffersWriteTheirGrayPicture) {
+  for (const u32 depth : {1u, 2u}) {
+    Buffer b(7, 5, true, depth, 15, 33, depth == 2, false);
+    ASSERT_TRUE(b.Allocate());
+    Pattern(b, 13);
+    const std::string bmp = testing::TempDir() + "/fastfb_gray" + std::to_string(depth) + ".bmp";
+    const std::string raw = bmp + ".rgba";
+    ASSERT_TRUE(b.WriteBMP(bmp.c_str()));
+    const std::string cmd = "ffmpeg -v error -y -i " + bmp + " -f rawvideo -pix_fmt rgba " + raw;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::FILE* f = std::fopen(raw.c_str(), "rb");
+    ASSERT_TRUE(f);
+    std::vector<u8> got(7 * 5 * 4);
+    ASSERT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
+    std::fclose(f);
+    for (u32 y = 0; y < 5; ++y)
+      for (u32 x = 0; x < 7; ++x) {
+        const u32 stored = b.IsBottomUp() ? 4 - y : y;
+        u32 want;
+        if (depth == 1) {
+          want = Row(b, 0, stored)[x];
+        } else {
+          float v;
+          std::memcpy(&v, Row(b, 0, stored) + 4 * x, 4);
+          want = u32(std::lround(v * 255.0f));
+        }
+        for (u32 c = 0; c < 3; ++c)
+          ASSERT_NEAR(got[(y * 7 + x) * 4 + c], want, 1) << depth << " " << x << "," << y << " " << c;
+      }
+  }
 }
