@@ -641,3 +641,30 @@ TEST(ExchangeAudit, OnePlaneBuffersWriteTheirGrayPicture) {
       }
   }
 }
+
+// Out of line: inlined next to the allocation, GCC takes the release for a
+// delete of a pointer it did not allocate.
+namespace {
+[[gnu::noinline]] void Drop(Tinctor::CMvSharedObject* block) { block->ReleaseReference(); }
+}  // namespace
+
+// An image that starts past the start of its block is imported, not
+// shared; a bottom-up image at the start is shared as bottom-up rows.
+TEST(ExchangeAudit, ImagesPastTheBlockStartAreImportedBottomUpOnesShared) {
+  for (const u32 offset : {0u, 64u}) {
+    auto* block = new Tinctor::CMvSharedBuffer(64 * 3 + offset);
+    ASSERT_TRUE(block->GetData());
+    for (u32 i = 0; i < 64 * 3 + offset; ++i) block->GetData()[i] = u8(i * 3 + 1);
+    block->SetUsed(64 * 3 + offset);
+    SFrameBufferFormat f(kFrameTypeRGBA, kPrecision8, kChannelOrderBGR, false, false, 0, 64);
+    CMvComplexFrameBuffer c(block, 16, 3, f, offset);
+    Drop(block);
+    ASSERT_EQ(c.GetWidth(), 16u);
+    Buffer b;
+    ASSERT_TRUE(b.AssignFromComplexFrameBuffer(c));
+    EXPECT_EQ(b.GetPlaneData(0) == c.GetConstData(), offset == 0) << offset;
+    EXPECT_TRUE(b.IsBottomUp());
+    EXPECT_EQ(b.GetChannelOrder(), 6u);
+    for (u32 y = 0; y < 3; ++y) EXPECT_EQ(0, std::memcmp(Row(b, 0, y), c.GetConstData() + 64 * y, 64)) << offset;
+  }
+}
