@@ -135,6 +135,22 @@ TEST(ExchangeAudit, SharingAndImportCarryMatrixAndPattern) {
     expectMatrix(b);
     EXPECT_EQ(0, std::memcmp(Row(b, 0, 1), c->GetConstData() + c->GetLineStride(), 64));
   }
+  {
+    // Back out of the 4:2:2 layout: the same bytes, the matrix and the
+    // shared chroma.
+    auto c = withMatrix(1);
+    Buffer b;
+    ASSERT_TRUE(b.AssignFromComplexFrameBuffer(*c));
+    std::unique_ptr<CMvComplexFrameBuffer> back(b.ToComplexFrameBuffer(false));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->HasColorMatrix());
+    EXPECT_EQ(back->GetChromaSubsampling(), 1u);
+    for (u32 r = 0; r < 3; ++r)
+      for (u32 k = 0; k < 4; ++k) EXPECT_EQ(back->GetColorMatrix()[r][k], rows[r][k]);
+    for (u32 y = 0; y < 2; ++y)
+      EXPECT_EQ(0, std::memcmp(back->GetConstData() + u64(y) * back->GetLineStride(),
+                               c->GetConstData() + u64(y) * c->GetLineStride(), 64));
+  }
   for (const bool share : {true, false}) {
     // 64 pixels of 8-bit samples fill a shareable stride; 60 do not.
     auto c = MakeComplex(share ? 64 : 60, 3, kFrameTypeIntensity, kPrecision8, kChannelOrderNone);
