@@ -684,3 +684,43 @@ TEST(ExchangeAudit, ImagesPastTheBlockStartAreImportedBottomUpOnesShared) {
     for (u32 y = 0; y < 3; ++y) EXPECT_EQ(0, std::memcmp(Row(b, 0, y), c.GetConstData() + 64 * y, 64)) << offset;
   }
 }
+
+// Attaching needs the stride the geometry gives, room for the plane after
+// the data pointer and a 32-byte aligned data pointer.
+TEST(ExchangeAudit, AttachableMemory) {
+  alignas(64) static u8 memory[64 * 4 + 64];
+  const Buffer b;
+  struct {
+    u32 offset, capacity, width, height, stride;
+    bool want;
+  } cases[] = {
+      {0, 256, 16, 4, 64, true},  {32, 256, 16, 4, 64, true}, {16, 256, 16, 4, 64, false},  // unaligned
+      {0, 255, 16, 4, 64, false},                                                          // no room
+      {0, 256, 16, 4, 128, false},                                                         // another stride
+      {0, 256, 15, 4, 60, false},                                                          // padded geometry
+  };
+  for (const auto& c : cases) {
+    auto* block = new Tinctor::CMvSharedBuffer(memory + c.offset, c.capacity, c.capacity);
+    EXPECT_EQ(b.CanAttachComplexMemory(block, c.width, c.height, c.stride, 1, false), c.want) << c.offset << " "
+                                                                                             << c.capacity;
+    Drop(block);
+  }
+  EXPECT_FALSE(b.CanAttachComplexMemory(nullptr, 16, 4, 64, 1, false));
+}
+
+// With conversion allowed a mirrored mosaic is turned back in its own
+// memory and reports its own pattern.
+TEST(ExchangeAudit, ConversionTurnsAMirroredMosaicBack) {
+  Buffer b(8, 2, true, 1, 15, 33, false, true);
+  ASSERT_TRUE(b.Allocate());
+  ASSERT_TRUE(b.SetBayerPattern(1));
+  for (u32 y = 0; y < 2; ++y)
+    for (u32 x = 0; x < 8; ++x) Row(b, 0, y)[x] = u8(10 * y + x);
+  std::unique_ptr<CMvComplexFrameBuffer> c(b.ToComplexFrameBuffer(true));
+  ASSERT_TRUE(c);
+  EXPECT_FALSE(b.IsMirrored());
+  EXPECT_EQ(c->GetBayerPattern(), 1u);
+  EXPECT_EQ(c->GetConstData(), b.GetPlaneData(0));
+  for (u32 y = 0; y < 2; ++y)
+    for (u32 x = 0; x < 8; ++x) EXPECT_EQ(c->GetConstData()[u64(y) * c->GetLineStride() + x], u8(10 * y + 7 - x));
+}
