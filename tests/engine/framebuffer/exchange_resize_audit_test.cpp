@@ -418,6 +418,12 @@ TEST(CopyRectAudit, DestinationsTakeTheSourcesAttributesOrMustMatch) {
   EXPECT_FALSE(src.CopyRect(rect, &depth, 0, 0));
   EXPECT_FALSE(src.CopyRect(rect, &mirrored, 0, 0));
   EXPECT_EQ(depth.GetState(), u32(Buffer::kDescribed));
+  // Within one buffer, rectangles that only touch do not intersect.
+  const i32 left[4] = {0, 0, 4, 2};
+  EXPECT_TRUE(src.CopyRect(left, nullptr, 4, 0));
+  EXPECT_TRUE(src.CopyRect(left, nullptr, 0, 2));
+  EXPECT_FALSE(src.CopyRect(left, nullptr, 3, 1));
+  for (u32 y = 0; y < 2; ++y) EXPECT_EQ(0, std::memcmp(Row(src, 0, 3 - y) + 4, Row(src, 0, 3 - y), 4)) << y;
 }
 
 TEST(CopyRectAudit, RectContainsIncludesTheEdges) {
