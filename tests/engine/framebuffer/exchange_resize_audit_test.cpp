@@ -730,3 +730,23 @@ TEST(ExchangeAudit, ConversionTurnsAMirroredMosaicBack) {
   for (u32 y = 0; y < 2; ++y)
     for (u32 x = 0; x < 8; ++x) EXPECT_EQ(c->GetConstData()[u64(y) * c->GetLineStride() + x], u8(10 * y + 7 - x));
 }
+
+// The per-channel operations that work on packed samples refuse planar and
+// unallocated buffers and leave them alone.
+TEST(ChannelOpsAudit, PackedOnlyOperationsRefusePlanesAndUnallocatedBuffers) {
+  Buffer planar(6, 2, true, 2, 1, 1, false, false), described(6, 2, false, 2, 1, 1, false, false);
+  ASSERT_TRUE(planar.Allocate());
+  Pattern(planar, 14);
+  const std::vector<u8> before = PlaneBytes(planar, 0);
+  float v[6];
+  for (Buffer* b : {&planar, &described}) {
+    EXPECT_FALSE(b->ApplyPowers(2, 2, 2, 0x40000000u));
+    EXPECT_FALSE(b->ClampChannels(0, 0.5f, 0, 0.5f, 0, 0.5f, 0, 0.5f));
+    EXPECT_EQ(b->ClampedCopy(0, 0.5f, 0, 0.5f, 0, 0.5f, 0, 0.5f), nullptr);
+    EXPECT_FALSE(b->GetChannelRange(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], false));
+  }
+  EXPECT_FALSE(described.InvertChannels(1));
+  EXPECT_FALSE(described.SetCanvasSize(8, 8));
+  EXPECT_FALSE(described.Flip(2, 0));
+  EXPECT_EQ(PlaneBytes(planar, 0), before);
+}
