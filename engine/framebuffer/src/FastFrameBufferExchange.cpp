@@ -156,9 +156,13 @@ Tinctor::CMvComplexFrameBuffer* CMvFastFrameBuffer::ToComplexFrameBuffer(bool al
     delete complex;
     return nullptr;
   }
-  // Only a colour-matrix layout carries a matrix; nothing else claims one.
-  complex->SetHasColorMatrix(m_layout == 3);
-  if (m_layout == 3) {
+  // Only the colour-matrix layouts carry a matrix; nothing else claims one.
+  // The 4:2:2 layout is the complex buffer's shared-chroma form, as on
+  // import.
+  const bool matrix = m_layout == 3 || m_layout == 4;
+  complex->SetHasColorMatrix(matrix);
+  if (m_layout == 4) complex->SetChromaSubsampling(1);
+  if (matrix) {
     for (u32 r = 0; r < 3; ++r) {
       float row[4];
       for (u32 c = 0; c < 4; ++c) row[c] = float(m_decodeMatrix[r * 4 + c]);
@@ -205,7 +209,8 @@ CMvSimpleFrameBuffer* CMvFastFrameBuffer::ToSimpleFrameBuffer() const {
 bool CMvFastFrameBuffer::WriteBMP(const char* path) const {
   if (m_state != kAllocated || !path) return false;
   std::unique_ptr<CMvFastFrameBuffer> packed(Clone(2));
-  if (!packed || (packed->m_planar && packed->m_planeCount > 1 && !packed->SetPlanar(false))) return false;
+  // One-plane (gray or mosaic) buffers too: the writer takes colour pixels.
+  if (!packed || (packed->m_planar && !packed->SetPlanar(false))) return false;
   std::unique_ptr<Tinctor::CMvComplexFrameBuffer> complex(packed->ToComplexFrameBuffer(false));
   if (!complex) return false;
   CMvBMPFileIO writer;

@@ -185,7 +185,6 @@ float* CMvFastFrameBuffer::InitMinMaxRow(float* row) {
 bool CMvFastFrameBuffer::GetChannelRange(float* min0, float* max0, float* min1, float* max1, float* min2, float* max2,
                                          bool firstRowOnly) {
   if (m_state != kAllocated || m_planar || !IsFloatLike(m_depth)) return false;
-  if (firstRowOnly && m_depth != fastfb::kDepthFloat) return false;
   float* mins[3] = {min0, min1, min2};
   float* maxs[3] = {max0, max1, max2};
   float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
@@ -202,7 +201,8 @@ bool CMvFastFrameBuffer::GetChannelRange(float* min0, float* max0, float* min1, 
     if (v > hi[c]) hi[c] = v;
   };
   bool ok = true;
-  if (firstRowOnly) {
+  // The first-row shortcut reads floats; half buffers scan in full.
+  if (firstRowOnly && m_depth == fastfb::kDepthFloat) {
     const float* row = reinterpret_cast<const float*>(GetPlaneData(0));
     for (u32 i = 0; i < 4 * m_width; ++i)
       if (row[i] > -FLT_MAX && row[i] < FLT_MAX) fold(i & 3, row[i]);

@@ -28,6 +28,16 @@ u32 RoundTo(u32 units, u32 step) { return (units + step - 1) / step * step; }
 // The blend weight of a 12-bit fraction as a 16-bit one.
 u16 FractionWeight(u32 f) { return u16(f * 16 + ((f & 1) ? 15 : 0)); }
 
+// A 12-bit fraction into slot 0 of the two-row blend in the depth's form.
+void SetFraction(Recipe& mix, u32 depth, u32 f) {
+  if (depth == fastfb::kDepth8)
+    mix.BroadcastU16(0, u16(f >> 4));
+  else if (depth == fastfb::kDepthFloat)
+    mix.BroadcastF32(0, float(f) * 0.00024420026f);
+  else
+    mix.BroadcastU32(0, FractionWeight(f));
+}
+
 u32 Halvings(u32 from, u32 to) {
   u32 n = 0;
   while (from > to && from % 2 == 0) from /= 2, ++n;
@@ -102,6 +112,7 @@ bool CMvFastFrameBuffer::ResamplePass(u32 width, u32 height, u32 filterX, u32 fi
     Swap(*previous);
     return false;
   }
+  RecipePtr mix;
   u8* rowsA = scratch.get();
   u8* rowsB = scratch.get() + m_lineStride;
   for (u32 p = 0; p < m_planeCount; ++p) {
@@ -148,11 +159,15 @@ bool CMvFastFrameBuffer::ResamplePass(u32 width, u32 height, u32 filterX, u32 fi
         copy->Apply(out, upper, m_strideUnits);
         continue;
       }
-      RecipePtr mix(fastfb::BuildTwoRowBlendRecipe(m_depth, FractionWeight(f)));
+      // One recipe for every row, its weight rewritten: built for a weight
+      // of its own a fraction near a half or three quarters would take the
+      // averaging kernels, which round differently.
+      if (!mix) mix.reset(fastfb::BuildTwoRowBlendRecipe(m_depth, 1));
       if (!mix) {
         Swap(*previous);
         return false;
       }
+      SetFraction(*mix, m_depth, f);
       const u8* pair[2] = {upper, lower};
       mix->Apply(out, pair, m_strideUnits);
     }
@@ -417,11 +432,11 @@ bool CMvFastFrameBuffer::PyramidReduce(u32 tw, u32 th) {
     } else {
       if (!a->HalvePass(a->m_depth, hw, hh)) return false;
       const u32 aw = a->m_width, ah = a->m_height, bw = b->m_width, bh = b->m_height;
-      double weight = 0.0;
-      bool any = false;
-      if (bw != aw) weight = std::max(weight, double(i64(tw) - i64(aw)) / double(i64(bw) - i64(aw))), any = true;
-      if (bh != ah) weight = std::max(weight, double(i64(th) - i64(ah)) / double(i64(bh) - i64(ah))), any = true;
-      if (!any) weight = 0.5;
+      // An axis that A could not reduce further weighs a half.
+      auto axis = [](u32 t, u32 sa, u32 sb) {
+        return sa == sb ? 0.5 : double(i64(t) - i64(sa)) / double(i64(sb) - i64(sa));
+      };
+      const double weight = std::max(axis(tw, aw, bw), axis(th, ah, bh));
       if (!a->ResamplePass(tw, th, 4, 4) || !b->ResamplePass(tw, th, 4, 4)) return false;
       RecipePtr mix(fastfb::BuildTwoRowBlendRecipe(b->m_depth, u16(weight * 65535.0)));
       if (!mix) return false;
