@@ -382,7 +382,8 @@ bool CMvFastFrameBuffer::ExportToMemory(const SForeignExport& image) {
   if (image.kind == 1 || image.kind == 2) depth = image.depth ? image.depth : m_depth;
   if (image.kind >= 3) depth = 10;
   if (!fastfb::IsValidDepth(depth)) return false;
-  if ((image.kind == 3 || image.kind == 4) && m_planar) return false;
+  // A plane holds one sample a pixel: nothing to drop or pack three of.
+  if ((image.kind == 1 || image.kind == 3 || image.kind == 4) && m_planar) return false;
   COpChain chain(image.rows, this, image.stride, true);
   bool ok = chain.IsValid();
   if (ok) {

@@ -1,0 +1,376 @@
+// Layout changes by plane count, packed rows split into three planes, luma
+// weights, mosaic patterns, and the storage each export kind needs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fastfb_test_util.h"
+
+using Buffer = CMvFastFrameBuffer;
+using fastfb_test::Row;
+
+namespace {
+
+constexpr u32 k8 = 1, kFloat = 2;
+
+float GetF(const Buffer& b, u32 plane, u32 i, u32 y) {
+  float v;
+  std::memcpy(&v, Row(b, plane, y) + 4 * u64(i), 4);
+  return v;
+}
+
+void PutF(Buffer& b, u32 plane, u32 i, u32 y, float v) { std::memcpy(Row(b, plane, y) + 4 * u64(i), &v, 4); }
+
+// Distinct bytes in every plane: plane p, row y, byte x.
+void Mark(Buffer& b) {
+  for (u32 p = 0; p < b.GetPlaneCount(); ++p)
+    for (u32 y = 0; y < b.GetHeight(); ++y)
+      for (u32 x = 0; x < b.GetLineStride(); ++x) Row(b, p, y)[x] = u8(50 * p + 7 * y + x + 1);
+}
+
+}  // namespace
+
+// A packed buffer split into three planes puts canonical channel c into
+// plane c whatever lane its order gives it, as SetPlanar does; packing the
+// planes again gives back the pixels. Orders below 7 keep alpha in lane 3.
+TEST(LayoutSplit, PlanesHoldCanonicalChannelsForEveryOrder) {
+  const u32 w = 21, h = 2;
+  for (u32 depth : {k8, kFloat}) {
+    for (u32 from : {1u, 3u}) {
+      for (u32 order = 1; order <= 6; ++order) {
+        Buffer b(w, h, false, depth, from, order, false, false);
+        ASSERT_TRUE(b.Allocate());
+        Mark(b);
+        std::unique_ptr<Buffer> ref(b.Clone(1));
+        u32 lanes[4];
+        Buffer::GetOrderLanes(order, lanes);
+        ASSERT_TRUE(b.ConvertLayout(from + 5, false)) << depth << " " << order;
+        ASSERT_TRUE(b.IsPlanar());
+        ASSERT_EQ(b.GetPlaneCount(), 3u);
+        const u32 bytes = b.GetBytesPerSample();
+        for (u32 c = 0; c < 3; ++c)
+          for (u32 y = 0; y < h; ++y)
+            for (u32 x = 0; x < w; ++x)
+              ASSERT_EQ(0, std::memcmp(Row(b, c, y) + x * bytes, Row(*ref, 0, y) + (4 * x + lanes[c]) * bytes, bytes))
+                  << "depth " << depth << " order " << order << " plane " << c << " x " << x;
+        ASSERT_TRUE(b.SetPlanar(false));
+        ASSERT_EQ(b.GetChannelOrder(), order);
+        for (u32 y = 0; y < h; ++y)
+          for (u32 x = 0; x < w; ++x)
+            for (u32 c = 0; c < 3; ++c)
+              ASSERT_EQ(0, std::memcmp(Row(b, 0, y) + (4 * x + lanes[c]) * bytes,
+                                       Row(*ref, 0, y) + (4 * x + lanes[c]) * bytes, bytes))
+                  << "round trip, depth " << depth << " order " << order << " x " << x;
+      }
+    }
+  }
+  // The same through ConvertFormat, packed BGRA into planar RGB and back.
+  Buffer b(5, 2, false, k8, 1, 6, false, false);
+  ASSERT_TRUE(b.Allocate());
+  for (u32 x = 0; x < 5; ++x) {
+    u8* p = Row(b, 0, 1) + 4 * x;
+    p[0] = 10, p[1] = 20, p[2] = 30, p[3] = 255;
+  }
+  ASSERT_TRUE(b.ConvertFormat(k8, 6, 25, true));
+  EXPECT_EQ(Row(b, 0, 1)[4], 30);
+  EXPECT_EQ(Row(b, 2, 1)[4], 10);
+  ASSERT_TRUE(b.ConvertFormat(k8, 1, 6, false));
+  EXPECT_EQ(0, std::memcmp(Row(b, 0, 1) + 8, "\x0a\x14\x1e\xff", 4));
+}
+
+// Which planes a layout change keeps, in which places, with which masks.
+TEST(LayoutPlanes, EachPlaneCountKeepsThePlanesItNames) {
+  constexpr u32 kNew = 9;  // a new opaque plane
+  struct {
+    u32 layout, order, select, to;
+    u32 kept[4];  // old plane index or kNew, in the new plane order
+    u32 masks[4];
+    u32 order2;
+  } cases[] = {
+      // Four planes.
+      {1, 1, 4, 6, {0, 1, 2}, {1, 2, 4}, 25},
+      {1, 1, 4, 13, {2, 3}, {512, 1024}, 31},
+      {1, 1, 4, 14, {1, 3}, {16, 1024}, 31},
+      {1, 1, 4, 15, {2}, {512}, 33},
+      {1, 1, 4, 16, {1}, {16}, 33},
+      {3, 1, 256, 16, {0}, {16}, 33},
+      {1, 1, 4, 17, {3}, {1024}, 33},
+      // Three planes.
+      {6, 25, 4, 1, {0, 1, 2, kNew}, {1, 2, 4, 1024}, 1},
+      {6, 25, 4, 13, {1, kNew}, {512, 1024}, 31},
+      {8, 25, 64, 13, {0, kNew}, {512, 1024}, 31},
+      {6, 25, 4, 14, {2, kNew}, {16, 1024}, 31},
+      {6, 25, 4, 17, {2}, {4}, 33},
+      // Two planes and one: relabelled.
+      {13, 31, 512, 14, {0, 1}, {16, 1024}, 31},
+      {14, 31, 16, 13, {0, 1}, {512, 1024}, 31},
+      {15, 33, 512, 16, {0}, {16}, 33},
+      {16, 33, 16, 17, {0}, {1024}, 33},
+  };
+  for (const auto& c : cases) {
+    Buffer b(6, 3, true, k8, c.layout, c.order, false, false);
+    ASSERT_TRUE(b.Allocate());
+    Mark(b);
+    ASSERT_TRUE(b.SelectChannel(c.select));
+    u8* old[4] = {b.GetPlaneData(0), b.GetPlaneData(1), b.GetPlaneData(2), b.GetPlaneData(3)};
+    ASSERT_TRUE(b.ConvertLayout(c.to, false)) << c.layout << " to " << c.to;
+    u32 n = 0;
+    while (n < 4 && c.masks[n]) ++n;
+    EXPECT_EQ(b.GetLayout(), c.to);
+    EXPECT_EQ(b.GetPlaneCount(), n) << c.layout << " to " << c.to;
+    EXPECT_EQ(b.GetChannelCount(), n);
+    EXPECT_EQ(b.GetChannelOrder(), c.order2) << c.layout << " to " << c.to;
+    for (u32 k = 0; k < 4; ++k) {
+      EXPECT_EQ(b.GetChannelMask(k), k < n ? c.masks[k] : 0u) << c.layout << " to " << c.to << " plane " << k;
+      if (k >= n) {
+        EXPECT_EQ(b.GetPlaneData(k), nullptr);
+      } else if (c.kept[k] == kNew) {
+        ASSERT_NE(b.GetPlaneData(k), nullptr);
+        for (u32 y = 0; y < 3; ++y)
+          for (u32 x = 0; x < 6; ++x) EXPECT_EQ(Row(b, k, y)[x], 255) << c.layout << " to " << c.to;
+      } else {
+        EXPECT_EQ(b.GetPlaneData(k), old[c.kept[k]]) << c.layout << " to " << c.to << " plane " << k;
+      }
+    }
+  }
+}
+
+// The mosaic of one plane becomes R, G and B alike with an opaque alpha.
+TEST(LayoutPlanes, MosaicIntoThreeColourPlanesAlike) {
+  for (u32 to : {1u, 3u}) {
+    Buffer b(7, 3, true, k8, 15, 33, false, false);
+    ASSERT_TRUE(b.Allocate());
+    Mark(b);
+    std::unique_ptr<Buffer> ref(b.Clone(1));
+    ASSERT_TRUE(b.ConvertLayout(to, false));
+    ASSERT_EQ(b.GetPlaneCount(), 4u);
+    EXPECT_EQ(b.GetChannelOrder(), 1u);
+    const u32 masks[2][4] = {{1, 2, 4, 1024}, {64, 128, 256, 1024}};
+    for (u32 k = 0; k < 4; ++k) EXPECT_EQ(b.GetChannelMask(k), masks[to == 3][k]) << to << " " << k;
+    for (u32 k = 0; k < 3; ++k)
+      for (u32 y = 0; y < 3; ++y) EXPECT_EQ(0, std::memcmp(Row(b, k, y), Row(*ref, 0, y), 7)) << to << " " << k;
+    for (u32 y = 0; y < 3; ++y)
+      for (u32 x = 0; x < 7; ++x) EXPECT_EQ(Row(b, 3, y)[x], 255);
+  }
+}
+
+// Changes that name no plane to keep fail and leave the buffer whole. With
+// alpha the selected channel, four planes cannot become mosaic and alpha
+// (the alpha plane would be kept twice, once as a null plane).
+TEST(LayoutPlanes, RefusedChangesLeaveEveryPlane) {
+  struct {
+    u32 layout, order, select, to;
+  } cases[] = {
+      {1, 1, 1024, 13}, {13, 31, 512, 15}, {13, 31, 512, 6}, {16, 33, 16, 1},
+      {17, 33, 1024, 3}, {6, 25, 1, 15},   {6, 25, 1, 11},   {1, 1, 1, 11},
+  };
+  for (const auto& c : cases) {
+    Buffer b(6, 3, true, k8, c.layout, c.order, false, false);
+    ASSERT_TRUE(b.Allocate());
+    Mark(b);
+    ASSERT_TRUE(b.SelectChannel(c.select));
+    std::unique_ptr<Buffer> ref(b.Clone(2));
+    EXPECT_FALSE(b.ConvertLayout(c.to, false)) << c.layout << " to " << c.to;
+    EXPECT_EQ(b.GetLayout(), c.layout);
+    EXPECT_EQ(b.GetPlaneCount(), ref->GetPlaneCount());
+    EXPECT_EQ(b.GetChannelOrder(), c.order);
+    for (u32 k = 0; k < 4; ++k) {
+      EXPECT_EQ(b.GetPlaneData(k), ref->GetPlaneData(k)) << c.layout << " to " << c.to;
+      EXPECT_EQ(b.GetChannelMask(k), ref->GetChannelMask(k));
+    }
+  }
+}
+
+// R, G and B to hue, lightness and saturation: at 8 bits through float,
+// kept in float, the same samples as the float buffer's in-place change.
+TEST(LayoutPlanes, HueModelThroughFloatMatchesInPlace) {
+  Buffer eight(9, 2, true, k8, 6, 25, false, false);
+  ASSERT_TRUE(eight.Allocate());
+  Mark(eight);
+  std::unique_ptr<Buffer> asFloat(eight.Clone(1));
+  ASSERT_TRUE(asFloat->ConvertDepth(kFloat));
+  ASSERT_TRUE(eight.ConvertLayout(7, true));
+  ASSERT_TRUE(asFloat->ConvertLayout(7, false));
+  for (const Buffer* b : {&eight, asFloat.get()}) {
+    EXPECT_EQ(b->GetDepth(), kFloat);
+    EXPECT_EQ(b->GetLayout(), 7u);
+    for (u32 k = 0; k < 3; ++k) EXPECT_EQ(b->GetChannelMask(k), 8u << k);
+  }
+  for (u32 k = 0; k < 3; ++k)
+    for (u32 y = 0; y < 2; ++y)
+      for (u32 x = 0; x < 9; ++x) EXPECT_EQ(GetF(eight, k, x, y), GetF(*asFloat, k, x, y)) << k << " " << x;
+  // Pure red: hue 0, lightness 0.5, saturation 1.
+  Buffer red(2, 1, true, kFloat, 6, 25, false, false);
+  ASSERT_TRUE(red.Allocate());
+  for (u32 x = 0; x < 2; ++x) PutF(red, 0, x, 0, 1.0f), PutF(red, 1, x, 0, 0.0f), PutF(red, 2, x, 0, 0.0f);
+  ASSERT_TRUE(red.ConvertLayout(7, false));
+  EXPECT_NEAR(GetF(red, 0, 1, 0), 0.0f, 1e-6f);
+  EXPECT_NEAR(GetF(red, 1, 1, 0), 0.5f, 1e-6f);
+  EXPECT_NEAR(GetF(red, 2, 1, 0), 1.0f, 1e-5f);
+}
+
+// Luma weights put r R + g G + b B into all three colour channels and keep
+// alpha, packed in any order and planar; fewer than three channels fail.
+TEST(LumaWeights, EveryColourChannelTakesTheWeightedSum) {
+  const double r = 0.25, g = 0.5, bw = 0.125;
+  Buffer packed(5, 2, false, kFloat, 1, 6, false, false);
+  ASSERT_TRUE(packed.Allocate());
+  for (u32 x = 0; x < 5; ++x) {
+    // B G R A
+    PutF(packed, 0, 4 * x + 0, 1, 0.8f), PutF(packed, 0, 4 * x + 1, 1, 0.4f);
+    PutF(packed, 0, 4 * x + 2, 1, 0.2f), PutF(packed, 0, 4 * x + 3, 1, 0.3f);
+  }
+  ASSERT_TRUE(packed.ApplyLumaWeights(r, g, bw, false));
+  const float want = float(r * 0.2 + g * 0.4 + bw * 0.8);
+  for (u32 x = 0; x < 5; ++x) {
+    for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(GetF(packed, 0, 4 * x + k, 1), want, 1e-6f) << x << " " << k;
+    EXPECT_EQ(GetF(packed, 0, 4 * x + 3, 1), 0.3f);
+  }
+  // 8-bit planar, through float and back.
+  Buffer planar(5, 2, true, k8, 6, 30, false, false);
+  ASSERT_TRUE(planar.Allocate());
+  for (u32 k = 0; k < 3; ++k) std::memset(planar.GetPlaneData(k), int(40 * (k + 1)), planar.GetPlaneBytes());
+  ASSERT_TRUE(planar.ApplyLumaWeights(r, g, bw, false));
+  EXPECT_EQ(planar.GetDepth(), k8);
+  const double sum = r * 40 + g * 80 + bw * 120;
+  for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(Row(planar, k, 1)[4], sum, 1.0) << k;
+  Buffer two(5, 2, true, k8, 13, 31, false, false);
+  ASSERT_TRUE(two.Allocate());
+  EXPECT_FALSE(two.ApplyLumaWeights(r, g, bw, false));
+  Buffer described(5, 2, false, kFloat, 1, 1, false, false);
+  EXPECT_FALSE(described.ApplyLumaWeights(r, g, bw, false));
+}
+
+// A pattern names one of the four 2 x 2 arrangements; on a mosaic that has
+// only its pattern set, others are refused as they are for planes.
+TEST(BayerPattern, OnlyTheFourArrangementsAreSet) {
+  for (u32 layout : {15u, 13u}) {
+    Buffer b(4, 2, true, k8, layout, layout == 15 ? 33 : 31, false, false);
+    ASSERT_TRUE(b.Allocate());
+    for (u32 bad : {0u, 5u, 7u}) EXPECT_FALSE(b.ToBayerMosaic(bad, false, false)) << layout << " " << bad;
+    EXPECT_EQ(b.GetBayerPattern(), 0u);
+    EXPECT_TRUE(b.ToBayerMosaic(4, false, false));
+    EXPECT_EQ(b.GetBayerPattern(), 4u);
+  }
+}
+
+// A sharing export with makeUnique ends on planes of its own with the same
+// bytes.
+TEST(ExportIntoSameFormat, MakeUniqueCopiesThePlanes) {
+  Buffer b(6, 3, true, k8, 6, 25, false, false);
+  ASSERT_TRUE(b.Allocate());
+  Mark(b);
+  Buffer d(6, 3, true, k8, 6, 25, false, false);
+  ASSERT_TRUE(b.ExportInto(&d, true, false));
+  for (u32 k = 0; k < 3; ++k) {
+    EXPECT_NE(d.GetPlaneData(k), b.GetPlaneData(k));
+    EXPECT_EQ(0, std::memcmp(d.GetPlaneData(k), b.GetPlaneData(k), b.GetPlaneBytes()));
+  }
+  // Allocated destinations and other sizes are refused.
+  EXPECT_FALSE(b.ExportInto(&d, false, false));
+  Buffer small(5, 3, true, k8, 6, 25, false, false);
+  EXPECT_FALSE(b.ExportInto(&small, false, false));
+}
+
+// A one-plane buffer exports its samples as they are (kind 0) or at another
+// depth (kind 2); the kinds that drop or pack a fourth sample of four-sample
+// pixels are refused there, and the memory stays as it was.
+TEST(ExportStorage, OnePlaneTakesOnlyTheUnpackedKinds) {
+  const u32 w = 8, h = 2;
+  Buffer b(w, h, true, k8, 15, 33, false, false);
+  ASSERT_TRUE(b.Allocate());
+  for (u32 y = 0; y < h; ++y)
+    for (u32 x = 0; x < w; ++x) Row(b, 0, y)[x] = u8(17 * x + y + 1);
+  for (i32 kind : {1, 3, 4}) {
+    std::vector<u8> mem(64 * h, 0xAB);
+    Buffer::SForeignExport e;
+    e.kind = kind;
+    e.rows = mem.data();
+    e.stride = 64;
+    EXPECT_FALSE(b.ExportToMemory(e)) << kind;
+    for (u8 v : mem) ASSERT_EQ(v, 0xAB) << kind;
+  }
+  std::vector<u8> mem(64 * h);
+  Buffer::SForeignExport e;
+  e.rows = mem.data();
+  e.stride = 64;
+  ASSERT_TRUE(b.ExportToMemory(e));
+  for (u32 y = 0; y < h; ++y) EXPECT_EQ(0, std::memcmp(mem.data() + 64 * y, Row(b, 0, y), w));
+  e.kind = 2;
+  e.depth = 4;  // 16-bit
+  ASSERT_TRUE(b.ExportToMemory(e));
+  for (u32 x = 0; x < w; ++x) {
+    u16 v;
+    std::memcpy(&v, mem.data() + 64 + 2 * x, 2);
+    // The new low bits copy the lowest old one.
+    const u32 s8 = Row(b, 0, 1)[x];
+    EXPECT_EQ(v, (s8 << 8) | (s8 & 1 ? 0xFF : 0)) << x;
+  }
+}
+
+// Strides shorter than a 16-byte unit past the pixels, or not a multiple of
+// one: every row's pixels land at its stride, and nothing is written past
+// the last row's stride.
+TEST(ExportStorage, ShortAndOddStridesKeepToTheirRows) {
+  const u32 w = 5, h = 3;
+  Buffer b(w, h, false, k8, 1, 1, false, false);
+  ASSERT_TRUE(b.Allocate());
+  for (u32 y = 0; y < h; ++y)
+    for (u32 i = 0; i < 4 * w; ++i) Row(b, 0, y)[i] = u8(i + 1 + 20 * y);
+  for (u32 stride : {15u, 16u, 17u, 31u, 47u, 100u}) {
+    for (bool bottomUp : {false, true}) {
+      std::vector<u8> mem(stride * h + 64, 0xAB);
+      Buffer::SForeignExport e;
+      e.kind = 1;
+      e.rows = mem.data();
+      e.stride = i32(stride);
+      e.bottomUp = bottomUp;
+      ASSERT_TRUE(b.ExportToMemory(e)) << stride;
+      for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x)
+          for (u32 c = 0; c < 3; ++c)
+            ASSERT_EQ(mem[(bottomUp ? h - 1 - y : y) * stride + 3 * x + c], Row(b, 0, y)[4 * x + c])
+                << stride << " " << bottomUp << " " << x << "," << y;
+      for (u64 i = u64(stride) * h; i < mem.size(); ++i) ASSERT_EQ(mem[i], 0xAB) << stride;
+    }
+  }
+}
+
+// The buffer's own memory in its own form is taken as it is: no scratch row
+// is needed, so it succeeds even when no memory can be had.
+TEST(ImportShortcut, OwnMemoryNeedsNoCopy) {
+  Buffer b(16, 2, false, k8, 1, 1, false, false);
+  ASSERT_TRUE(b.Allocate());
+  Mark(b);
+  std::unique_ptr<Buffer> ref(b.Clone(1));
+  Buffer::SForeignImage f;
+  f.kind = 3;
+  f.rows = b.GetPlaneData(0);
+  f.stride = b.GetLineStride();
+  {
+    fastfb_test::CFailingAllocations noMemory;
+    EXPECT_TRUE(b.ImportFromMemory(f));
+    f.kind = 0;
+    EXPECT_TRUE(b.ImportFromMemory(f));
+    // Another order must move samples, which needs scratch rows.
+    f.kind = 3;
+    f.channelOrder = 6;
+    EXPECT_FALSE(b.ImportFromMemory(f));
+  }
+  EXPECT_EQ(0, std::memcmp(b.GetPlaneData(0), ref->GetPlaneData(0), b.GetPlaneBytes()));
+}
+
+// Pairs that are not a layout's order fail before anything changes.
+TEST(ConvertFormatPairs, InvalidLayoutOrderPairsFail) {
+  Buffer b(4, 2, false, k8, 1, 1, false, false);
+  ASSERT_TRUE(b.Allocate());
+  u8* plane = b.GetPlaneData(0);
+  EXPECT_FALSE(b.ConvertFormat(k8, 6, 1, true));
+  EXPECT_FALSE(b.ConvertFormat(k8, 1, 25, false));
+  EXPECT_FALSE(b.ConvertFormat(k8, 13, 33, true));
+  EXPECT_FALSE(b.ConvertFormat(0, 1, 6, false));
+  EXPECT_EQ(b.GetPlaneData(0), plane);
+  EXPECT_EQ(b.GetChannelOrder(), 1u);
+}
