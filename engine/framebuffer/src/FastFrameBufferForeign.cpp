@@ -267,8 +267,10 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   };
   if (image.swapBytes) {
     u32 width = image.swapWidth;
-    // Kind 38 holds 16-bit words, not 32-bit packing words.
-    if (!width) width = (image.kind >= 27 && image.kind != 38) || sampleDepth == 10 ? 4 : foreignBytes;
+    // 10-bit fields are packed into 32-bit words; 10-bit samples of their
+    // own (kinds 0-4 and 8) and kind 38 are 16-bit words.
+    const bool packedWords = (image.kind >= 27 && image.kind != 38) || (sampleDepth == 10 && image.kind > 8);
+    if (!width) width = packedWords ? 4 : foreignBytes;
     if (image.kind >= 8 && image.kind != 37 && !image.swapWidth && width == 1) width = 2;
     if (width > 1) ok = ok && addBoth(fastfb::BuildByteSwapRecipe(SwapKindFor(width)));
   }

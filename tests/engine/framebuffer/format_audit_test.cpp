@@ -374,3 +374,115 @@ TEST(ConvertFormatPairs, InvalidLayoutOrderPairsFail) {
   EXPECT_EQ(b.GetPlaneData(0), plane);
   EXPECT_EQ(b.GetChannelOrder(), 1u);
 }
+
+// 10-bit samples that stand in 16-bit words of their own swap the bytes of
+// each word (the 10-bit fields packed into 32-bit words swap four bytes).
+TEST(ImportSwap, TenBitWordsSwapTwoBytes) {
+  const u32 w = 6, h = 2;
+  std::vector<u8> be(2 * 4 * w * h);
+  auto value = [](u32 i) { return u16((i * 131 + 7) & 1023); };
+  for (u32 i = 0; i < 4 * w * h; ++i) be[2 * i] = u8(value(i) >> 8), be[2 * i + 1] = u8(value(i));
+  struct {
+    i32 kind;
+    bool planar;
+    u32 layout, order, samples;
+  } cases[] = {{1, true, 15, 33, 1}, {8, true, 15, 33, 1}, {3, false, 1, 1, 4}};
+  for (const auto& c : cases) {
+    Buffer b(w, h, c.planar, 10, c.layout, c.order, false, false);
+    ASSERT_TRUE(b.Allocate());
+    Buffer::SForeignImage f;
+    f.kind = c.kind;
+    f.depth = 10;
+    f.swapBytes = 1;
+    f.rows = be.data();
+    f.stride = 2 * c.samples * w;
+    ASSERT_TRUE(b.ImportFromMemory(f)) << c.kind;
+    for (u32 y = 0; y < h; ++y)
+      for (u32 i = 0; i < c.samples * w; ++i) {
+        u16 v;
+        std::memcpy(&v, Row(b, 0, y) + 2 * i, 2);
+        // Kind 8 takes one off every sample above 0.
+        const u16 want = value(y * c.samples * w + i);
+        ASSERT_EQ(v, c.kind == 8 && want ? want - 1 : want) << "kind " << c.kind << " sample " << i << " row " << y;
+      }
+  }
+}
+
+// Tables take 16-bit samples and give values of their own depth, which
+// then convert to the buffer's; levels need integer samples read by
+// stride. Refusals leave the buffer as it was.
+TEST(ImportTablesAndLevels, DepthsAndRefusals) {
+  const u32 w = 8, h = 2;
+  std::vector<u16> words(w * h);
+  for (u32 i = 0; i < w * h; ++i) words[i] = u16(i * 2113);
+  std::vector<u16> lut(65536);
+  for (u32 i = 0; i < 65536; ++i) lut[i] = u16((i >> 4) ^ 0x0A5);  // 12-bit values
+  auto image = [&]() {
+    Buffer::SForeignImage f;
+    f.kind = 1;
+    f.depth = 4;
+    f.rows = reinterpret_cast<const u8*>(words.data());
+    f.stride = 2 * w;
+    f.lookupTable = reinterpret_cast<u64>(lut.data());
+    f.tableDepth = 8;  // 12 bits
+    return f;
+  };
+  // Into a 12-bit plane the table's values stand as they are; into 16 bits
+  // they widen as the 12-bit plane's ConvertDepth does.
+  Buffer twelve(w, h, true, 8, 15, 33, false, false), sixteen(w, h, true, 4, 15, 33, false, false);
+  ASSERT_TRUE(twelve.Allocate() && sixteen.Allocate());
+  ASSERT_TRUE(twelve.ImportFromMemory(image()));
+  ASSERT_TRUE(sixteen.ImportFromMemory(image()));
+  for (u32 i = 0; i < w * h; ++i) {
+    u16 v;
+    std::memcpy(&v, Row(twelve, 0, i / w) + 2 * (i % w), 2);
+    ASSERT_EQ(v, lut[words[i]]) << i;
+  }
+  ASSERT_TRUE(twelve.ConvertDepth(4));
+  EXPECT_EQ(0, std::memcmp(twelve.GetPlaneData(0), sixteen.GetPlaneData(0), 2 * w));
+  EXPECT_EQ(0, std::memcmp(Row(twelve, 0, 1), Row(sixteen, 0, 1), 2 * w));
+
+  Buffer b(w, h, true, 2, 15, 33, false, false);
+  ASSERT_TRUE(b.Allocate());
+  std::memset(b.GetPlaneData(0), 0x5A, b.GetPlaneBytes());
+  std::unique_ptr<Buffer> ref(b.Clone(1));
+  const u8* rowTable[h] = {reinterpret_cast<const u8*>(words.data()), reinterpret_cast<const u8*>(words.data() + w)};
+  std::vector<std::pair<const char*, Buffer::SForeignImage>> refused;
+  auto add = [&](const char* what, auto change) {
+    Buffer::SForeignImage f = image();
+    change(f);
+    refused.push_back({what, f});
+  };
+  add("table on 8-bit samples", [](auto& f) { f.depth = 1; });
+  add("table values of 8 bits", [](auto& f) { f.tableDepth = 1; });
+  add("table values of no depth", [](auto& f) { f.tableDepth = 0; });
+  add("levels on float samples", [](auto& f) { f.lookupTable = 0, f.depth = 2, f.levelMode = 1; });
+  add("levels with a row table", [&](auto& f) { f.lookupTable = 0, f.rowTable = rowTable, f.levelMode = 1; });
+  add("level mode 3", [](auto& f) { f.lookupTable = 0, f.levelMode = 3; });
+  for (const auto& [what, f] : refused) {
+    EXPECT_FALSE(b.ImportFromMemory(f)) << what;
+    EXPECT_EQ(0, std::memcmp(b.GetPlaneData(0), ref->GetPlaneData(0), b.GetPlaneBytes())) << what;
+  }
+}
+
+// Level mode 1 multiplies lane k of each float pixel by levels[k] (the
+// pixel's channels in the buffer's order).
+TEST(ImportTablesAndLevels, LaneFactorsOfFourSamplePixels) {
+  const u32 w = 5, h = 2;
+  std::vector<u8> rgba(4 * w * h);
+  for (u32 i = 0; i < rgba.size(); ++i) rgba[i] = u8(i * 11 + 3);
+  Buffer b(w, h, false, kFloat, 1, 1, false, false);
+  ASSERT_TRUE(b.Allocate());
+  Buffer::SForeignImage f;
+  f.kind = 3;
+  f.depth = 1;
+  f.rows = rgba.data();
+  f.stride = 4 * w;
+  f.levelMode = 1;
+  const float levels[4] = {2.0f, 0.5f, 1.0f, 0.25f};
+  std::memcpy(f.levels, levels, sizeof levels);
+  ASSERT_TRUE(b.ImportFromMemory(f));
+  for (u32 y = 0; y < h; ++y)
+    for (u32 i = 0; i < 4 * w; ++i)
+      EXPECT_NEAR(GetF(b, 0, i, y), rgba[y * 4 * w + i] / 255.0f * levels[i % 4], 1e-6f) << i << "," << y;
+}
