@@ -389,7 +389,18 @@ bool CMvFastFrameBuffer::ExportToMemory(const SForeignExport& image) {
   COpChain chain(image.rows, this, image.stride, true);
   bool ok = chain.IsValid();
   if (ok) {
-    chain.AddStep(4, 1, depth != m_depth ? fastfb::BuildConvertDepthRecipe(m_depth, depth, nullptr) : nullptr);
+    // The three-samples-a-word packing runs whole passes of six units,
+    // which a buffer row need not hold: it reads a scratch row (with room
+    // past the row) and never writes more than it counts.
+    Recipe* first = nullptr;
+    if (depth != m_depth) {
+      first = fastfb::BuildConvertDepthRecipe(m_depth, depth, nullptr);
+      if (!first) ok = false;
+    } else if (image.kind == 4) {
+      first = fastfb::BuildCopyRecipe(true, true, 0);
+      if (!first) ok = false;
+    }
+    chain.AddStep(4, 1, first);
     Recipe* swizzle = nullptr;
     if (!m_planar && m_channelOrder != 1) {
       const u32 relative = fastfb::RelativeOrder(m_channelOrder, 1);

@@ -486,3 +486,120 @@ TEST(ImportTablesAndLevels, LaneFactorsOfFourSamplePixels) {
     for (u32 i = 0; i < 4 * w; ++i)
       EXPECT_NEAR(GetF(b, 0, i, y), rgba[y * 4 * w + i] / 255.0f * levels[i % 4], 1e-6f) << i << "," << y;
 }
+
+// The 10-bit export kinds are the inverses of the import kinds that read
+// them: one pixel a word (3 into 31, alpha dropped and read back opaque)
+// and three samples a word (4 into 32). An 8-bit buffer in another order
+// exports its pixels converted to 10 bits in order 1; swapped bytes reverse
+// each word.
+TEST(ExportTenBit, KindsThreeAndFourReadBackByTheirImportKinds) {
+  const u32 w = 7, h = 3;
+  for (u32 depth : {10u, k8}) {
+    for (u32 order : {1u, 6u}) {
+      Buffer b(w, h, false, depth, 1, order, false, false);
+      ASSERT_TRUE(b.Allocate());
+      for (u32 y = 0; y < h; ++y)
+        for (u32 i = 0; i < 4 * w; ++i) {
+          const u32 v = (i * 389 + y * 97 + 5) % (depth == k8 ? 256 : 1024);
+          if (depth == k8)
+            Row(b, 0, y)[i] = u8(v);
+          else
+            std::memcpy(Row(b, 0, y) + 2 * i, &v, 2);
+        }
+      // What the export should give: 10 bits, order 1.
+      std::unique_ptr<Buffer> want(b.Clone(1));
+      ASSERT_TRUE(want->ConvertDepth(10));
+      ASSERT_TRUE(want->SetChannelOrder(1, false));
+      auto sample = [&](const Buffer& x, u32 i, u32 y) {
+        u16 v;
+        std::memcpy(&v, Row(x, 0, y) + 2 * i, 2);
+        return v;
+      };
+      for (i32 kind : {3, 4}) {
+        for (u8 swap : {u8(0), u8(1)}) {
+          const u32 stride = kind == 3 ? 4 * w : (4 * w + 2) / 3 * 4;
+          std::vector<u8> mem(stride * h + 32, 0xCD);
+          Buffer::SForeignExport e;
+          e.kind = kind;
+          e.rows = mem.data();
+          e.stride = i32(stride);
+          e.swapBytes = swap;
+          ASSERT_TRUE(b.ExportToMemory(e)) << kind;
+          for (u64 i = u64(stride) * h; i < mem.size(); ++i)
+            ASSERT_EQ(mem[i], 0xCD) << "past the rows: depth " << depth << " order " << order << " kind " << kind << " at " << i - u64(stride) * h;
+          if (swap)
+            for (u32 i = 0; i + 4 <= stride * h; i += 4) std::swap(mem[i], mem[i + 3]), std::swap(mem[i + 1], mem[i + 2]);
+          Buffer back(w, h, false, 10, 1, 1, false, false);
+          ASSERT_TRUE(back.Allocate());
+          Buffer::SForeignImage f;
+          f.kind = kind == 3 ? 31 : 32;
+          f.rows = mem.data();
+          f.stride = stride;
+          ASSERT_TRUE(back.ImportFromMemory(f)) << kind;
+          for (u32 y = 0; y < h; ++y)
+            for (u32 i = 0; i < 4 * w; ++i) {
+              const u16 expect = kind == 3 && i % 4 == 3 ? 1023 : sample(*want, i, y);
+              ASSERT_EQ(sample(back, i, y), expect)
+                  << "depth " << depth << " order " << order << " kind " << kind << " swap " << int(swap) << " at " << i
+                  << "," << y;
+            }
+        }
+      }
+    }
+  }
+}
+
+// Exports at the buffer's own depth reorder its pixels into order 1 too:
+// with no depth step before it, the reorder writes the scratch row that the
+// packing (or the final copy) then reads.
+TEST(ExportOrder, OwnDepthPixelsLeaveInOrderOne) {
+  const u32 w = 6, h = 2;
+  for (u32 depth : {k8, kFloat, 3u, 4u, 10u}) {
+    Buffer b(w, h, false, depth, 1, 6, false, false);
+    ASSERT_TRUE(b.Allocate());
+    const u32 bps = b.GetBytesPerSample();
+    for (u32 y = 0; y < h; ++y)
+      for (u32 i = 0; i < 4 * w * bps; ++i) Row(b, 0, y)[i] = u8(i + 3 * y + 1);
+    for (i32 kind : {0, 1, 2}) {
+      const u32 kept = kind == 1 ? 3 : 4;
+      const u32 stride = kept * w * bps;
+      std::vector<u8> mem(stride * h + 64, 0xCD);
+      Buffer::SForeignExport e;
+      e.kind = kind;
+      e.rows = mem.data();
+      e.stride = i32(stride);
+      ASSERT_TRUE(b.ExportToMemory(e)) << depth << " " << kind;
+      for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x)
+          for (u32 c = 0; c < kept; ++c) {
+            // Order 6 keeps R in lane 2 and B in lane 0.
+            const u32 lane = c == 3 ? 3 : 2 - c;
+            ASSERT_EQ(0, std::memcmp(mem.data() + y * stride + (kept * x + c) * bps, Row(b, 0, y) + (4 * x + lane) * bps, bps))
+                << "depth " << depth << " kind " << kind << " pixel " << x << " channel " << c;
+          }
+      for (u64 i = u64(stride) * h; i < mem.size(); ++i) ASSERT_EQ(mem[i], 0xCD) << depth << " " << kind;
+    }
+  }
+}
+
+// Kind 4 at the buffer's own 10 bits packs whole passes of six units: the
+// rows end at their stride, the last one too, whatever the stride.
+TEST(ExportTenBit, ThreeSamplesAWordStopAtTheLastRowsStride) {
+  for (u32 w : {1u, 5u, 7u, 13u}) {
+    for (u32 stride : {20u, 40u, 44u, 48u, 100u}) {
+      for (u32 h : {1u, 2u, 3u}) {
+        Buffer b(w, h, false, 10, 1, 1, false, false);
+        ASSERT_TRUE(b.Allocate());
+        std::memset(b.GetPlaneData(0), 0x01, b.GetPlaneBytes());
+        std::vector<u8> mem(u64(stride) * h + 128, 0xCD);
+        Buffer::SForeignExport e;
+        e.kind = 4;
+        e.rows = mem.data();
+        e.stride = i32(stride);
+        ASSERT_TRUE(b.ExportToMemory(e));
+        for (u64 i = u64(stride) * h; i < mem.size(); ++i)
+          ASSERT_EQ(mem[i], 0xCD) << "width " << w << " stride " << stride << " height " << h << " at " << i;
+      }
+    }
+  }
+}
