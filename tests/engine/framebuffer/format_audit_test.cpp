@@ -603,3 +603,70 @@ TEST(ExportTenBit, ThreeSamplesAWordStopAtTheLastRowsStride) {
     }
   }
 }
+
+namespace {
+
+// Value 0..1 of sample i of row y of a plane at any depth the tests use.
+float Unit(const Buffer& b, u32 plane, u64 i, u32 y) {
+  const u8* at = Row(b, plane, y);
+  switch (b.GetDepth()) {
+    case k8:
+      return at[i] / 255.0f;
+    case kFloat:
+      return GetF(b, plane, u32(i), y);
+    default: {
+      u16 v;
+      std::memcpy(&v, at + 2 * i, 2);
+      return float(v) / float(Buffer::MaxSampleValue(b.GetDepth()));
+    }
+  }
+}
+
+}  // namespace
+
+// Planar layouts of every plane count packed into the four-channel layout
+// of their family, in orders that move only colour lanes and orders that
+// move alpha, narrower and wider: each pixel's R, G, B and A are the planes
+// (or the opaque and zero stand-ins) that the layout names, in the target
+// order.
+TEST(ConvertFormatPack, EveryPlanarLayoutIntoItsFamilysPackedPixels) {
+  enum : u32 { kOne = 8, kZero = 9 };
+  struct {
+    u32 layout, order;
+    u32 from[4];  // canonical R, G, B, A: a plane index or a stand-in
+  } sources[] = {
+      {1, 1, {0, 1, 2, 3}},        {6, 25, {0, 1, 2, kOne}},         {8, 28, {0, 1, 2, kOne}},
+      {11, 31, {0, kOne, 1, kOne}}, {12, 31, {kOne, 0, 1, kOne}},     {13, 31, {0, 0, 0, 1}},
+      {14, 31, {kZero, 0, kZero, 1}}, {15, 33, {0, 0, 0, kOne}},     {16, 33, {kZero, 0, kZero, kOne}},
+      {17, 33, {kZero, kZero, kZero, 0}},
+  };
+  const u32 w = 7, h = 3;
+  for (const auto& s : sources) {
+    for (u32 depth : {k8, 4u, kFloat}) {
+      for (u32 order : {1u, 6u, 2u, 13u, 24u}) {
+        Buffer b(w, h, true, k8, s.layout, s.order, false, false);
+        ASSERT_TRUE(b.Allocate());
+        Mark(b);
+        std::unique_ptr<Buffer> ref(b.Clone(1));
+        const u32 family = s.layout <= 5 ? s.layout : s.layout <= 10 ? s.layout - 5 : s.layout == 11 || s.layout == 14 || s.layout == 16 ? 2 : s.layout == 12 ? 3 : 1;
+        ASSERT_TRUE(b.ConvertFormat(depth, family, order, false)) << s.layout << " " << depth << " " << order;
+        ASSERT_EQ(b.GetLayout(), family);
+        ASSERT_EQ(b.GetChannelOrder(), order);
+        ASSERT_EQ(b.GetDepth(), depth);
+        ASSERT_FALSE(b.IsPlanar());
+        u32 lanes[4];
+        Buffer::GetOrderLanes(order, lanes);
+        for (u32 y = 0; y < h; ++y)
+          for (u32 x = 0; x < w; ++x)
+            for (u32 c = 0; c < 4; ++c) {
+              const u32 f = s.from[c];
+              const float want = f == kOne ? 1.0f : f == kZero ? 0.0f : Unit(*ref, f, x, y);
+              // 8 bits widen to 16 by copying their lowest bit into the new ones.
+              ASSERT_NEAR(Unit(b, 0, 4 * x + lanes[c], y), want, depth == 4 ? 0.004f : 1e-6f)
+                  << "layout " << s.layout << " depth " << depth << " order " << order << " pixel " << x << "," << y
+                  << " channel " << c;
+            }
+      }
+    }
+  }
+}
