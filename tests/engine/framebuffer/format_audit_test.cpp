@@ -670,3 +670,38 @@ TEST(ConvertFormatPack, EveryPlanarLayoutIntoItsFamilysPackedPixels) {
     }
   }
 }
+
+// Packed BGRA into planar layouts of fewer channels: each plane holds the
+// canonical channel the layout keeps (the selected channel for the mosaic,
+// G for lightness, alpha for the alpha layout).
+TEST(ConvertFormatSplit, PackedPixelsIntoThePlanesEachLayoutKeeps) {
+  struct {
+    u32 layout, order;
+    u32 channels[4];
+    u32 n;
+  } targets[] = {
+      {1, 1, {0, 1, 2, 3}, 4}, {1, 6, {0, 1, 2, 3}, 4}, {6, 25, {0, 1, 2}, 3}, {6, 30, {0, 1, 2}, 3},
+      {13, 31, {0, 3}, 2},     {14, 31, {1, 3}, 2},     {15, 33, {0}, 1},      {16, 33, {1}, 1},
+      {17, 33, {3}, 1},
+  };
+  const u32 w = 9, h = 2;
+  for (const auto& t : targets) {
+    for (u32 depth : {k8, kFloat}) {
+      Buffer b(w, h, false, k8, 1, 6, false, false);
+      ASSERT_TRUE(b.Allocate());
+      Mark(b);
+      std::unique_ptr<Buffer> ref(b.Clone(1));
+      ASSERT_TRUE(b.ConvertFormat(depth, t.layout, t.order, true)) << t.layout << " " << depth;
+      ASSERT_EQ(b.GetPlaneCount(), t.n);
+      ASSERT_EQ(b.GetChannelOrder(), t.order);
+      for (u32 k = 0; k < t.n; ++k)
+        for (u32 y = 0; y < h; ++y)
+          for (u32 x = 0; x < w; ++x) {
+            // Order 6: R in lane 2, G in 1, B in 0, A in 3.
+            const u32 c = t.channels[k], lane = c == 3 ? 3 : 2 - c;
+            ASSERT_NEAR(Unit(b, k, x, y), Unit(*ref, 0, 4 * x + lane, y), 1e-6f)
+                << "layout " << t.layout << " order " << t.order << " depth " << depth << " plane " << k << " x " << x;
+          }
+    }
+  }
+}
