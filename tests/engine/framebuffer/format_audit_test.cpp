@@ -705,3 +705,40 @@ TEST(ConvertFormatSplit, PackedPixelsIntoThePlanesEachLayoutKeeps) {
     }
   }
 }
+
+// Each pattern's 2 x 2 cell from the R, G and B planes, at an odd width and
+// height (the last row is an even row), from three planes or, when asked,
+// four; a pattern outside 1-4 or a four-plane buffer not asked for fails.
+TEST(BayerPattern, EveryPatternsCellFromItsPlanes) {
+  // Plane of (even row, even x), (even row, odd x), (odd row, even x), (odd row, odd x).
+  const u32 cell[5][4] = {{}, {1, 2, 0, 1}, {2, 1, 1, 0}, {0, 1, 1, 2}, {1, 0, 2, 1}};
+  for (u32 layout : {6u, 1u}) {
+    for (u32 pattern = 1; pattern <= 4; ++pattern) {
+      Buffer b(5, 3, true, 4, layout, layout == 6 ? 25 : 1, false, false);
+      ASSERT_TRUE(b.Allocate());
+      for (u32 p = 0; p < b.GetPlaneCount(); ++p)
+        for (u32 y = 0; y < 3; ++y)
+          for (u32 x = 0; x < 5; ++x) {
+            const u16 v = u16(1000 * p + 10 * y + x);
+            std::memcpy(Row(b, p, y) + 2 * x, &v, 2);
+          }
+      if (layout == 1) {
+        EXPECT_FALSE(b.ToBayerMosaic(pattern, false, false));
+        EXPECT_EQ(b.GetPlaneCount(), 4u);
+      }
+      ASSERT_TRUE(b.ToBayerMosaic(pattern, false, layout == 1)) << layout << " " << pattern;
+      ASSERT_EQ(b.GetPlaneCount(), 1u);
+      EXPECT_EQ(b.GetChannelMask(0), 512u);
+      for (u32 y = 0; y < 3; ++y)
+        for (u32 x = 0; x < 5; ++x) {
+          u16 v;
+          std::memcpy(&v, Row(b, 0, y) + 2 * x, 2);
+          EXPECT_EQ(v, 1000 * cell[pattern][(y & 1) * 2 + (x & 1)] + 10 * y + x) << pattern << " at " << x << "," << y;
+        }
+    }
+  }
+  Buffer b(4, 2, true, k8, 6, 25, false, false);
+  ASSERT_TRUE(b.Allocate());
+  EXPECT_FALSE(b.ToBayerMosaic(5, false, false));
+  EXPECT_EQ(b.GetLayout(), 6u);
+}
