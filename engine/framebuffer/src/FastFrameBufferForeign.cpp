@@ -289,6 +289,14 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     // exactly 1023.
     if (arrange && (image.kind == 20 || image.kind == 22)) arrange->BroadcastU64(0, 0x03FFull << 48);
     if (arrange) ok = addBoth(arrange);
+    // The fourth sample the arrangement adds is all ones, a NaN as a half:
+    // half pixels take 1.0 there.
+    if (ok && image.kind == 2 && sampleDepth == fastfb::kDepthHalf) {
+      u8 keep[16], one[16] = {};
+      for (u32 i = 0; i < 16; ++i) keep[i] = i % 8 < 6 ? 0xFF : 0;
+      one[7] = one[15] = 0x3C;
+      ok = addBoth(fastfb::BuildFillRecipe(keep, one));
+    }
   }
   // The chroma step reads Y Cb Y Cr; this kind unpacks to Cb Y Cr Y, so each
   // group of four words first swaps its neighbours (lanes 1 0 3 2).

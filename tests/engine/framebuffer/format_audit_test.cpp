@@ -742,3 +742,65 @@ TEST(BayerPattern, EveryPatternsCellFromItsPlanes) {
   EXPECT_FALSE(b.ToBayerMosaic(5, false, false));
   EXPECT_EQ(b.GetLayout(), 6u);
 }
+
+// Three- and four-sample pixels of every foreign sample size, in another
+// order, into buffers of every sample size: the samples land in the
+// buffer's order as the buffer's own conversion would put them, and a
+// missing fourth sample is opaque.
+TEST(ImportSamples, ThreeAndFourSamplePixelsOfEverySampleSize) {
+  const u32 w = 7, h = 2;
+  for (u32 foreign : {k8, kFloat, 3u, 4u}) {
+    for (i32 kind : {2, 3}) {
+      // The foreign pixels as a buffer of that depth (order 6), then taken
+      // apart into tight rows of kind's samples.
+      Buffer src(w, h, false, foreign, 1, 6, false, false);
+      ASSERT_TRUE(src.Allocate());
+      const u32 bps = src.GetBytesPerSample();
+      for (u32 y = 0; y < h; ++y)
+        for (u32 i = 0; i < 4 * w; ++i) {
+          const float v = float((i * 53 + y * 31) % 256) / 255.0f;
+          if (foreign == k8) Row(src, 0, y)[i] = u8((i * 53 + y * 31) % 256);
+          else if (foreign == kFloat) PutF(src, 0, i, y, v);
+          else if (foreign == 4) { const u16 s = u16((i * 53 + y * 31) % 256 * 257); std::memcpy(Row(src, 0, y) + 2 * i, &s, 2); }
+        }
+      if (foreign == 3) {
+        // Half samples from float ones.
+        Buffer f(w, h, false, kFloat, 1, 6, false, false);
+        ASSERT_TRUE(f.Allocate());
+        for (u32 y = 0; y < h; ++y)
+          for (u32 i = 0; i < 4 * w; ++i) PutF(f, 0, i, y, float((i * 53 + y * 31) % 256) / 256.0f);
+        ASSERT_TRUE(f.ConvertDepth(3));
+        for (u32 y = 0; y < h; ++y) std::memcpy(Row(src, 0, y), Row(f, 0, y), 8 * w);
+      }
+      const u32 per = kind == 2 ? 3 : 4;
+      std::vector<u8> mem(per * bps * w * h);
+      for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x)
+          std::memcpy(mem.data() + (y * w + x) * per * bps, Row(src, 0, y) + 4 * x * bps, per * bps);
+      for (u32 depth : {k8, kFloat, 3u, 4u}) {
+        Buffer b(w, h, false, depth, 1, 1, false, false);
+        ASSERT_TRUE(b.Allocate());
+        Buffer::SForeignImage f;
+        f.kind = kind;
+        f.depth = foreign;
+        f.channelOrder = 6;
+        f.rows = mem.data();
+        f.stride = per * bps * w;
+        ASSERT_TRUE(b.ImportFromMemory(f)) << foreign << " " << kind << " " << depth;
+        std::unique_ptr<Buffer> want(src.Clone(1));
+        if (kind == 2)
+          for (u32 y = 0; y < h; ++y)
+            for (u32 x = 0; x < w; ++x) {
+              u8* a = Row(*want, 0, y) + (4 * x + 3) * bps;
+              if (foreign == k8) *a = 255;
+              else if (foreign == kFloat) PutF(*want, 0, 4 * x + 3, y, 1.0f);
+              else { const u16 one = foreign == 3 ? 0x3C00 : 0xFFFF; std::memcpy(a, &one, 2); }
+            }
+        ASSERT_TRUE(want->ConvertFormat(depth, 1, 1, false));
+        for (u32 y = 0; y < h; ++y)
+          ASSERT_EQ(0, std::memcmp(Row(b, 0, y), Row(*want, 0, y), b.GetRowBytes()))
+              << "foreign " << foreign << " kind " << kind << " buffer " << depth << " row " << y;
+      }
+    }
+  }
+}
