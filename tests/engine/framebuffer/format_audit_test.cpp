@@ -804,3 +804,37 @@ TEST(ImportSamples, ThreeAndFourSamplePixelsOfEverySampleSize) {
     }
   }
 }
+
+// Kinds 1 and 2 at every target depth from buffers of every depth in
+// another order: the buffer's pixels as its own conversion to that depth
+// and order 1 gives them, with or without the fourth sample.
+TEST(ExportSamples, ThreeAndFourSamplesAtEveryDepth) {
+  const u32 w = 7, h = 2;
+  for (u32 from : {k8, kFloat, 3u, 4u}) {
+    Buffer b(w, h, false, kFloat, 1, 6, false, false);
+    ASSERT_TRUE(b.Allocate());
+    for (u32 y = 0; y < h; ++y)
+      for (u32 i = 0; i < 4 * w; ++i) PutF(b, 0, i, y, float((i * 53 + y * 31) % 256) / 255.0f);
+    ASSERT_TRUE(b.ConvertDepth(from));
+    for (u32 to : {k8, kFloat, 3u, 4u}) {
+      std::unique_ptr<Buffer> want(b.Clone(1));
+      ASSERT_TRUE(want->ConvertFormat(to, 1, 1, false));
+      const u32 bps = want->GetBytesPerSample();
+      for (i32 kind : {1, 2}) {
+        const u32 per = kind == 1 ? 3 : 4, stride = per * bps * w;
+        std::vector<u8> mem(stride * h + 64, 0xCD);
+        Buffer::SForeignExport e;
+        e.kind = kind;
+        e.depth = to;
+        e.rows = mem.data();
+        e.stride = i32(stride);
+        ASSERT_TRUE(b.ExportToMemory(e));
+        for (u32 y = 0; y < h; ++y)
+          for (u32 x = 0; x < w; ++x)
+            ASSERT_EQ(0, std::memcmp(mem.data() + y * stride + x * per * bps, Row(*want, 0, y) + 4 * x * bps, per * bps))
+                << "from " << from << " to " << to << " kind " << kind << " pixel " << x << "," << y;
+        for (u64 i = u64(stride) * h; i < mem.size(); ++i) ASSERT_EQ(mem[i], 0xCD);
+      }
+    }
+  }
+}
