@@ -838,3 +838,29 @@ TEST(ExportSamples, ThreeAndFourSamplesAtEveryDepth) {
     }
   }
 }
+
+// The encoding matrix works on canonical channels: packed pixels in
+// another order, or planes, give the same Y Cb Cr as order 1 packed.
+TEST(LayoutMatrix, EncodingIsTheSameInEveryOrderAndStorage) {
+  const double encode[12] = {0.299, 0.587, 0.114, 0, -0.168736, -0.331264, 0.5, 0.5, 0.5, -0.418688, -0.081312, 0.5};
+  const u32 w = 6, h = 2;
+  auto make = [&](bool planar, u32 order) {
+    auto b = std::make_unique<Buffer>(w, h, false, k8, 1, 1, false, false);
+    EXPECT_TRUE(b->Allocate());
+    for (u32 y = 0; y < h; ++y)
+      for (u32 i = 0; i < 4 * w; ++i) Row(*b, 0, y)[i] = u8((i * 53 + y * 31) % 256);
+    EXPECT_TRUE(b->SetMatrix(encode, false));
+    EXPECT_TRUE(b->ConvertFormat(k8, 1, order, planar));
+    return b;
+  };
+  std::unique_ptr<Buffer> ref = make(false, 1);
+  ASSERT_TRUE(ref->ConvertLayout(3, false));
+  for (bool planar : {false, true})
+    for (u32 order : {6u, 13u, 24u}) {
+      std::unique_ptr<Buffer> b = make(planar, order);
+      ASSERT_TRUE(b->ConvertLayout(3, false)) << planar << " " << order;
+      ASSERT_TRUE(b->ConvertFormat(k8, 3, 1, false));
+      for (u32 y = 0; y < h; ++y)
+        EXPECT_EQ(0, std::memcmp(Row(*b, 0, y), Row(*ref, 0, y), 4 * w)) << planar << " " << order;
+    }
+}
