@@ -276,8 +276,10 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   };
   if (image.swapBytes) {
     u32 width = image.swapWidth;
-    // Kind 38 holds 16-bit words, not 32-bit packing words.
-    if (!width) width = (image.kind >= 27 && image.kind != 38) || sampleDepth == 10 ? 4 : foreignBytes;
+    // 10-bit fields are packed into 32-bit words; 10-bit samples of their
+    // own (kinds 0-4 and 8) and kind 38 are 16-bit words.
+    const bool packedWords = (image.kind >= 27 && image.kind != 38) || (sampleDepth == 10 && image.kind > 8);
+    if (!width) width = packedWords ? 4 : foreignBytes;
     if (image.kind >= 8 && image.kind != 37 && !image.swapWidth && width == 1) width = 2;
     if (width > 1) ok = ok && addBoth(fastfb::BuildByteSwapRecipe(SwapKindFor(width)));
   }
@@ -296,6 +298,14 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     // exactly 1023.
     if (arrange && (image.kind == 20 || image.kind == 22)) arrange->BroadcastU64(0, 0x03FFull << 48);
     if (arrange) ok = addBoth(arrange);
+    // The fourth sample the arrangement adds is all ones, a NaN as a half:
+    // half pixels take 1.0 there.
+    if (ok && image.kind == 2 && sampleDepth == fastfb::kDepthHalf) {
+      u8 keep[16], one[16] = {};
+      for (u32 i = 0; i < 16; ++i) keep[i] = i % 8 < 6 ? 0xFF : 0;
+      one[7] = one[15] = 0x3C;
+      ok = addBoth(fastfb::BuildFillRecipe(keep, one));
+    }
   }
   // The chroma step reads Y Cb Y Cr; this kind unpacks to Cb Y Cr Y, so each
   // group of four words first swaps its neighbours (lanes 1 0 3 2).
@@ -391,11 +401,23 @@ bool CMvFastFrameBuffer::ExportToMemory(const SForeignExport& image) {
   if (image.kind == 1 || image.kind == 2) depth = image.depth ? image.depth : m_depth;
   if (image.kind >= 3) depth = 10;
   if (!fastfb::IsValidDepth(depth)) return false;
-  if ((image.kind == 3 || image.kind == 4) && m_planar) return false;
+  // A plane holds one sample a pixel: nothing to drop or pack three of.
+  if ((image.kind == 1 || image.kind == 3 || image.kind == 4) && m_planar) return false;
   COpChain chain(image.rows, this, image.stride, true);
   bool ok = chain.IsValid();
   if (ok) {
-    chain.AddStep(4, 1, depth != m_depth ? fastfb::BuildConvertDepthRecipe(m_depth, depth, nullptr) : nullptr);
+    // The three-samples-a-word packing runs whole passes of six units,
+    // which a buffer row need not hold: it reads a scratch row (with room
+    // past the row) and never writes more than it counts.
+    Recipe* first = nullptr;
+    if (depth != m_depth) {
+      first = fastfb::BuildConvertDepthRecipe(m_depth, depth, nullptr);
+      if (!first) ok = false;
+    } else if (image.kind == 4) {
+      first = fastfb::BuildCopyRecipe(true, true, 0);
+      if (!first) ok = false;
+    }
+    chain.AddStep(4, 1, first);
     Recipe* swizzle = nullptr;
     if (!m_planar && m_channelOrder != 1) {
       const u32 relative = fastfb::RelativeOrder(m_channelOrder, 1);

@@ -293,13 +293,18 @@ bool CMvFastFrameBuffer::ConvertLayout(u32 layout, bool keepFloat) {
                                                               fastfb::ResizeOrder(m_channelOrder, 3), m_bottomUp,
                                                               m_mirrored, true));
       if (!previous) return false;
+      // Plane c holds canonical channel c, which the packed order puts at
+      // lane lanes[c] (alpha is lane 3 in these orders).
+      u32 lanes[4], planeOfLane[3];
+      fastfb::GetOrderLanes(previous->m_channelOrder, lanes);
+      for (u32 c = 0; c < 3; ++c) planeOfLane[lanes[c] % 3] = c;
       if (4 * m_strideUnits == previous->m_strideUnits) {
-        u8* dst[4] = {GetPlaneData(0), GetPlaneData(1), GetPlaneData(2), nullptr};
+        u8* dst[4] = {GetPlaneData(planeOfLane[0]), GetPlaneData(planeOfLane[1]), GetPlaneData(planeOfLane[2]), nullptr};
         split->Apply(dst, previous->GetPlaneData(0), previous->m_planeUnits);
       } else {
         for (u32 y = 0; y < m_height; ++y) {
           u8* dst[4] = {nullptr, nullptr, nullptr, nullptr};
-          for (u32 k = 0; k < 3; ++k) dst[k] = GetPlaneData(k) + u64(y) * m_lineStride;
+          for (u32 k = 0; k < 3; ++k) dst[k] = GetPlaneData(planeOfLane[k]) + u64(y) * m_lineStride;
           split->Apply(dst, previous->GetPlaneData(0) + u64(y) * previous->m_lineStride, previous->m_strideUnits);
         }
       }
@@ -403,6 +408,8 @@ bool CMvFastFrameBuffer::ConvertLayout(u32 layout, bool keepFloat) {
       m_channelOrder = fastfb::ResizeOrder(m_channelOrder, m_planeCount);
       return true;
     }
+    // The alpha plane cannot stand for the mosaic and for itself.
+    if (layout == 13 && SelectedPlaneIndex() == 3) return false;
     if (layout == 13) list[n++] = SelectedPlaneIndex(), list[n++] = 3;
     else if (layout == 14) list[n++] = fastfb::LumaPlaneIndex(old), list[n++] = 3;
     else if (layout == 15) list[n++] = SelectedPlaneIndex();
@@ -529,6 +536,7 @@ bool CMvFastFrameBuffer::ExportInto(CMvFastFrameBuffer* destination, bool makeUn
 
 bool CMvFastFrameBuffer::ToBayerMosaic(u32 pattern, bool reuseGreenPlane, bool allowFourPlanes) {
   if (m_layout == 15 || (m_layout == 13 && !allowFourPlanes)) {
+    if (pattern < 1 || pattern > 4) return false;
     if (m_bayerPattern != 0 && m_bayerPattern != pattern) return false;
     m_bayerPattern = pattern;
     return true;

@@ -89,8 +89,13 @@ bool COpChain::RemoveStep(u32 index) {
   if (index >= m_stepCount) return false;
   SStep removed = m_steps[index];
   delete removed.recipe;
-  for (u32 j = index + 1; j < m_stepCount; ++j)
+  // Readers of what the removed step wrote, up to the step that writes that
+  // slot anew (an in-place step reads the old contents, its followers its
+  // own).
+  for (u32 j = index + 1; j < m_stepCount; ++j) {
     if (m_steps[j].srcSlot == removed.dstSlot) m_steps[j].srcSlot = removed.srcSlot;
+    if (m_steps[j].dstSlot == removed.dstSlot) break;
+  }
   if (index + 1 == m_stepCount && index > 0 && m_steps[index - 1].dstSlot == removed.srcSlot)
     m_steps[index - 1].dstSlot = removed.dstSlot;
   for (u32 j = index + 1; j < m_stepCount; ++j) m_steps[j - 1] = m_steps[j];

@@ -221,6 +221,17 @@ TEST_F(ChainTest, RemoveStepRewiresItsNeighbours) {
   ASSERT_EQ(chain.GetStepCount(), 1u);
   EXPECT_EQ(chain.GetStep(0).dstSlot, 0);
   EXPECT_EQ(chain.GetStep(0).srcSlot, 1);
+
+  // An in-place step writes the slot anew: it reads the removed step's
+  // source, and the steps after it still read its own output.
+  Chain inPlace(a.get(), a.get(), nullptr, 15, true);
+  ASSERT_TRUE(inPlace.AddStep(4, 1, Fake()));
+  ASSERT_TRUE(inPlace.AddStep(4, 4, Fake()));
+  ASSERT_TRUE(inPlace.AddStep(5, 4, Fake()));
+  ASSERT_TRUE(inPlace.RemoveStep(0));
+  EXPECT_EQ(inPlace.GetStep(0).srcSlot, 1);
+  EXPECT_EQ(inPlace.GetStep(0).dstSlot, 4);
+  EXPECT_EQ(inPlace.GetStep(1).srcSlot, 4);
 }
 
 TEST_F(ChainTest, FailedScratchAllocationFailsTheRun) {

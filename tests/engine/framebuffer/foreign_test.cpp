@@ -250,7 +250,8 @@ TEST(Export, AlignmentsOrdersAndRowOrder) {
       for (u8* p = mem.data(); p < base; ++p) ASSERT_EQ(*p, 0xAB) << offset;
     }
   }
-  // Kind 0 with swapped bytes: the float samples in the other byte order.
+  // Kind 0 with swapped bytes: the float samples in order 1 (R and B of the
+  // buffer's order 6 change places) and the other byte order.
   std::vector<u8> mem(w * 16 * h + 64);
   Buffer::SForeignExport e;
   e.kind = 0;
@@ -260,7 +261,8 @@ TEST(Export, AlignmentsOrdersAndRowOrder) {
   ASSERT_TRUE(b.ExportToMemory(e));
   for (u32 y = 0; y < h; ++y)
     for (u32 i = 0; i < 4 * w; ++i) {
-      const u8* s = Row(b, 0, y) + 4 * i;
+      const u32 lane = i % 4 == 3 ? 3 : 2 - i % 4;
+      const u8* s = Row(b, 0, y) + 4 * (i / 4 * 4 + lane);
       const u8* d = e.rows + y * e.stride + 4 * i;
       ASSERT_TRUE(d[0] == s[3] && d[1] == s[2] && d[2] == s[1] && d[3] == s[0]) << i;
     }
