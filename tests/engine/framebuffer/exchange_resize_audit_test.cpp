@@ -20,6 +20,7 @@
 
 using Buffer = CMvFastFrameBuffer;
 using Tinctor::CMvComplexFrameBuffer;
+using fastfb_test::MakeComplex;
 using fastfb_test::Row;
 
 namespace {
@@ -86,16 +87,6 @@ u32 Sample(const Buffer& b, u32 y) {
   u16 v;
   std::memcpy(&v, Row(b, 0, y), 2);
   return v;
-}
-
-std::unique_ptr<CMvComplexFrameBuffer> MakeComplex(u32 w, u32 h, u32 type, u32 precision, u32 order) {
-  SFrameBufferFormat f(type, precision, order, false, true, 0, 0);
-  std::unique_ptr<CMvComplexFrameBuffer> c(CMvComplexFrameBuffer::Create(w, h, f));
-  if (c) {
-    u8* d = c->GetData();
-    for (u64 i = 0; i < u64(c->GetLineStride()) * h; ++i) d[i] = u8(i * 11 + 5);
-  }
-  return c;
 }
 
 }  // namespace

@@ -14,20 +14,10 @@
 
 using Buffer = CMvFastFrameBuffer;
 using Tinctor::CMvComplexFrameBuffer;
+using fastfb_test::MakeComplex;
 using fastfb_test::Row;
 
 namespace {
-
-std::unique_ptr<CMvComplexFrameBuffer> MakeComplex(u32 w, u32 h, u32 type, u32 precision, u32 order,
-                                                   bool bigEndian = false, bool ttb = true) {
-  SFrameBufferFormat f(type, precision, order, bigEndian, ttb, 0, 0);
-  std::unique_ptr<CMvComplexFrameBuffer> c(CMvComplexFrameBuffer::Create(w, h, f));
-  if (c) {
-    u8* d = c->GetData();
-    for (u64 i = 0; i < u64(c->GetLineStride()) * h; ++i) d[i] = u8(i * 7 + 3);
-  }
-  return c;
-}
 
 }  // namespace
 
