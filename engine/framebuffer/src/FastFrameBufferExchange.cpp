@@ -174,8 +174,13 @@ Tinctor::CMvComplexFrameBuffer* CMvFastFrameBuffer::ToComplexFrameBuffer(bool al
     complex->SetBayerPattern(m_mirrored && !allowConversion ? MirroredPattern(m_bayerPattern) : m_bayerPattern);
   }
   if (allowConversion) {
+    // The complex buffer reads these pixels now: a deferred buffer must not
+    // merely record the conversion.
+    const bool deferred = m_deferred;
+    m_deferred = false;
     if (m_mirrored) Flip(0, 3);
     if (convertOrder) SetChannelOrder(1, false);
+    m_deferred = deferred;
   }
   return complex;
 }

@@ -148,6 +148,24 @@ TEST(Exchange, RoundTripThroughAComplexBuffer) {
   EXPECT_EQ(Buffer::PrecisionFromDepth(8), 7u);
 }
 
+// A deferred buffer records its own operations, but the complex buffer it
+// hands over reads its pixels at once: the order conversion must run.
+TEST(Exchange, ConversionForTheComplexBufferRunsOnADeferredBuffer) {
+  Buffer b(8, 2, false, 1, 1, 2, false, false);
+  ASSERT_TRUE(b.Allocate());
+  for (u64 i = 0; i < b.GetPlaneBytes(); ++i) b.GetPlaneData(0)[i] = u8(i);
+  std::unique_ptr<Buffer> copy(b.Clone(1));
+  ASSERT_TRUE(copy);
+  Buffer& direct = *copy;
+  b.SetDeferred(true, nullptr);
+  std::unique_ptr<CMvComplexFrameBuffer> deferred(b.ToComplexFrameBuffer(true));
+  std::unique_ptr<CMvComplexFrameBuffer> plain(direct.ToComplexFrameBuffer(true));
+  ASSERT_TRUE(deferred && plain);
+  EXPECT_EQ(0, std::memcmp(deferred->GetConstData(), plain->GetConstData(), b.GetPlaneBytes()));
+  EXPECT_TRUE(b.IsDeferred());
+  EXPECT_EQ(b.GetChannelOrder(), 1u);
+}
+
 // FFmpeg reads back what WriteBMP wrote, from packed and planar buffers.
 TEST(Exchange, WriteBmpIsReadBackByFFmpeg) {
   const std::string dir = testing::TempDir();
