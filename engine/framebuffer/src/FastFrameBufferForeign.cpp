@@ -252,9 +252,10 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
                                     lastRow);
 
   // A 4:2:2 row holds whole pairs: an odd width's last pixel takes its Cr
-  // from the pair's second half.
+  // from the pair's second half. v210 keeps each pair's chroma ahead of or
+  // beside its luma, so its rows end with the words below.
   const bool pairs = image.kind == 4 || (image.kind >= 23 && image.kind <= 29);
-  const u64 sourceWidth = pairs ? (u64(m_width) + 1) / 2 * 2 : m_width;
+  const u64 sourceWidth = pairs && image.kind != 27 ? (u64(m_width) + 1) / 2 * 2 : m_width;
   u64 sourceBytes64 = (sourceWidth * info.num + info.den - 1) / info.den;
   // Samples packed into 32-bit words: a pixel's last field may lie in the
   // top byte of its word, so rows are read in whole words.
