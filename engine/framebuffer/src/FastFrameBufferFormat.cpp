@@ -130,8 +130,10 @@ bool ChromaToRgba(CMvFastFrameBuffer& b, u32 depth, u32 order) {
       relative == 0 || (relative > 1 && !reorder))
     return false;
   // Pixels of a strip: a multiple of every kernel's pass, small enough that
-  // three float strips stay in the first-level cache.
-  constexpr u32 kStrip = 256, kReach = 8;
+  // three float strips stay in the first-level cache and that the stores of
+  // one strip's output drain while the next one is worked (measured best
+  // at 4K against 64, 256 and 512).
+  constexpr u32 kStrip = 128, kReach = 8;
   const u32 floatStride = CMvFastFrameBuffer::StrideFor(width, fastfb::kDepthFloat, false);
   const u64 stripBytes = u64(kStrip + kReach) * 16 + 1024;
   RowPtr work = NewRow(stripBytes), odd = NewRow(halfHeight ? stripBytes : 16),
