@@ -77,7 +77,8 @@ TEST(ChromaToRgbaWideRows, EveryPixelAcrossThePiecesOfARow) {
           for (u32 k = 1; k < 3; ++k) at(x, y, k) = (at(x, y - 1, k) + at(x, y + 1 < c.height ? y + 1 : y - 1, k)) / 2;
     for (u32 y = 0; y < c.height; ++y)
       for (u32 x = 1; x < c.width; x += 2)
-        for (u32 k = 1; k < 3; ++k) at(x, y, k) = x + 1 < c.width ? (at(x - 1, y, k) + at(x + 1, y, k)) / 2 : at(x - 1, y, k);
+        for (u32 k = 1; k < 3; ++k)
+          at(x, y, k) = x + 1 < c.width ? (at(x - 1, y, k) + at(x + 1, y, k)) / 2 : at(x - 1, y, k);
     ASSERT_TRUE(b.ConvertFormat(c.outDepth, 1, c.outOrder, false));
     u32 lanes[4];
     Buffer::GetOrderLanes(c.outOrder, lanes);
