@@ -350,6 +350,17 @@ void BM_Yuv420ToRgbaFloat(benchmark::State& state) {
 }
 BENCHMARK(BM_Yuv420ToRgbaFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Packed 8-bit 4:2:2 to float RGBA: chroma interpolated within each row and
+// decoded; libswscale's work is yuv422p to planar float RGBA, same flags.
+void BM_Yuv422ToRgbaFloat(benchmark::State& state) {
+  auto f = Frame(kW, kH, false, 1, 4, 1);
+  SSws sws(AV_PIX_FMT_YUV422P, kW, kH, {int(kW), int(kW / 2), int(kW / 2)}, AV_PIX_FMT_GBRAPF32LE, kW, kH,
+           {int(kW * 4), int(kW * 4), int(kW * 4), int(kW * 4)}, SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND);
+  RunOp(state, *f, [](Buffer& b) { return b.ConvertFormat(2, 1, 1, false); }, u64(kW) * kH * 20, sws,
+        "packed 8-bit 4:2:2 -> float RGBA; sws yuv422p -> gbrapf32le bilinear, full chroma");
+}
+BENCHMARK(BM_Yuv422ToRgbaFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

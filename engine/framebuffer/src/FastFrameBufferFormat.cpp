@@ -108,77 +108,93 @@ bool ExportToFloatPlanes(const CMvFastFrameBuffer& s, CMvFastFrameBuffer& d, boo
   return true;
 }
 
-// Packed 4:2:2 or 4:2:0 rows to RGBA, one row at a time in float scratch:
-// the missing chroma from its neighbours (4:2:0: odd rows from the even rows
-// above and below first, then within each row), the decoding matrix, the
-// target order, and the target depth into new planes.
+// Packed 4:2:2 or 4:2:0 rows to RGBA in strips of a row, each in float
+// scratch that stays in the first-level cache: the missing chroma from its
+// neighbours (4:2:0: odd rows from the even rows above and below first, then
+// within each row), the decoding matrix, the target order, and the target
+// depth into new planes. A strip's interpolation sees one kernel pass past
+// its end, so that its last odd pixel has its right neighbour as in a whole
+// row; the last strip ends where a whole row would.
 bool ChromaToRgba(CMvFastFrameBuffer& b, u32 depth, u32 order) {
   const u32 from = b.GetDepth(), sourceOrder = b.GetChannelOrder(), width = b.GetWidth(), height = b.GetHeight();
   const bool halfHeight = b.GetLayout() == 5, isFloat = from == fastfb::kDepthFloat;
+  const bool toFloatTarget = depth == fastfb::kDepthFloat;
   const u32 relative = fastfb::RelativeOrder(sourceOrder, order);
   RecipePtr toFloat(isFloat ? nullptr : fastfb::BuildConvertDepthRecipe(from, fastfb::kDepthFloat, nullptr));
-  RecipePtr fromFloat(depth == fastfb::kDepthFloat ? nullptr
-                                                   : fastfb::BuildConvertDepthRecipe(fastfb::kDepthFloat, depth, nullptr));
+  RecipePtr fromFloat(toFloatTarget ? nullptr : fastfb::BuildConvertDepthRecipe(fastfb::kDepthFloat, depth, nullptr));
   RecipePtr across(fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, true));
   RecipePtr down(halfHeight ? fastfb::BuildChromaInterpolationRecipe(fastfb::kDepthFloat, false) : nullptr);
   RecipePtr decode(fastfb::BuildColorMatrixRecipe(AsRows(b.GetDecodeMatrix()), sourceOrder, sourceOrder, false, false));
   RecipePtr reorder(relative > 1 ? fastfb::BuildSwizzleRecipe(relative, fastfb::kDepthFloat) : nullptr);
-  if ((!isFloat && !toFloat) || (depth != fastfb::kDepthFloat && !fromFloat) || !across || (halfHeight && !down) ||
-      !decode || relative == 0 || (relative > 1 && !reorder))
+  if ((!isFloat && !toFloat) || (!toFloatTarget && !fromFloat) || !across || (halfHeight && !down) || !decode ||
+      relative == 0 || (relative > 1 && !reorder))
     return false;
-  // A float row of the source's stride covers the float stride; the margins
-  // take whole kernel passes.
+  // Pixels of a strip: a multiple of every kernel's pass, small enough that
+  // three float strips stay in the first-level cache and that the stores of
+  // one strip's output drain while the next one is worked (measured best
+  // at 4K against 64, 256 and 512).
+  constexpr u32 kStrip = 128, kReach = 8;
   const u32 floatStride = CMvFastFrameBuffer::StrideFor(width, fastfb::kDepthFloat, false);
-  const u64 rowBytes = std::max<u64>(u64(b.GetLineStride()) * 4 / b.GetBytesPerSample(), floatStride) + 1024;
-  RowPtr work = NewRow(rowBytes), even[2] = {NewRow(rowBytes), NewRow(rowBytes)};
-  if (!work || !even[0] || !even[1]) return false;
+  const u64 stripBytes = u64(kStrip + kReach) * 16 + 1024;
+  RowPtr work = NewRow(stripBytes), odd = NewRow(halfHeight ? stripBytes : 16),
+         below = NewRow(halfHeight ? stripBytes : 16);
+  if (!work || !odd || !below) return false;
   std::unique_ptr<CMvFastFrameBuffer> previous(
       b.Redescribe(width, height, false, depth, 1, order, b.IsBottomUp(), b.IsMirrored(), true));
   if (!previous) return false;
-  const u32 sourceUnits = previous->GetStrideUnits(), floatUnits = floatStride / 16;
-  auto toRow = [&](u8* dst, u32 y) {
-    const u8* src = previous->GetPlaneData(0) + u64(y) * previous->GetLineStride();
+  const u32 bps = previous->GetBytesPerSample(), sourceUnits = previous->GetStrideUnits();
+  const u32 floatUnits = floatStride / 16, perUnit = 4 / bps;  // float pixels per source unit
+  const u32 sourcePixels = sourceUnits * perUnit;
+  const u32 outBytes = 4 * b.GetBytesPerSample();
+  // Source pixels [x, x + n) of row y as float into dst.
+  auto toStrip = [&](u8* dst, u32 y, u32 x, u32 n) {
+    if (n == 0) return;
+    const u8* src = previous->GetPlaneData(0) + u64(y) * previous->GetLineStride() + u64(x) * 4 * bps;
     if (isFloat)
-      std::memcpy(dst, src, floatStride);
+      std::memcpy(dst, src, u64(n) * 16);
     else
-      toFloat->Apply(dst, src, sourceUnits);
+      toFloat->Apply(dst, src, n / perUnit);
   };
   // The kernel's last odd pixel is the stride's; an even width's last pixel
   // lies before it and has no right neighbour either.
   const bool lastHasNoRight = width % 2 == 0 && u64(width) * 16 < floatStride;
-  const u32 storeUnits = std::min(floatUnits, b.GetStrideUnits() * 4 / b.GetBytesPerSample());
-  i64 nextEven = -1;  // the even row already in even[] ahead of its turn
-  for (u32 y = 0; y < height; ++y) {
-    u8* row = work.get();
-    if (!halfHeight) {
-      toRow(row, y);
-    } else if (y % 2 == 0) {
-      // Kept as it is: the odd rows around it interpolate from it.
-      u8* keep = even[(y / 2) & 1].get();
-      if (nextEven != i64(y)) toRow(keep, y);
-      std::memcpy(row, keep, floatStride);
-    } else {
-      toRow(row, y);
-      const u8* above = even[(y / 2) & 1].get();
-      const u8* below = above;  // the last odd row: twice the one above
-      if (y + 1 < height) {
-        u8* next = even[((y + 1) / 2) & 1].get();
-        toRow(next, y + 1);
-        nextEven = y + 1;
-        below = next;
-      }
-      const u8* rows[3] = {above, below, row};
-      down->Apply(row, rows, floatUnits);
-    }
-    across->Apply(row, nullptr, floatUnits);
-    if (lastHasNoRight) std::memcpy(row + u64(width - 1) * 16 + 4, row + u64(width - 2) * 16 + 4, 8);
-    decode->Apply(row, row, floatUnits);
-    if (reorder) reorder->Apply(row, row, floatUnits);
+  const u32 storeUnits = std::min(floatUnits, sourcePixels);
+  // A strip with its chroma complete within the row, decoded into row y.
+  auto finish = [&](u8* strip, u32 y, u32 x, u32 n, u32 seen) {
+    across->Apply(strip, nullptr, seen);
+    if (lastHasNoRight && width - 1 >= x && width - 1 < x + n)
+      std::memcpy(strip + u64(width - 1 - x) * 16 + 4, strip + u64(width - 2 - x) * 16 + 4, 8);
     u8* out = b.GetPlaneData(0) + u64(y) * b.GetLineStride();
-    if (fromFloat)
-      fromFloat->Apply(out, row, storeUnits);
-    else
-      std::memcpy(out, row, floatStride);
+    u8* direct = toFloatTarget ? out + u64(x) * 16 : strip;
+    if (reorder) {
+      decode->Apply(strip, strip, n);
+      reorder->Apply(direct, strip, n);
+    } else {
+      decode->Apply(direct, strip, n);
+    }
+    if (fromFloat && x < storeUnits) fromFloat->Apply(out + u64(x) * outBytes, strip, std::min(n, storeUnits - x));
+  };
+  // 4:2:0 goes by pairs of rows: the odd row takes its missing chroma from
+  // the even rows around it (the last odd row twice from the one above)
+  // before the even row's own strip is interpolated in place.
+  const u32 step = halfHeight ? 2 : 1;
+  u8* even = work.get();
+  for (u32 y = 0; y < height; y += step) {
+    const bool pair = halfHeight && y + 1 < height, twice = y + 2 >= height;
+    for (u32 x = 0; x < floatUnits; x += kStrip) {
+      const bool last = floatUnits - x <= kStrip;
+      const u32 n = last ? floatUnits - x : kStrip, seen = last ? n : kStrip + kReach;
+      const u32 converted = x < sourcePixels ? std::min(seen, sourcePixels - x) : 0;
+      toStrip(even, y, x, converted);
+      if (pair) {
+        toStrip(odd.get(), y + 1, x, converted);
+        if (!twice) toStrip(below.get(), y + 2, x, converted);
+        const u8* rows[3] = {even, twice ? even : below.get(), odd.get()};
+        down->Apply(odd.get(), rows, seen);
+        finish(odd.get(), y + 1, x, n, seen);
+      }
+      finish(even, y, x, n, seen);
+    }
   }
   return true;
 }

@@ -20,14 +20,20 @@ void InterpolateChroma422U16_SSE2(void* dst, const void* src, u32 count, const S
 void InterpolateChroma422F32_SSE2(void* dst, const void*, u32 count, const SOpParameterBlock*) {
   float* d = static_cast<float*>(dst);
   const size_t pixels = size_t(Passes(count, 8)) * 8;
-  for (size_t i = 1; i < pixels; i += 2)
-    for (u32 l = 1; l < 3; ++l) {
-      float& x = d[4 * i + l];
-      if (i + 1 < pixels)
-        x = BitsFloat(FloatBits(x) | FloatBits((d[4 * (i - 1) + l] + d[4 * (i + 1) + l]) * 0.5f));
-      else
-        x = d[4 * (i - 1) + l];
-    }
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 chroma = _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, 0));
+  // The even pixels are only read, so each right neighbour is the next
+  // odd pixel's left one.
+  __m128 left = _mm_loadu_ps(d);
+  size_t i = 1;
+  for (; i + 1 < pixels; i += 2) {
+    const __m128 right = _mm_loadu_ps(d + 4 * (i + 1));
+    const __m128 mean = _mm_mul_ps(_mm_add_ps(left, right), half);
+    _mm_storeu_ps(d + 4 * i, _mm_or_ps(_mm_loadu_ps(d + 4 * i), _mm_and_ps(mean, chroma)));
+    left = right;
+  }
+  const __m128 x = _mm_loadu_ps(d + 4 * i);
+  _mm_storeu_ps(d + 4 * i, _mm_or_ps(_mm_andnot_ps(chroma, x), _mm_and_ps(left, chroma)));
 }
 
 void InterpolateChroma420F32_SSE2(void* d, const void* s, u32 n, const SOpParameterBlock*) { Chroma420Row<false>(d, s, n, 4); }
