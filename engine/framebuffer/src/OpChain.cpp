@@ -107,6 +107,10 @@ bool COpChain::RemoveStep(u32 index) {
 bool COpChain::FinishForOutput() {
   const u8* destRow = m_foreignRows ? m_foreignRows : (m_slots[0] ? m_slots[0]->GetPlaneData(0) : nullptr);
   const bool destAligned = destRow && Aligned32(destRow) && m_misalign[0] == 0;
+  // The copies made of placeholders, with their source's alignment.
+  u32 placed[kMaxSteps];
+  bool placedAligned[kMaxSteps];
+  u32 placedCount = 0;
   for (u32 i = 0; i < m_stepCount;) {
     SStep& step = m_steps[i];
     if (step.recipe) {
@@ -126,6 +130,8 @@ bool COpChain::FinishForOutput() {
     const u32 tail = srcMisalign > m_misalign[0] ? srcMisalign : m_misalign[0];
     step.recipe = fastfb::BuildCopyRecipe(srcAligned, destAligned, tail);
     if (!step.recipe) m_valid = false;
+    placed[placedCount] = i;
+    placedAligned[placedCount++] = srcAligned;
     ++i;
   }
   if (!m_valid || m_stepCount == 0) return m_valid && m_stepCount > 0;
@@ -136,15 +142,31 @@ bool COpChain::FinishForOutput() {
     units = m_steps[i].recipe->InputToOutputUnits(u32(units));
     units = RoundUp(units, i + 1 < m_stepCount ? m_steps[i + 1].recipe->inputUnits : 1);
   }
+  // A caller's row that holds the whole output takes no tail: the count is
+  // not cut there, so a tail would read past the source row (the buffer's
+  // last row ends its plane) and write past the output.
+  const bool fits = u64(AbsStride()) >= units * 16;
+  if (m_foreignRows && fits) {
+    for (u32 k = 0; k < placedCount; ++k) {
+      SStep& step = m_steps[placed[k]];
+      COpRecipe* copy = fastfb::BuildCopyRecipe(placedAligned[k], destAligned, 0);
+      if (!copy) {
+        m_valid = false;
+        return false;
+      }
+      delete step.recipe;
+      step.recipe = copy;
+    }
+  }
   const COpRecipe* last = m_steps[m_stepCount - 1].recipe;
-  if ((destRow && Aligned32(destRow) && u64(AbsStride()) >= units * 16) || last->unalignedOutput) return true;
+  if ((destRow && Aligned32(destRow) && fits) || last->unalignedOutput) return true;
 
   if (m_stepCount == kMaxSteps) {
     m_valid = false;
     return false;
   }
   m_steps[m_stepCount - 1].dstSlot = 4;
-  return AddStep(0, 4, fastfb::BuildCopyRecipe(true, destAligned, m_misalign[0]));
+  return AddStep(0, 4, fastfb::BuildCopyRecipe(true, destAligned, m_foreignRows && fits ? 0 : m_misalign[0]));
 }
 
 bool COpChain::ComputeCounts(u32 counts[kMaxSteps], u32& largest) const {
