@@ -179,15 +179,9 @@ TEST(Exchange, WriteBmpIsReadBackByFFmpeg) {
       for (u32 y = 0; y < 5; ++y)
         for (u32 x = 0; x < 7; ++x) Row(b, 0, y)[4 * x + 3] = 255;
     const std::string bmp = dir + "/fastfb_write" + (planar ? "_planar" : "") + ".bmp";
-    const std::string raw = bmp + ".rgba";
     ASSERT_TRUE(b.WriteBMP(bmp.c_str()));
-    const std::string cmd = "ffmpeg -v error -y -i " + bmp + " -f rawvideo -pix_fmt rgba " + raw;
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::FILE* f = std::fopen(raw.c_str(), "rb");
-    ASSERT_TRUE(f);
-    std::vector<u8> got(7 * 5 * 4);
-    ASSERT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
-    std::fclose(f);
+    const std::vector<u8> got = fastfb_test::DecodeWithFFmpeg(bmp, 7 * 5 * 4);
+    ASSERT_FALSE(got.empty()) << bmp;
     for (u32 y = 0; y < 5; ++y)
       for (u32 x = 0; x < 7; ++x)
         for (u32 c = 0; c < 3; ++c) {
