@@ -41,6 +41,21 @@ inline void StreamFields(__m128 p0, __m128 p1, __m128 p2, __m128& f0, __m128& f1
                       _MM_SHUFFLE(2, 0, 2, 0));
 }
 
+// Four pixels to 8-bit RGBA through the signed 32-bit pack.
+inline __m128i Pack8Sse2(const float* src) {
+  const __m128i a = _mm_packs_epi32(Scale8(_mm_load_ps(src)), Scale8(_mm_load_ps(src + 4)));
+  const __m128i b = _mm_packs_epi32(Scale8(_mm_load_ps(src + 8)), Scale8(_mm_load_ps(src + 12)));
+  return _mm_packus_epi16(a, b);
+}
+
+// Three pixels as four 10-bit stream words, fields placed by shifts.
+inline __m128i Stream10WordsSse2(const float* src) {
+  __m128 f0, f1, f2;
+  StreamFields(_mm_load_ps(src), _mm_load_ps(src + 4), _mm_load_ps(src + 8), f0, f1, f2);
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(Scale10(f0), 22), _mm_slli_epi32(Scale10(f1), 12)),
+                      _mm_slli_epi32(Scale10(f2), 2));
+}
+
 // Byte reversal of each 32-bit word by word shuffles and shifts.
 inline __m128i Bswap32Sse2(__m128i v) {
   const __m128i halves = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);

@@ -23,19 +23,6 @@ inline __m128i Rgba8From10BE(__m128i v, bool inOrder) {
   return _mm_or_si128(_mm_or_si128(f2, f1), _mm_or_si128(_mm_slli_epi32(f0, 16), alpha));
 }
 
-inline __m128i Pack8(const float* src) {
-  const __m128i a = _mm_packs_epi32(Scale8(_mm_load_ps(src)), Scale8(_mm_load_ps(src + 4)));
-  const __m128i b = _mm_packs_epi32(Scale8(_mm_load_ps(src + 8)), Scale8(_mm_load_ps(src + 12)));
-  return _mm_packus_epi16(a, b);
-}
-
-inline __m128i Stream10Words(const float* src) {
-  __m128 f0, f1, f2;
-  StreamFields(_mm_load_ps(src), _mm_load_ps(src + 4), _mm_load_ps(src + 8), f0, f1, f2);
-  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(Scale10(f0), 22), _mm_slli_epi32(Scale10(f1), 12)),
-                      _mm_slli_epi32(Scale10(f2), 2));
-}
-
 }  // namespace
 
 void Convert10BitPackedTo8BitInOrder_SSE2(u8* dst, const u8* src, u32 count) {
@@ -90,14 +77,14 @@ void SwapRbFloat4_SSE2(float* dst, const float* src, u32 count) {
 void ConvertFloatToRgba8_SSE2(u8* dst, const float* src, u32 count) {
   for (u32 steps = count / 4; steps; --steps, dst += 16, src += 16) {
     Prefetch(src);
-    StreamA(dst, Pack8(src));
+    StreamA(dst, Pack8Sse2(src));
   }
 }
 
 void ConvertFloatToRgb8_SSE2(u8* dst, const float* src, u32 count) {
   for (u32 steps = count / 4; steps; --steps, dst += 12, src += 16) {
     Prefetch(src);
-    const __m128i p = Pack8(src);
+    const __m128i p = Pack8Sse2(src);
     const u32 a = static_cast<u32>(_mm_cvtsi128_si32(p));
     const u32 b = static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_si128(p, 4)));
     const u32 c = static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_si128(p, 8)));
@@ -126,14 +113,14 @@ void ConvertFloatToRgbWord10BE_SSE2(u8* dst, const float* src, u32 count) {
 void ConvertFloatToRgbaStream10_SSE2(u8* dst, const float* src, u32 count) {
   for (u32 steps = count / 3; steps; --steps, dst += 16, src += 12) {
     Prefetch(src);
-    StreamA(dst, Stream10Words(src));
+    StreamA(dst, Stream10WordsSse2(src));
   }
 }
 
 void ConvertFloatToRgbaStream10BE_SSE2(u8* dst, const float* src, u32 count) {
   for (u32 steps = count / 3; steps; --steps, dst += 16, src += 12) {
     Prefetch(src);
-    StreamA(dst, Bswap32Sse2(Stream10Words(src)));
+    StreamA(dst, Bswap32Sse2(Stream10WordsSse2(src)));
   }
 }
 

@@ -16,19 +16,6 @@ inline __m128i Bswap32(__m128i v) {
   return _mm_shuffle_epi8(v, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
 }
 
-inline __m128i Pack8(const float* src) {
-  const __m128i a = _mm_packs_epi32(Scale8(_mm_load_ps(src)), Scale8(_mm_load_ps(src + 4)));
-  const __m128i b = _mm_packs_epi32(Scale8(_mm_load_ps(src + 8)), Scale8(_mm_load_ps(src + 12)));
-  return _mm_packus_epi16(a, b);
-}
-
-inline __m128i Stream10Words(const float* src) {
-  __m128 f0, f1, f2;
-  StreamFields(_mm_load_ps(src), _mm_load_ps(src + 4), _mm_load_ps(src + 8), f0, f1, f2);
-  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(Scale10(f0), 22), _mm_slli_epi32(Scale10(f1), 12)),
-                      _mm_slli_epi32(Scale10(f2), 2));
-}
-
 // Spreads of three high bytes into 4-byte pixels (byte 3 zero): two masks in
 // channel order, then two with channels 0 and 2 exchanged.
 alignas(16) const char kSpread[4][16] = {
@@ -83,7 +70,7 @@ void ConvertFloatToRgb8_SSSE3(u8* dst, const float* src, u32 count) {
   const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z);
   for (u32 steps = count / 4; steps; --steps, dst += 12, src += 16) {
     Prefetch(src);
-    const __m128i p = _mm_shuffle_epi8(Pack8(src), drop);
+    const __m128i p = _mm_shuffle_epi8(Pack8Sse2(src), drop);
     int* out = reinterpret_cast<int*>(dst);
     _mm_stream_si32(out, _mm_cvtsi128_si32(p));
     _mm_stream_si32(out + 1, _mm_cvtsi128_si32(_mm_srli_si128(p, 4)));
@@ -101,7 +88,7 @@ void ConvertFloatToRgbWord10BE_SSSE3(u8* dst, const float* src, u32 count) {
 void ConvertFloatToRgbaStream10BE_SSSE3(u8* dst, const float* src, u32 count) {
   for (u32 steps = count / 3; steps; --steps, dst += 16, src += 12) {
     Prefetch(src);
-    StreamA(dst, Bswap32(Stream10Words(src)));
+    StreamA(dst, Bswap32(Stream10WordsSse2(src)));
   }
 }
 
