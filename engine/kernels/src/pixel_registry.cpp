@@ -6,27 +6,12 @@
 #include "tinctor/kernels/registry.h"
 #include "tinctor/kernels/resample.h"
 
+#include "registry_entries.h"
+
 namespace Tinctor {
-namespace {
-
-template <class F>
-void (*Erase(F f))() {
-  return reinterpret_cast<void (*)()>(f);
-}
-
-constexpr std::uint32_t kSse2 = FeatureBit(kCpuSSE2);
-constexpr std::uint32_t kSsse3 = FeatureBit(kCpuSSSE3);
-constexpr std::uint32_t kSse41 = FeatureBit(kCpuSSE41);
-constexpr std::uint32_t kAvx = FeatureBit(kCpuAVX);
-constexpr std::uint32_t kAvx2 = FeatureBit(kCpuAVX2) | kAvx;
-constexpr std::uint32_t kAvx2Fma = kAvx2 | FeatureBit(kCpuFMA);
-constexpr std::uint32_t kFma = FeatureBit(kCpuFMA) | kAvx;
-constexpr std::uint32_t kFma4 = FeatureBit(kCpuFMA4) | kAvx;
-constexpr std::uint32_t kXop = FeatureBit(kCpuXOP) | kAvx;
-
-}  // namespace
 
 std::span<const SKernelVariant> PixelKernelVariants() {
+  using namespace registry_entries;
   // Built on first use (the entries hold casts).
   static const SKernelVariant kVariants[] = {
     {"DrawCoverageMask_SSE2", KernelFamily::DrawCoverageMask, kSse2, 1, Erase(&DrawCoverageMask_SSE2), Erase(&DrawCoverageMask_Reference)},

@@ -3,18 +3,12 @@
 
 #include <vector>
 
+#include "registry_entries.h"
+
 namespace Tinctor {
 namespace {
 
-template <class F>
-void (*Erase(F f))() {
-  return reinterpret_cast<void (*)()>(f);
-}
-
-constexpr std::uint32_t kSse2 = FeatureBit(kCpuSSE2);
-constexpr std::uint32_t kSsse3 = FeatureBit(kCpuSSSE3);
-constexpr std::uint32_t kAvx = FeatureBit(kCpuAVX);
-constexpr std::uint32_t kAvx2 = FeatureBit(kCpuAVX2) | FeatureBit(kCpuAVX);
+using namespace registry_entries;
 
 // Built on first use: the entries hold casts, so they are dynamically
 // initialised, and callers may ask during static initialisation.
