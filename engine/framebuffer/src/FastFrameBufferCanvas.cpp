@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FastFrameBufferRows.h"
 #include "tinctor/foundation/MvHeap.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/RecipeBuilders.h"
@@ -14,10 +15,7 @@ namespace {
 using Recipe = CMvFastFrameBuffer::COpRecipe;
 using RecipePtr = std::unique_ptr<Recipe>;
 
-struct SAlignedFree {
-  void operator()(u8* p) const { AlignedFree(p); }
-};
-using RowPtr = std::unique_ptr<u8, SAlignedFree>;
+using fastfb_rows::RowPtr;
 
 bool Aligned(const void* p, std::uintptr_t to) { return (reinterpret_cast<std::uintptr_t>(p) & (to - 1)) == 0; }
 

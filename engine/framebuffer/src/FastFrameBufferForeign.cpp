@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "FastFrameBufferRows.h"
 #include "ForeignV210.h"
 #include "tinctor/foundation/MvHeap.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
@@ -15,10 +16,7 @@ namespace {
 using Recipe = CMvFastFrameBuffer::COpRecipe;
 using RecipePtr = std::unique_ptr<Recipe>;
 
-struct SAlignedFree {
-  void operator()(u8* p) const { AlignedFree(p); }
-};
-using RowPtr = std::unique_ptr<u8, SAlignedFree>;
+using fastfb_rows::RowPtr;
 
 // What a kind's row looks like before the sample steps.
 struct SKindInfo {

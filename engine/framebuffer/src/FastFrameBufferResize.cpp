@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "FastFrameBufferRows.h"
 #include "PlaneBuffer.h"
 #include "tinctor/foundation/MvHeap.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
@@ -16,10 +17,7 @@ namespace {
 using Recipe = CMvFastFrameBuffer::COpRecipe;
 using RecipePtr = std::unique_ptr<Recipe>;
 
-struct SAlignedFree {
-  void operator()(u8* p) const { AlignedFree(p); }
-};
-using RowPtr = std::unique_ptr<u8, SAlignedFree>;
+using fastfb_rows::RowPtr;
 
 RowPtr NewRow(u64 bytes) { return RowPtr(static_cast<u8*>(AlignedAlloc(bytes + 512))); }
 

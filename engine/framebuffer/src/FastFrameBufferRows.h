@@ -1,4 +1,4 @@
-// Scratch and stand-in rows shared by the layout and format conversions.
+// Scratch and stand-in rows shared by the buffer's operations.
 // Internal to the library.
 #pragma once
 
