@@ -124,16 +124,21 @@ bool CMvFastFrameBuffer::Describe(u32 width, u32 height, bool planar, u32 depth,
   m_alignUnits = fastfb::AlignmentFor(depth) / 16;
   if (u64(m_planeCount) * planeBytes > kMaxPlaneBytes) return false;
 
+  SetLayoutMasks(layout);
+  m_state = kDescribed;
+  return true;
+}
+
+void CMvFastFrameBuffer::SetLayoutMasks(u32 layout) {
+  m_layout = layout;
   std::memset(m_channelMasks, 0, sizeof m_channelMasks);
   for (u32 k = 0; k < m_channelCount; ++k) {
     const u32 bit = fastfb::LayoutChannelBit(layout, k);
-    if (planar)
+    if (m_planar)
       m_channelMasks[k] = bit;
     else
       m_channelMasks[0] |= bit;
   }
-  m_state = kDescribed;
-  return true;
 }
 
 bool CMvFastFrameBuffer::Allocate() {

@@ -242,18 +242,6 @@ bool CMvFastFrameBuffer::ApplyInFloat(COpRecipe* recipeIn, u32 layout, bool keep
   return true;
 }
 
-void CMvFastFrameBuffer::SetLayoutMasks(u32 layout) {
-  m_layout = layout;
-  std::memset(m_channelMasks, 0, sizeof m_channelMasks);
-  for (u32 k = 0; k < m_channelCount; ++k) {
-    const u32 bit = fastfb::LayoutChannelBit(layout, k);
-    if (m_planar)
-      m_channelMasks[k] = bit;
-    else
-      m_channelMasks[0] |= bit;
-  }
-}
-
 bool CMvFastFrameBuffer::ApplyMatrix(const double matrix[12], bool keepFloat) {
   if (m_state != kAllocated || !matrix || m_channelCount < 3) return false;
   RecipePtr recipe(fastfb::BuildColorMatrixRecipe(AsRows(matrix), m_channelOrder, m_channelOrder, m_planar, false));
