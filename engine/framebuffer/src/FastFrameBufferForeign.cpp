@@ -265,11 +265,14 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   if (sourceBytes > 0xFFFFFFFull) return false;
 
   // The stages, in running order.
-  CRowPipe pipe, pipeOdd;  // pipeOdd differs only in the level factors
+  // pipeOdd differs only in the level factors; only the pair mode runs it.
+  CRowPipe pipe, pipeOdd;
+  const bool oddRows = image.levelMode == 2;
   bool ok = true;
   const u32 foreignBytes = fastfb::BytesPerSample(sampleDepth);
   auto addBoth = [&](Recipe* r) {
     if (!r) return false;
+    if (!oddRows) return pipe.Add(r);
     Recipe* copy = Recipe::Copy(*r);
     return pipe.Add(r) && pipeOdd.Add(copy);
   };
@@ -344,8 +347,8 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
       oddLanes[1] = oddLanes[3] = image.levels[3];
     }
     Recipe* a = fastfb::BuildConvertDepthRecipe(sampleDepth, fastfb::kDepthFloat, evenLanes);
-    Recipe* b = fastfb::BuildConvertDepthRecipe(sampleDepth, fastfb::kDepthFloat, oddLanes);
-    ok = a && b && pipe.Add(a) && pipeOdd.Add(b);
+    Recipe* b = oddRows ? fastfb::BuildConvertDepthRecipe(sampleDepth, fastfb::kDepthFloat, oddLanes) : nullptr;
+    ok = a && (b || !oddRows) && pipe.Add(a) && (!oddRows || pipeOdd.Add(b));
     if (!ok) {
       if (!a) delete b;
       if (!b) delete a;
@@ -386,7 +389,7 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     // takes bits of the row before.
     std::memcpy(row, foreignRow(y), sourceBytes64);
     std::memset(row + sourceBytes64, 0, u64(readUnits) * 16 - sourceBytes64);
-    const CRowPipe& p = image.levelMode == 2 && (y & 1) ? pipeOdd : pipe;
+    const CRowPipe& p = oddRows && (y & 1) ? pipeOdd : pipe;
     p.Run(row, spare, startUnits);
     std::memcpy(planeData + u64(y) * m_lineStride, row, m_rowBytes);
   }
