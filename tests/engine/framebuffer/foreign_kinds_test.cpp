@@ -7,12 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../foundation/test_folder.h"
 #include "fastfb_test_util.h"
 
 using Buffer = CMvFastFrameBuffer;
@@ -20,11 +19,6 @@ using fastfb_test::Row;
 using Pixel = std::array<u16, 4>;
 
 namespace {
-
-std::vector<u8> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
-}
 
 u32 Sample10(u32 i, u32 seed) { return ((i + 1) * 2654435761u + seed * 40503u) >> 22; }
 
@@ -335,7 +329,7 @@ TEST(ImportKinds, FFmpegHalfWidthChromaPlane) {
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=38x4 -frames:v 1 -pix_fmt yuv422p -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  const std::vector<u8> raw = ReadFile(path);
+  const std::vector<u8> raw = ReadFileBytes(path);
   ASSERT_EQ(raw.size(), w * h + 2 * (w / 2) * h);
   const u8* cb = raw.data() + w * h;
   for (const u32 layout : {9u, 4u}) {
@@ -407,7 +401,7 @@ TEST(ImportKinds, FFmpegQuarterChromaPlaneOnEvenRows) {
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=20x8 -frames:v 1 -pix_fmt yuv420p -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  const std::vector<u8> raw = ReadFile(path);
+  const std::vector<u8> raw = ReadFileBytes(path);
   ASSERT_EQ(raw.size(), w * h + 2 * (w / 2) * (h / 2));
   const u8* cr = raw.data() + w * h + (w / 2) * (h / 2);
   struct {

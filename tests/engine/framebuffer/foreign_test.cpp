@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../foundation/test_folder.h"
 #include "fastfb_test_util.h"
 
 using Buffer = CMvFastFrameBuffer;
@@ -61,11 +60,6 @@ std::vector<u8> Pack(i32 kind, const std::vector<u32>& s) {
     }
   }
   return out;
-}
-
-std::vector<u8> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -286,7 +280,7 @@ TEST(Import, FFmpegGrayFramesRoundTrip) {
     const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=38x6 -frames:v 1 -pix_fmt " +
                             std::string(c.format) + " -f rawvideo " + path;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::vector<u8> raw = ReadFile(path);
+    const std::vector<u8> raw = ReadFileBytes(path);
     ASSERT_EQ(raw.size(), 38u * 6 * 2);
     Buffer b(38, 6, true, 2, 15, 33, false, false);
     ASSERT_TRUE(b.Allocate());
@@ -324,7 +318,7 @@ TEST(Import, FFmpegPlanarLumaByChannelBit) {
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=40x4 -frames:v 1 -pix_fmt yuv422p10le -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  const std::vector<u8> raw = ReadFile(path);
+  const std::vector<u8> raw = ReadFileBytes(path);
   ASSERT_EQ(raw.size(), 40u * 4 * 2 * 2);
   Buffer b(40, 4, true, 10, 9, 25, false, false);
   ASSERT_TRUE(b.Allocate());
@@ -356,7 +350,7 @@ TEST(Import, FFmpegYuyvPairsAndTheirChroma) {
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=32x4 -frames:v 1 -pix_fmt yuyv422 -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  const std::vector<u8> raw = ReadFile(path);
+  const std::vector<u8> raw = ReadFileBytes(path);
   ASSERT_EQ(raw.size(), 32u * 4 * 2);
   Buffer b(32, 4, false, 1, 4, 1, false, false);
   ASSERT_TRUE(b.Allocate());
@@ -396,7 +390,7 @@ TEST(Import, FFmpegV210AgainstItsPlanes) {
                            planes + " && ffmpeg -v error -y -f rawvideo -pix_fmt yuv422p10le -s 52x4 -i " + planes +
                            " -c:v v210 -f rawvideo " + packed;
   ASSERT_EQ(std::system(make.c_str()), 0) << make;
-  const std::vector<u8> p = ReadFile(planes), v = ReadFile(packed);
+  const std::vector<u8> p = ReadFileBytes(planes), v = ReadFileBytes(packed);
   ASSERT_EQ(p.size(), (w * h + 2 * (w / 2) * h) * 2);
   ASSERT_EQ(v.size(), stride * h);
   auto sample = [&](u64 at) { return u16(p[2 * at] | p[2 * at + 1] << 8); };
