@@ -8,9 +8,12 @@
 #include <set>
 
 #include "kernel_harness.h"
+#include "tinctor/framebuffer/HalfFloat.h"
 #include "tinctor/framebuffer/RecipeBuilders.h"
 
 using namespace kernel_test;
+using fastfb::BitsFloat;
+using fastfb::FloatBits;
 
 namespace {
 
@@ -18,16 +21,6 @@ bool Is16(u32 d) { return d >= 4 && d <= 11; }
 u32 Bits16(u32 d) { return 20 - d; }
 u32 MaxOf(u32 d) { return d == 1 ? 255 : 0xFFFFFu >> d; }
 u32 Size(u32 d) { return d == 1 ? 1 : d == 2 ? 4 : 2; }
-float AsFloat(u32 b) {
-  float f;
-  std::memcpy(&f, &b, 4);
-  return f;
-}
-u32 Bits(float f) {
-  u32 b;
-  std::memcpy(&b, &f, 4);
-  return b;
-}
 u16 Half(float f) { return Imath::half(f).bits(); }
 float FromHalf(u16 h) {
   Imath::half v;
@@ -41,10 +34,10 @@ u32 Nearest(float y) { return u32(std::nearbyint(y)); }
 // One output sample from one input sample x at index i; table tells the
 // half pairs' table forms from the "F16C" forms.
 u32 Rule(u32 from, u32 to, u32 x, size_t i, bool table, const float* lane) {
-  const float f = AsFloat(x);
+  const float f = BitsFloat(x);
   const float lf = lane ? lane[i % 4] : 1.0f;
-  if (from == 1 && to == 2) return Bits(float(x) * (lf * float(1.0 / 255.0)));
-  if (Is16(from) && to == 2) return Bits(float(x) * (lf * float(1.0 / MaxOf(from))));
+  if (from == 1 && to == 2) return FloatBits(float(x) * (lf * float(1.0 / 255.0)));
+  if (Is16(from) && to == 2) return FloatBits(float(x) * (lf * float(1.0 / MaxOf(from))));
   if (from == 2 && to == 1) {
     if (std::isnan(f)) return 0;
     const float y = std::nearbyint(std::fmin(f, 1.0f) * 255.0f);
@@ -61,7 +54,7 @@ u32 Rule(u32 from, u32 to, u32 x, size_t i, bool table, const float* lane) {
     if (to == 2) {
       // The hardware quietens a signalling NaN; the table keeps its bits.
       const bool nan = (x & 0x7C00) == 0x7C00 && (x & 0x3FF);
-      return Bits(h) | (nan && !table ? 0x00400000u : 0);
+      return FloatBits(h) | (nan && !table ? 0x00400000u : 0);
     }
     const u32 max = MaxOf(to);
     if (table) return u32(Clamp01(h) * max);
@@ -92,11 +85,11 @@ void FloatSamples(u8* p, size_t n, std::mt19937& rng) {
   for (size_t i = 0; i < n / 4; ++i) {
     u32 b;
     if (rng() % 4 == 0)
-      b = Bits(special[rng() % std::size(special)]);
+      b = FloatBits(special[rng() % std::size(special)]);
     else if (rng() % 3 == 0)
       b = u32(rng());
     else
-      b = Bits(unit(rng));
+      b = FloatBits(unit(rng));
     const u32 e = (b >> 23) & 0xFF;
     if (e < 113) b &= ~((1u << std::min(113 - e, 23u)) - 1);
     Put<u32>(p, i, b);

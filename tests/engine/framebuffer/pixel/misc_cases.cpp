@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "pixel_harness.h"
+#include "tinctor/framebuffer/HalfFloat.h"
 #include "tinctor/framebuffer/SampleFormat.h"
 
 using namespace pixel_test;
+using fastfb::BitsFloat;
+using fastfb::FloatBits;
 
 namespace {
 
@@ -239,17 +242,6 @@ std::string CheckChroma422U16(const CMvOpRecipe& r) {
   return {};
 }
 
-u32 Bits(float f) {
-  u32 u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-float FromBits(u32 u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
 // Odd pixels have zero chroma, as the expansion leaves them.
 std::string CheckChroma422F32(const CMvOpRecipe& r) {
   std::mt19937 rng(47);
@@ -262,7 +254,7 @@ std::string CheckChroma422F32(const CMvOpRecipe& r) {
     std::vector<float> want(p, p + size_t(count) * 4);
     for (u32 i = 1; i < count; i += 2)
       for (u32 l = 1; l < 3; ++l)
-        want[4 * i + l] = i + 1 < count ? FromBits(Bits(p[4 * i + l]) | Bits((p[4 * (i - 1) + l] + p[4 * (i + 1) + l]) * 0.5f))
+        want[4 * i + l] = i + 1 < count ? BitsFloat(FloatBits(p[4 * i + l]) | FloatBits((p[4 * (i - 1) + l] + p[4 * (i + 1) + l]) * 0.5f))
                                         : p[4 * (i - 1) + l];
     r.Apply(row.Data(), nullptr, count);
     const std::string d = Compare(row.Data(), want.data(), want.size() * 4, "width " + std::to_string(W));
@@ -294,7 +286,7 @@ std::string CheckChroma420(const CMvOpRecipe& r) {
       }
       const float x = a.As<float>()[k], y = b.As<float>()[k];
       const float mean = fused ? std::fma(0.5f, x, 0.5f * y) : (x + y) * 0.5f;
-      want[k] = FromBits(Bits(cur) | Bits(mean));
+      want[k] = BitsFloat(FloatBits(cur) | FloatBits(mean));
     }
     const u8* rows[3] = {a.Data(), b.Data(), c.Data()};
     r.Apply(d.Data(), rows, count);

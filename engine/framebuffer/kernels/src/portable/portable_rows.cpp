@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "tinctor/framebuffer/HalfFloat.h"
 #include "tinctor/framebuffer/PortableRowKernels.h"
 
 namespace fastfb {
@@ -30,16 +31,6 @@ const void* RowA(const void* src) { return static_cast<const void* const*>(src)[
 const void* RowB(const void* src) { return static_cast<const void* const*>(src)[1]; }
 const void* Row(const void* src, u32 k) { return static_cast<const void* const*>(src)[k]; }
 void* Plane(void* dst, u32 k) { return static_cast<void* const*>(dst)[k]; }
-u32 Bits(float f) {
-  u32 u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-float Float(u32 u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 size_t CeilDiv(size_t a, size_t b) { return (a + b - 1) / b; }
 
 template <class T>
@@ -184,7 +175,7 @@ void Nearest(void* d, const void* s, size_t n, size_t E, const SOpParameterBlock
 }
 
 u16 FloatToHalfClamped(float f) {
-  const u32 x = Bits(f), sign = (x >> 16) & 0x8000u;
+  const u32 x = FloatBits(f), sign = (x >> 16) & 0x8000u;
   const float a = std::fabs(f);
   if (f != f) return 0xFBFF;
   if (a >= 65504.0f) return u16(sign | 0x7BFF);
@@ -629,7 +620,7 @@ K(SignedPower_F32) {
 K(InvertSelected_F32) {
   for (size_t i = 0; i < 4 * size_t(count); ++i) {
     const float x = Ld<float>(src, i);
-    St<float>(dst, i, Float((Bits(x) & Slot<u32>(params, 1, i & 3)) | (Bits(1 - x) & Slot<u32>(params, 0, i & 3))));
+    St<float>(dst, i, BitsFloat((FloatBits(x) & Slot<u32>(params, 1, i & 3)) | (FloatBits(1 - x) & Slot<u32>(params, 0, i & 3))));
   }
 }
 K(SubtractFloor_U16) {
