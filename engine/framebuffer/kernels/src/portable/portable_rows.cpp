@@ -187,6 +187,33 @@ u16 FloatToHalfClamped(float f) {
   return u16(sign | ((r + 4095 + ((r >> 13) & 1)) >> 13));
 }
 
+// Clamped to [0, 1], scaled by slot 0, rounded half up.
+template <class T>
+void FloatToInt(void* d, const void* s, size_t n, const SOpParameterBlock* p) {
+  const float scale = Slot<float>(p, 0, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const float x = Ld<float>(s, i), c = x > 0 ? (x < 1 ? x : 1.0f) : 0.0f;
+    St<T>(d, i, T(std::floor(c * scale + 0.5f)));
+  }
+}
+// To 16 bits: shifted by slot 1, the low bits filled by slot 3 as the
+// sample is even or odd.
+template <class S>
+void ExpandBits(void* d, const void* s, size_t n, const SOpParameterBlock* p) {
+  const u32 shift = Slot<u32>(p, 1, 0) & 31;
+  const u16 fill[2] = {Slot<u16>(p, 3, 0), Slot<u16>(p, 3, 1)};
+  for (size_t i = 0; i < n; ++i) {
+    const u32 x = Ld<S>(s, i);
+    St<u16>(d, i, u16((x << shift) | fill[x & 1]));
+  }
+}
+// Through the table whose address is slot 0.
+template <class S, class D>
+void Lookup(void* d, const void* s, size_t n, const SOpParameterBlock* p) {
+  const D* t = reinterpret_cast<const D*>(Slot<u64>(p, 0, 0));
+  for (size_t i = 0; i < n; ++i) St<D>(d, i, t[Ld<S>(s, i)]);
+}
+
 template <class T>
 void ClampLanes(void* d, const void* s, size_t pixels, const SOpParameterBlock* p) {
   for (size_t i = 0; i < 4 * pixels; ++i) {
@@ -535,20 +562,8 @@ K(FloatToHalf) {
   UNUSED_PARAMS;
   for (size_t i = 0; i < 4 * size_t(count); ++i) St<u16>(dst, i, FloatToHalfClamped(Ld<float>(src, i)));
 }
-K(FloatToU16) {
-  const float s = Slot<float>(params, 0, 0);
-  for (size_t i = 0; i < 4 * size_t(count); ++i) {
-    const float x = Ld<float>(src, i), c = x > 0 ? (x < 1 ? x : 1.0f) : 0.0f;
-    St<u16>(dst, i, u16(std::floor(c * s + 0.5f)));
-  }
-}
-K(FloatToU8) {
-  const float s = Slot<float>(params, 0, 0);
-  for (size_t i = 0; i < 4 * size_t(count); ++i) {
-    const float x = Ld<float>(src, i), c = x > 0 ? (x < 1 ? x : 1.0f) : 0.0f;
-    St<u8>(dst, i, u8(std::floor(c * s + 0.5f)));
-  }
-}
+K(FloatToU16) { FloatToInt<u16>(dst, src, 4 * size_t(count), params); }
+K(FloatToU8) { FloatToInt<u8>(dst, src, 4 * size_t(count), params); }
 K(U16ToFloat) {
   for (size_t i = 0; i < 8 * size_t(count); ++i) St<float>(dst, i, float(Ld<u16>(src, i)) * Slot<float>(params, 0, i & 3));
 }
@@ -567,42 +582,16 @@ K(ShiftToU8_U32) {
   const u32 s = Slot<u32>(params, 0, 0) & 31;
   for (size_t i = 0; i < 4 * size_t(count); ++i) St<u8>(dst, i, u8((Ld<u32>(src, i) >> s) & 255));
 }
-K(ExpandBits_U16) {
-  const u32 s = Slot<u32>(params, 1, 0) & 31;
-  const u16 fill[2] = {Slot<u16>(params, 3, 0), Slot<u16>(params, 3, 1)};
-  for (size_t i = 0; i < 8 * size_t(count); ++i) {
-    const u32 x = Ld<u16>(src, i);
-    St<u16>(dst, i, u16((x << s) | fill[x & 1]));
-  }
-}
-K(ExpandBits_U8ToU16) {
-  const u32 s = Slot<u32>(params, 1, 0) & 31;
-  const u16 fill[2] = {Slot<u16>(params, 3, 0), Slot<u16>(params, 3, 1)};
-  for (size_t i = 0; i < 16 * size_t(count); ++i) {
-    const u32 x = Ld<u8>(src, i);
-    St<u16>(dst, i, u16((x << s) | fill[x & 1]));
-  }
-}
+K(ExpandBits_U16) { ExpandBits<u16>(dst, src, 8 * size_t(count), params); }
+K(ExpandBits_U8ToU16) { ExpandBits<u8>(dst, src, 16 * size_t(count), params); }
 K(Widen_U8ToU16) {
   UNUSED_PARAMS;
   for (size_t i = 0; i < 16 * size_t(count); ++i) St<u16>(dst, i, Ld<u8>(src, i));
 }
-K(Lookup_U8ToU16) {
-  const u16* t = reinterpret_cast<const u16*>(Slot<u64>(params, 0, 0));
-  for (size_t i = 0; i < 16 * size_t(count); ++i) St<u16>(dst, i, t[Ld<u8>(src, i)]);
-}
-K(Lookup_U16ToU8) {
-  const u8* t = reinterpret_cast<const u8*>(Slot<u64>(params, 0, 0));
-  for (size_t i = 0; i < 8 * size_t(count); ++i) St<u8>(dst, i, t[Ld<u16>(src, i)]);
-}
-K(Lookup_U16ToU32) {
-  const u32* t = reinterpret_cast<const u32*>(Slot<u64>(params, 0, 0));
-  for (size_t i = 0; i < 8 * size_t(count); ++i) St<u32>(dst, i, t[Ld<u16>(src, i)]);
-}
-K(Lookup_U16ToU16) {
-  const u16* t = reinterpret_cast<const u16*>(Slot<u64>(params, 0, 0));
-  for (size_t i = 0; i < 8 * size_t(count); ++i) St<u16>(dst, i, t[Ld<u16>(src, i)]);
-}
+K(Lookup_U8ToU16) { Lookup<u8, u16>(dst, src, 16 * size_t(count), params); }
+K(Lookup_U16ToU8) { Lookup<u16, u8>(dst, src, 8 * size_t(count), params); }
+K(Lookup_U16ToU32) { Lookup<u16, u32>(dst, src, 8 * size_t(count), params); }
+K(Lookup_U16ToU16) { Lookup<u16, u16>(dst, src, 8 * size_t(count), params); }
 
 K(Clamp_F32) { ClampLanes<float>(dst, src, count, params); }
 K(Clamp_U16) { ClampLanes<u16>(dst, src, 2 * size_t(count), params); }
