@@ -211,21 +211,10 @@ void ExpandRgbToRgbaFloat(float* dst, const float* src, u32 count, float alpha) 
   }
 }
 
-void ExpandRgbToRgba8(u32* dst, const u8* src, u32 count, u8 alpha) {
-  for (u32 i = count; i-- > 0;) {
-    u8 px[4] = {src[3 * i], src[3 * i + 1], src[3 * i + 2], alpha};
-    std::memcpy(dst + i, px, 4);
-  }
-}
+// The 8-bit ones are the converters' row routines.
+void ExpandRgbToRgba8(u32* dst, const u8* src, u32 count, u8 alpha) { ExpandRgbRowToRgba(dst, src, count, alpha); }
 
-void PackRgbaToRgb8(u8* dst, const u8* src, u32 count) {
-  for (u32 i = 0; i < count; ++i) {
-    u8 r = src[4 * i], g = src[4 * i + 1], b = src[4 * i + 2];
-    dst[3 * i] = r;
-    dst[3 * i + 1] = g;
-    dst[3 * i + 2] = b;
-  }
-}
+void PackRgbaToRgb8(u8* dst, const u8* src, u32 count) { PackRgbaRowToRgb(dst, src, count); }
 
 void PackRgbaToRgb32(u32* dst, const u32* src, u32 count) {
   for (u32 i = 0; i < count; ++i) {
