@@ -28,6 +28,21 @@ void PutU32(u8* p, u32 v) {
   PutU16(p + 2, v >> 16);
 }
 
+// The header of a bottom-up, uncompressed bitmap whose pixels start at kPixelOffset.
+void FillHeader(u8 (&header)[kPixelOffset], u32 width, u32 height, u32 bits, u64 imageBytes) {
+  std::memset(header, 0, sizeof header);
+  header[0] = 'B';
+  header[1] = 'M';
+  PutU32(header + 2, u32(imageBytes + kPixelOffset));
+  PutU32(header + 10, kPixelOffset);
+  PutU32(header + 14, 40);
+  PutU32(header + 18, width);
+  PutU32(header + 22, height);
+  PutU16(header + 26, 1);
+  PutU16(header + 28, bits);
+  PutU32(header + 34, u32(imageBytes));
+}
+
 // Source row bytes padded to 4, in 64 bits.
 u64 PaddedRow(u64 width, u32 bits) { return ((width * bits + 31) / 32) * 4; }
 
@@ -345,17 +360,7 @@ bool CMvBMPFileIO::Write(CMvFile& file, const CMvFrameBuffer& buffer, CMvStorage
       converted->GetLineStride() != rowBytes)
     return false;
   u8 header[kPixelOffset];
-  std::memset(header, 0, sizeof header);
-  header[0] = 'B';
-  header[1] = 'M';
-  PutU32(header + 2, u32(imageBytes + kPixelOffset));
-  PutU32(header + 10, kPixelOffset);
-  PutU32(header + 14, 40);
-  PutU32(header + 18, width);
-  PutU32(header + 22, height);
-  PutU16(header + 26, 1);
-  PutU16(header + 28, bits);
-  PutU32(header + 34, u32(imageBytes));
+  FillHeader(header, width, height, bits, imageBytes);
   return file.Write(header, sizeof header) == sizeof header &&
          file.Write(converted->GetConstData(), imageBytes) == imageBytes;
 }
@@ -373,17 +378,7 @@ bool CMvBMPFileIO::WritePixels(const CMvString& path, const u8* const* rows, u32
   if (imageBytes + kPixelOffset > 0xFFFFFFFFull) return false;
 
   u8 header[kPixelOffset];
-  std::memset(header, 0, sizeof header);
-  header[0] = 'B';
-  header[1] = 'M';
-  PutU32(header + 2, u32(imageBytes + kPixelOffset));
-  PutU32(header + 10, kPixelOffset);
-  PutU32(header + 14, 40);
-  PutU32(header + 18, width);
-  PutU32(header + 22, height);
-  PutU16(header + 26, 1);
-  PutU16(header + 28, outBytes * 8);
-  PutU32(header + 34, u32(imageBytes));
+  FillHeader(header, width, height, outBytes * 8, imageBytes);
 
   std::unique_ptr<u8[]> line(new (std::nothrow) u8[rowBytes]);
   if (!line) return false;
