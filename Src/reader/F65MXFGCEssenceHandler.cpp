@@ -15,6 +15,35 @@ smdk::UL DarkKey(uint8_t item) {
 
 constexpr uint32_t kAcquisitionMetadataTag = 136;
 
+// Dark properties of a header-metadata set or of a user-defined acquisition set (the two
+// share no base).
+template <class Set>
+bool DarkU16(const Set& set, const smdk::UL& key, uint16_t& value) {
+    smdk::Bytes bytes;
+    if (!set.GetDarkProperty(key, bytes)) return false;
+    ParseU16Property(bytes, value);
+    return true;
+}
+
+// The first value in the low half.
+template <class Set>
+bool DarkU32Pair(const Set& set, const smdk::UL& key, uint64_t& value) {
+    smdk::Bytes bytes;
+    if (!set.GetDarkProperty(key, bytes)) return false;
+    uint32_t first = 0, second = 0;
+    ParseU32PairProperty(bytes, first, second);
+    value = static_cast<uint64_t>(first) | (static_cast<uint64_t>(second) << 32);
+    return true;
+}
+
+template <class Set>
+bool DarkU8(const Set& set, const smdk::UL& key, uint8_t& value) {
+    smdk::Bytes bytes;
+    if (!set.GetDarkProperty(key, bytes)) return false;
+    ParseU8Property(bytes, value);
+    return true;
+}
+
 }  // namespace
 
 const smdk::UL kAcquisitionMetadataElementKey = {0x06, 0x0E, 0x2B, 0x34, 0x01, 0x02, 0x01, 0x01,
@@ -125,40 +154,27 @@ void F65MXFGCEssenceHandler::ExtractCameraMetadata(
         }
         if (!(udamSet0_ || udamSet1_ || udamSet2_ || udamSet3_)) continue;
 
-        smdk::Bytes bytes;
-        if (user->GetDarkProperty(DarkKey(0x01), bytes)) {
-            uint32_t first = 0, second = 0;
-            ParseU32PairProperty(bytes, first, second);
-            m.SetVendorItemA(static_cast<uint64_t>(first) | (static_cast<uint64_t>(second) << 32));
+        if (uint64_t v = 0; DarkU32Pair(*user, DarkKey(0x01), v)) {
+            m.SetVendorItemA(v);
             m.SetVendorItemAPresent(1);
         }
-        if (user->GetDarkProperty(DarkKey(0x02), bytes)) {
-            uint32_t first = 0, second = 0;
-            ParseU32PairProperty(bytes, first, second);
-            m.SetVendorItemB(static_cast<uint64_t>(first) | (static_cast<uint64_t>(second) << 32));
+        if (uint64_t v = 0; DarkU32Pair(*user, DarkKey(0x02), v)) {
+            m.SetVendorItemB(v);
             m.SetVendorItemBPresent(1);
         }
-        if (user->GetDarkProperty(DarkKey(0x04), bytes)) {
-            uint8_t v = 0;
-            ParseU8Property(bytes, v);
+        if (uint8_t v = 0; DarkU8(*user, DarkKey(0x04), v)) {
             m.SetVendorItemC(v);
             m.SetVendorItemCPresent(1);
         }
-        if (user->GetDarkProperty(DarkKey(0x05), bytes)) {
-            uint16_t v = 0;
-            ParseU16Property(bytes, v);
+        if (uint16_t v = 0; DarkU16(*user, DarkKey(0x05), v)) {
             m.SetRawBlackCode(v);
             m.SetRawBlackCodePresent(1);
         }
-        if (user->GetDarkProperty(DarkKey(0x06), bytes)) {
-            uint16_t v = 0;
-            ParseU16Property(bytes, v);
+        if (uint16_t v = 0; DarkU16(*user, DarkKey(0x06), v)) {
             m.SetVendorItemD(v);
             m.SetVendorItemDPresent(1);
         }
-        if (user->GetDarkProperty(DarkKey(0x07), bytes)) {
-            uint16_t v = 0;
-            ParseU16Property(bytes, v);
+        if (uint16_t v = 0; DarkU16(*user, DarkKey(0x07), v)) {
             m.SetRawWhiteCode(v);
             m.SetRawWhiteCodePresent(1);
         }
@@ -166,25 +182,14 @@ void F65MXFGCEssenceHandler::ExtractCameraMetadata(
 }
 
 bool F65MXFGCEssenceHandler::GetDarkU16(const smdk::MetadataRoot& set, const smdk::UL& key, uint16_t& value) {
-    smdk::Bytes bytes;
-    if (!set.GetDarkProperty(key, bytes)) return false;
-    ParseU16Property(bytes, value);
-    return true;
+    return DarkU16(set, key, value);
 }
 
 bool F65MXFGCEssenceHandler::GetDarkU32Pair(const smdk::MetadataRoot& set, const smdk::UL& key,
                                             uint64_t& value) {
-    smdk::Bytes bytes;
-    if (!set.GetDarkProperty(key, bytes)) return false;
-    uint32_t first = 0, second = 0;
-    ParseU32PairProperty(bytes, first, second);
-    value = static_cast<uint64_t>(first) | (static_cast<uint64_t>(second) << 32);
-    return true;
+    return DarkU32Pair(set, key, value);
 }
 
 bool F65MXFGCEssenceHandler::GetDarkU8(const smdk::MetadataRoot& set, const smdk::UL& key, uint8_t& value) {
-    smdk::Bytes bytes;
-    if (!set.GetDarkProperty(key, bytes)) return false;
-    ParseU8Property(bytes, value);
-    return true;
+    return DarkU8(set, key, value);
 }
