@@ -43,6 +43,23 @@ void FillHeader(u8 (&header)[kPixelOffset], u32 width, u32 height, u32 bits, u64
   PutU32(header + 34, u32(imageBytes));
 }
 
+// A failed write must not cost the caller an existing file: write beside it,
+// then rename over it.
+template <class Writer>
+bool WriteBeside(const CMvString& path, const Writer& write) {
+  CMvString temporary(path);
+  temporary += ".part";
+  CMvFile file;
+  if (!file.Open(temporary, 1, 1, false)) return false;
+  const bool ok = write(file);
+  file.Close();
+  if (!ok || std::rename(temporary.GetText(), path.GetText()) != 0) {
+    DeleteFile(temporary);
+    return false;
+  }
+  return true;
+}
+
 // Source row bytes padded to 4, in 64 bits.
 u64 PaddedRow(u64 width, u32 bits) { return ((width * bits + 31) / 32) * 4; }
 
@@ -88,19 +105,7 @@ bool CMvImageFileIO::Write(CMvFile&, const CMvFrameBuffer&, CMvStorage*) { retur
 
 bool CMvImageFileIO::WriteFile(const CMvString& path, const CMvFrameBuffer& buffer, CMvStorage* options) {
   if (!CanWrite(&buffer, options)) return false;
-  // A failed write must not cost the caller an existing file: write beside
-  // it, then rename over it.
-  CMvString temporary(path);
-  temporary += ".part";
-  CMvFile file;
-  if (!file.Open(temporary, 1, 1, false)) return false;
-  const bool ok = Write(file, buffer, options);
-  file.Close();
-  if (!ok || std::rename(temporary.GetText(), path.GetText()) != 0) {
-    DeleteFile(temporary);
-    return false;
-  }
-  return true;
+  return WriteBeside(path, [&](CMvFile& file) { return Write(file, buffer, options); });
 }
 
 // ---- reading bitmaps
@@ -384,29 +389,22 @@ bool CMvBMPFileIO::WritePixels(const CMvString& path, const u8* const* rows, u32
   if (!line) return false;
   std::memset(line.get(), 0, rowBytes);
 
-  CMvString temporary(path);
-  temporary += ".part";
-  CMvFile file;
-  if (!file.Open(temporary, 1, 1, false)) return false;
-  bool ok = file.Write(header, sizeof header) == sizeof header;
-  // Rows bottom to top, blue first.
-  for (u32 r = height; ok && r-- > 0;) {
-    const u8* s = rows[r];
-    u8* o = line.get();
-    for (u32 x = 0; x < width; ++x, s += bytesPerPixel, o += outBytes) {
-      o[0] = swapRedBlue ? s[2] : s[0];
-      o[1] = s[1];
-      o[2] = swapRedBlue ? s[0] : s[2];
-      if (outBytes == 4) o[3] = s[3];
+  return WriteBeside(path, [&](CMvFile& file) {
+    bool ok = file.Write(header, sizeof header) == sizeof header;
+    // Rows bottom to top, blue first.
+    for (u32 r = height; ok && r-- > 0;) {
+      const u8* s = rows[r];
+      u8* o = line.get();
+      for (u32 x = 0; x < width; ++x, s += bytesPerPixel, o += outBytes) {
+        o[0] = swapRedBlue ? s[2] : s[0];
+        o[1] = s[1];
+        o[2] = swapRedBlue ? s[0] : s[2];
+        if (outBytes == 4) o[3] = s[3];
+      }
+      ok = file.Write(line.get(), rowBytes) == rowBytes;
     }
-    ok = file.Write(line.get(), rowBytes) == rowBytes;
-  }
-  file.Close();
-  if (!ok || std::rename(temporary.GetText(), path.GetText()) != 0) {
-    DeleteFile(temporary);
-    return false;
-  }
-  return true;
+    return ok;
+  });
 }
 
 // ---- TGA
