@@ -77,6 +77,21 @@ bool Drawable(const CMvSimpleFrameBuffer& fb) {
 
 i32 Clamp32(i64 v) { return i32(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 
+// A run along a row or down a column, stored or blended, by the pixel size.
+void DrawRow(u8* px, u32 colour, u32 n, u32 bpp, bool blend) {
+  if (bpp == 4)
+    blend ? BlendRgbaRow(px, colour, n) : FillRgbaRow(px, colour, n);
+  else
+    blend ? BlendRgbRow(px, colour, n) : FillRgbRow(px, colour, n);
+}
+
+void DrawColumn(u8* px, u32 colour, u32 n, i64 step, u32 bpp, bool blend) {
+  if (bpp == 4)
+    blend ? BlendColumnRgba(px, colour, n, step) : SetColumnRgba(px, colour, n, step);
+  else
+    blend ? BlendColumnRgb(px, colour, n, step) : SetColumnRgb(px, colour, n, step);
+}
+
 // Line pixels after clipping: opaque stores or blends.
 void DrawClippedLine(CMvSimpleFrameBuffer& fb, i32 p0[2], i32 p1[2], u32 colour, bool blend) {
   const u32 bpp = fb.GetBytesPerPixel();
@@ -84,22 +99,12 @@ void DrawClippedLine(CMvSimpleFrameBuffer& fb, i32 p0[2], i32 p1[2], u32 colour,
   const i32 dx = p1[0] - p0[0], dy = p1[1] - p0[1];
   if (dx == 0) {
     const i32 y = std::min(p0[1], p1[1]);
-    const u32 n = u32(std::abs(dy)) + 1;
-    u8* px = PixelAt(fb, p0[0], y);
-    if (bpp == 4)
-      blend ? BlendColumnRgba(px, colour, n, step) : SetColumnRgba(px, colour, n, step);
-    else
-      blend ? BlendColumnRgb(px, colour, n, step) : SetColumnRgb(px, colour, n, step);
+    DrawColumn(PixelAt(fb, p0[0], y), colour, u32(std::abs(dy)) + 1, step, bpp, blend);
     return;
   }
   if (dy == 0) {
     const i32 x = std::min(p0[0], p1[0]);
-    const u32 n = u32(std::abs(dx)) + 1;
-    u8* px = PixelAt(fb, x, p0[1]);
-    if (bpp == 4)
-      blend ? BlendRgbaRow(px, colour, n) : FillRgbaRow(px, colour, n);
-    else
-      blend ? BlendRgbRow(px, colour, n) : FillRgbRow(px, colour, n);
+    DrawRow(PixelAt(fb, x, p0[1]), colour, u32(std::abs(dx)) + 1, bpp, blend);
     return;
   }
   const i32 adx = std::abs(dx), ady = std::abs(dy);
@@ -149,28 +154,23 @@ void OutlineImpl(CMvSimpleFrameBuffer& fb, const i32 rect[4], u32 colour, const 
   const u32 bpp = fb.GetBytesPerPixel();
   const u32 P = NativeColour(fb, colour, bpp == 4 || blend);
   const i64 step = RowStep(fb);
-  auto row = [&](i32 y) {
-    u8* px = PixelAt(fb, i.left, y);
-    const u32 n = u32(i.right - i.left);
-    if (bpp == 4)
-      blend ? BlendRgbaRow(px, P, n) : FillRgbaRow(px, P, n);
-    else
-      blend ? BlendRgbRow(px, P, n) : FillRgbRow(px, P, n);
-  };
-  auto column = [&](i32 x) {
-    u8* px = PixelAt(fb, x, i.top + 1);
-    const u32 n = u32(i.bottom - i.top - 2);
-    if (bpp == 4)
-      blend ? BlendColumnRgba(px, P, n, step) : SetColumnRgba(px, P, n, step);
-    else
-      blend ? BlendColumnRgb(px, P, n, step) : SetColumnRgb(px, P, n, step);
-  };
+  auto row = [&](i32 y) { DrawRow(PixelAt(fb, i.left, y), P, u32(i.right - i.left), bpp, blend); };
+  auto column = [&](i32 x) { DrawColumn(PixelAt(fb, x, i.top + 1), P, u32(i.bottom - i.top - 2), step, bpp, blend); };
   if (top >= c.top && top < c.bottom) row(top);
   if (bottom > c.top && bottom <= c.bottom) row(bottom - 1);
   if (i.bottom - i.top >= 3) {
     if (left >= c.left && left < c.right) column(left);
     if (right > c.left && right <= c.right) column(right - 1);
   }
+}
+
+void RectImpl(CMvSimpleFrameBuffer& fb, const i32 rect[4], u32 colour, const i32* clip, bool blend) {
+  if (!Drawable(fb)) return;
+  const SBox r = SortedIntersect(rect, ClipBox(fb, clip));
+  if (r.Empty()) return;
+  const u32 bpp = fb.GetBytesPerPixel();
+  const u32 P = NativeColour(fb, colour, bpp == 4 || blend);
+  for (i32 y = r.top; y < r.bottom; ++y) DrawRow(PixelAt(fb, r.left, y), P, u32(r.right - r.left), bpp, blend);
 }
 
 }  // namespace
@@ -322,25 +322,11 @@ void CMvSimpleDrawing::Fill(CMvSimpleFrameBuffer& fb, u32 colour) {
 }
 
 void CMvSimpleDrawing::FillRect(CMvSimpleFrameBuffer& fb, const i32 rect[4], u32 colour, const i32* clip) {
-  if (!Drawable(fb)) return;
-  const SBox r = SortedIntersect(rect, ClipBox(fb, clip));
-  if (r.Empty()) return;
-  const bool four = fb.GetBytesPerPixel() == 4;
-  const u32 c = NativeColour(fb, colour, four);
-  for (i32 y = r.top; y < r.bottom; ++y)
-    four ? FillRgbaRow(PixelAt(fb, r.left, y), c, u32(r.right - r.left))
-         : FillRgbRow(PixelAt(fb, r.left, y), c, u32(r.right - r.left));
+  RectImpl(fb, rect, colour, clip, false);
 }
 
 void CMvSimpleDrawing::BlendRect(CMvSimpleFrameBuffer& fb, const i32 rect[4], u32 colour, const i32* clip) {
-  if (!Drawable(fb)) return;
-  const SBox r = SortedIntersect(rect, ClipBox(fb, clip));
-  if (r.Empty()) return;
-  const bool four = fb.GetBytesPerPixel() == 4;
-  const u32 P = NativeColour(fb, colour, true);
-  for (i32 y = r.top; y < r.bottom; ++y)
-    four ? BlendRgbaRow(PixelAt(fb, r.left, y), P, u32(r.right - r.left))
-         : BlendRgbRow(PixelAt(fb, r.left, y), P, u32(r.right - r.left));
+  RectImpl(fb, rect, colour, clip, true);
 }
 
 void CMvSimpleDrawing::SetPixel(CMvSimpleFrameBuffer& fb, const i32 point[2], u32 colour) {
