@@ -5,6 +5,7 @@
 
 #include "tinctor/foundation/MvFile.h"
 #include "tinctor/text/MvFont.h"
+#include "tinctor/frame/MvFrameBufferConverter.h"
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
 #include "tinctor/storage/MvValue.h"
 
@@ -27,14 +28,7 @@ bool ReadAt(CMvPosixFile& file, u64 offset, void* buffer, u64 size) {
 }  // namespace
 
 void WidenRGBToRGBA(u32* destination, const u8* source, u32 pixelCount, u8 alpha) {
-  u8* out = reinterpret_cast<u8*>(destination);
-  for (u32 i = pixelCount; i-- > 0;) {
-    const u8 r = source[3 * u64(i)], g = source[3 * u64(i) + 1], b = source[3 * u64(i) + 2];
-    out[4 * u64(i)] = r;
-    out[4 * u64(i) + 1] = g;
-    out[4 * u64(i) + 2] = b;
-    out[4 * u64(i) + 3] = alpha;
-  }
+  ExpandRgbRowToRgba(destination, source, pixelCount, alpha);
 }
 
 CMvResourceFile::CMvResourceFile(const CMvString& path)

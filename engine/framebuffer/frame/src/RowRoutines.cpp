@@ -98,7 +98,8 @@ void Unpack10BitBERowTo8BitReversed(const u32* words, u8* dst, u32 count) { Unpa
 
 void ExpandRgbRowToRgba(u32* dst, const u8* src, u32 count, u8 alpha) {
   for (u32 i = count; i-- > 0;) {
-    u8 px[4] = {src[3 * i], src[3 * i + 1], src[3 * i + 2], alpha};
+    const u8* s = src + 3 * u64(i);
+    u8 px[4] = {s[0], s[1], s[2], alpha};
     std::memcpy(dst + i, px, 4);
   }
 }
