@@ -1,5 +1,5 @@
 # The resource archive reader, seeded with small archives of images, a blob and a font header.
-folders="engine/kernels;engine/foundation;engine/masks/geometry;engine/storage;engine/settings;engine/framebuffer;engine/shaders;engine/style"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/settings;engine/framebuffer;engine/text;engine/style"
 target=archive_fuzz
 seconds=20
 # The foundation's cipher tables are built at compile time, beyond clang's default step limit.

@@ -1,6 +1,6 @@
 # The curve text readers (and the crop and scale command parsers), seeded with
 # curve texts of every mode. The first byte of an input picks the reader.
-folders="engine/kernels;engine/foundation;engine/masks/geometry"
+folders="engine/kernels;engine/foundation;engine/geometry"
 target=curvetext_fuzz
 seconds=30
 fuzz_args=(-max_len=8192)

@@ -1,6 +1,6 @@
 # The fast frame buffer's import from and export to caller memory, with a few
 # format conversions between, over small buffers and rows of exact length.
-folders="engine/kernels;engine/foundation;engine/masks/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer"
 target=fastfb_fuzz
 seconds=30
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)

@@ -1,5 +1,5 @@
 # The element-only XML tag reader and the storage XML reader, seeded with small documents.
-folders="engine/kernels;engine/foundation;engine/masks/geometry;engine/storage"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage"
 target=xmltags_fuzz
 seconds=30
 fuzz_args=(-max_len=65536)
