@@ -142,6 +142,25 @@ TEST(PortableRows, CompandedDecoding) {
   }, 0x1FFF);
 }
 
+// Every 16-bit input, including those whose exponent passes the width of
+// the arithmetic: the value is the formula's, kept to its low 16 bits.
+TEST(PortableRows, CompandedDecodingOfEveryInput) {
+  std::vector<u16> in(65536), out(65536);
+  for (u32 x = 0; x < 65536; ++x) in[x] = u16(x);
+  PortableDecodeCompanded16(out.data(), in.data(), 65536 / 8, nullptr);
+  for (u32 x = 0; x < 65536; ++x) {
+    u32 v = x & 0x1FF;
+    if (x > 511) {
+      const u32 e = (x >> 9) - 1;
+      u32 head = 512 + (x & 0x1FF), half = 0;  // (2^e - 1) >> 1 = 2^(e-1) - 1
+      for (u32 i = 0; i < e; ++i) head = (head << 1) & 0xFFFF;
+      for (u32 i = 1; i < e; ++i) half = ((half << 1) | 1) & 0xFFFF;
+      v = (head + half) & 0xFFFF;
+    }
+    ASSERT_EQ(out[x], v < 256 ? 0 : v - 256) << "input " << x;
+  }
+}
+
 TEST(PortableRows, ChannelMoves) {
   std::vector<u8> in = Random<u8>(64, 3), out(80, 0);
   PortableDropFourth_U8(out.data(), in.data(), 4, nullptr);
@@ -377,12 +396,15 @@ TEST(PortableRows, ByteMoves) {
 }
 
 TEST(PortableRows, EveryKernelHandlesNothingAtCountZero) {
-  // Rows of guard bytes everywhere a kernel could look; count 0 writes none.
+  // Rows of guard bytes everywhere a kernel could look, slots that ask for
+  // a tail and a last output; count 0 writes none of them, source rows
+  // included.
   std::vector<u8> guard(256, 0xA5);
   void* rows[4] = {guard.data(), guard.data() + 64, guard.data() + 128, guard.data() + 192};
   std::vector<u8> dst(256, 0x5A);
   void* dsts[4] = {dst.data(), dst.data() + 64, dst.data() + 128, dst.data() + 192};
   SParams plain, lookup;
+  plain.Set<u32>(0, 0, 3);
   std::vector<u16> table(65536);
   lookup.Set<u64>(0, 0, reinterpret_cast<u64>(table.data()));
   for (const auto& k : PortableRowKernelList()) {
@@ -391,13 +413,12 @@ TEST(PortableRows, EveryKernelHandlesNothingAtCountZero) {
                         n.find("Merge") != std::string::npos || n.find("Interleave") != std::string::npos ||
                         n.find("Matrix3") != std::string::npos || n.find("Hs") != std::string::npos ||
                         n.find("Twice") != std::string::npos || n.find("AverageChroma") != std::string::npos;
-    if (n == "PortableSwapRows" || n == "PortableUpsample2x_U8" || n.find("Upsample") != std::string::npos ||
-        n.find("MinMaxStats") != std::string::npos)
-      continue;  // these write by their slots or rows whatever the count
+    const bool pair = arrays && n != "PortableSwapRows";
     std::fill(dst.begin(), dst.end(), 0x5A);
-    k.kernel(arrays ? static_cast<void*>(dsts) : dst.data(), arrays ? static_cast<const void*>(rows) : guard.data(), 0,
+    k.kernel(pair ? static_cast<void*>(dsts) : dst.data(), pair ? static_cast<const void*>(rows) : guard.data(), 0,
              n.find("Lookup") != std::string::npos ? &lookup.block : &plain.block);
     for (u8 b : dst) ASSERT_EQ(b, 0x5A) << n;
+    for (u8 b : guard) ASSERT_EQ(b, 0xA5) << n;
   }
 }
 

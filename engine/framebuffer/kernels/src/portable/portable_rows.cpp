@@ -110,6 +110,7 @@ T Up(T a, T b) {
 // n elements of N samples each.
 template <class T, u32 N>
 void Upsample(void* d, const void* s, size_t n, const SOpParameterBlock* p) {
+  if (n == 0) return;  // no first element to copy
   auto e = [&](size_t i, u32 c) { return Ld<T>(s, i * N + c); };
   for (u32 c = 0; c < N; ++c) {
     St<T>(d, c, e(0, c));
@@ -404,7 +405,10 @@ K(DecodeCompanded16) {
     const u32 x = Ld<u16>(src, i), m = x & 0x1FF;
     u16 v = u16(m);
     if (x > 511) {
-      const u32 e = (x >> 9) - 1;
+      // v is kept to 16 bits: from e = 16 on the first term has no bits
+      // left there and the second is all ones below bit e - 1, so larger
+      // exponents are taken at 17 (no shift reaches 32).
+      const u32 e = std::min<u32>((x >> 9) - 1, 17);
       v = u16(((512 + m) << e) + (((1u << e) - 1) >> 1));
     }
     St<u16>(dst, i, u16(std::max<u16>(v, 256) - 256));
@@ -674,7 +678,10 @@ K(InvertedYcckToRgba_F32) {
 }
 
 K(Copy) { UNUSED_PARAMS; std::memmove(dst, src, 16 * size_t(count)); }
-K(CopyWithTail) { std::memmove(dst, src, 16 * size_t(count) + Slot<u32>(params, 0, 0)); }
+K(CopyWithTail) {
+  // The tail belongs to a row: no row, no tail.
+  if (count != 0) std::memmove(dst, src, 16 * size_t(count) + Slot<u32>(params, 0, 0));
+}
 K(CopyTwice) {
   UNUSED_PARAMS;
   std::memmove(Plane(dst, 0), src, 16 * size_t(count));
