@@ -12,11 +12,15 @@ namespace Tinctor {
 
 std::span<const SKernelVariant> PixelKernelVariants() {
   using namespace registry_entries;
+  // SSE4.1 forms that also shuffle bytes (pshufb) or, for the scanline
+  // resampler, duplicate with SSE3's movddup; read from their disassembly.
+  constexpr std::uint32_t kSse41Ssse3 = kSse41 | kSsse3;
+  constexpr std::uint32_t kSse41Sse3 = kSse41 | FeatureBit(kCpuSSE3);
   // Built on first use (the entries hold casts).
   static const SKernelVariant kVariants[] = {
     {"DrawCoverageMask_SSE2", KernelFamily::DrawCoverageMask, kSse2, 1, Erase(&DrawCoverageMask_SSE2), Erase(&DrawCoverageMask_Reference)},
     {"DrawCoverageMask_SSSE3", KernelFamily::DrawCoverageMask, kSsse3, 1, Erase(&DrawCoverageMask_SSSE3), Erase(&DrawCoverageMask_Reference)},
-    {"DrawCoverageMask_SSE41", KernelFamily::DrawCoverageMask, kSse41, 1, Erase(&DrawCoverageMask_SSE41), Erase(&DrawCoverageMask_Reference)},
+    {"DrawCoverageMask_SSE41", KernelFamily::DrawCoverageMask, kSse41Ssse3, 1, Erase(&DrawCoverageMask_SSE41), Erase(&DrawCoverageMask_Reference)},
     {"PremultiplyAlpha_SSE2", KernelFamily::PremultiplyAlpha, kSse2, 16, Erase(&PremultiplyAlpha_SSE2), Erase(&PremultiplyAlpha_Reference)},
     {"OverPremultiplied_SSE2", KernelFamily::OverPremultiplied, kSse2, 1, Erase(&OverPremultiplied_SSE2), Erase(&OverPremultiplied_Reference)},
     {"OverPremultipliedDoubled_SSE2", KernelFamily::OverPremultipliedDoubled, kSse2, 1, Erase(&OverPremultipliedDoubled_SSE2), Erase(&OverPremultipliedDoubled_Reference)},
@@ -26,16 +30,16 @@ std::span<const SKernelVariant> PixelKernelVariants() {
     {"OverConstantColor_SSE2", KernelFamily::OverConstantColor, kSse2, 1, Erase(&OverConstantColor_SSE2), Erase(&OverConstantColor_Reference)},
     {"OverWithOpacity_SSE2", KernelFamily::OverWithOpacity, kSse2, 1, Erase(&OverWithOpacity_SSE2), Erase(&OverWithOpacity_Reference)},
     {"OverWithOpacityDoubled_SSE2", KernelFamily::OverWithOpacityDoubled, kSse2, 1, Erase(&OverWithOpacityDoubled_SSE2), Erase(&OverWithOpacityDoubled_Reference)},
-    {"OverConstantColor_SSE41", KernelFamily::OverConstantColor, kSse41, 1, Erase(&OverConstantColor_SSE41), Erase(&OverConstantColor_Reference)},
-    {"OverWithOpacity_SSE41", KernelFamily::OverWithOpacity, kSse41, 1, Erase(&OverWithOpacity_SSE41), Erase(&OverWithOpacity_Reference)},
-    {"OverWithOpacityDoubled_SSE41", KernelFamily::OverWithOpacityDoubled, kSse41, 1, Erase(&OverWithOpacityDoubled_SSE41), Erase(&OverWithOpacityDoubled_Reference)},
+    {"OverConstantColor_SSE41", KernelFamily::OverConstantColor, kSse41Ssse3, 1, Erase(&OverConstantColor_SSE41), Erase(&OverConstantColor_Reference)},
+    {"OverWithOpacity_SSE41", KernelFamily::OverWithOpacity, kSse41Ssse3, 1, Erase(&OverWithOpacity_SSE41), Erase(&OverWithOpacity_Reference)},
+    {"OverWithOpacityDoubled_SSE41", KernelFamily::OverWithOpacityDoubled, kSse41Ssse3, 1, Erase(&OverWithOpacityDoubled_SSE41), Erase(&OverWithOpacityDoubled_Reference)},
     {"MaskedDifference_SSE2", KernelFamily::MaskedDifference, kSse2, 1, Erase(&MaskedDifference_SSE2), Erase(&MaskedDifference_ReferenceFloat)},
     {"MaskedDifference_SSSE3", KernelFamily::MaskedDifference, kSsse3, 1, Erase(&MaskedDifference_SSSE3), Erase(&MaskedDifference_ReferenceFloat)},
     {"MaskedDifference_SSE41", KernelFamily::MaskedDifference, kSse41, 1, Erase(&MaskedDifference_SSE41), Erase(&MaskedDifference_ReferenceInt)},
     {"MaskedDifference_AVX2", KernelFamily::MaskedDifference, kAvx2, 1, Erase(&MaskedDifference_AVX2), Erase(&MaskedDifference_ReferenceInt)},
     {"MaskedDifference_XOP", KernelFamily::MaskedDifference, kXop, 1, Erase(&MaskedDifference_XOP), Erase(&MaskedDifference_ReferenceInt)},
     {"ResampleScanline_SSE2", KernelFamily::ResampleScanline, kSse2, 16, Erase(&ResampleScanline_SSE2), Erase(&ResampleScanline_Reference)},
-    {"ResampleScanline_SSE41", KernelFamily::ResampleScanline, kSse41, 16, Erase(&ResampleScanline_SSE41), Erase(&ResampleScanline_Reference)},
+    {"ResampleScanline_SSE41", KernelFamily::ResampleScanline, kSse41Sse3, 16, Erase(&ResampleScanline_SSE41), Erase(&ResampleScanline_Reference)},
     {"ResampleScanline_AVX", KernelFamily::ResampleScanline, kAvx, 16, Erase(&ResampleScanline_AVX), Erase(&ResampleScanline_Reference)},
     {"ResampleScanline_AVX_FMA4", KernelFamily::ResampleScanline, kFma4, 16, Erase(&ResampleScanline_AVX_FMA4), Erase(&ResampleScanline_ReferenceFused)},
     {"ResampleScanline_AVX2_FMA3", KernelFamily::ResampleScanline, kAvx2Fma, 16, Erase(&ResampleScanline_AVX2_FMA3), Erase(&ResampleScanline_ReferenceFused)},
@@ -106,9 +110,9 @@ std::span<const SKernelVariant> PixelKernelVariants() {
     {"ConvertFloatToRgbaStream10_SSE41", KernelFamily::ConvertFloatToRgbaStream10, kSse41, 16, Erase(&ConvertFloatToRgbaStream10_SSE41), Erase(&ConvertFloatToRgbaStream10_Reference)},
     {"ConvertFloatToRgbaStream10BE_SSE2", KernelFamily::ConvertFloatToRgbaStream10, kSse2, 16, Erase(&ConvertFloatToRgbaStream10BE_SSE2), Erase(&ConvertFloatToRgbaStream10BE_Reference)},
     {"ConvertFloatToRgbaStream10BE_SSSE3", KernelFamily::ConvertFloatToRgbaStream10, kSsse3, 16, Erase(&ConvertFloatToRgbaStream10BE_SSSE3), Erase(&ConvertFloatToRgbaStream10BE_Reference)},
-    {"ConvertFloatToRgbaStream10BE_SSE41", KernelFamily::ConvertFloatToRgbaStream10, kSse41, 16, Erase(&ConvertFloatToRgbaStream10BE_SSE41), Erase(&ConvertFloatToRgbaStream10BE_Reference)},
+    {"ConvertFloatToRgbaStream10BE_SSE41", KernelFamily::ConvertFloatToRgbaStream10, kSse41Ssse3, 16, Erase(&ConvertFloatToRgbaStream10BE_SSE41), Erase(&ConvertFloatToRgbaStream10BE_Reference)},
     {"ShadeAlphaColumn_SSE2", KernelFamily::ShadeAlphaColumn, kSse2, 1, Erase(&ShadeAlphaColumn_SSE2), Erase(&ShadeAlphaColumn_Reference)},
-    {"ShadeAlphaColumn_SSE41", KernelFamily::ShadeAlphaColumn, kSse41, 1, Erase(&ShadeAlphaColumn_SSE41), Erase(&ShadeAlphaColumn_Reference)},
+    {"ShadeAlphaColumn_SSE41", KernelFamily::ShadeAlphaColumn, kSse41Ssse3, 1, Erase(&ShadeAlphaColumn_SSE41), Erase(&ShadeAlphaColumn_Reference)},
   };
   return {kVariants, sizeof kVariants / sizeof kVariants[0]};
 }

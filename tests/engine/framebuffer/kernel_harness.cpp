@@ -39,6 +39,12 @@ const std::vector<SProfile>& Profiles() {
   return profiles;
 }
 
+u32 FeatureMask(const SProfile& profile) {
+  u32 mask = 0;
+  for (CpuFeature f : profile.features) mask |= u32(1) << f;
+  return mask;
+}
+
 CInjectedFeatures::CInjectedFeatures(const SProfile& profile) {
   u8* set = CMvCPUInfo::GetInstance().effectiveFeatures[0];
   std::memcpy(m_saved, set, 20);

@@ -25,6 +25,8 @@ struct SProfile {
   std::vector<Tinctor::CpuFeature> features;
 };
 const std::vector<SProfile>& Profiles();
+// The profile as a mask of the registry's kind (bit i: CpuFeature i).
+u32 FeatureMask(const SProfile& profile);
 
 // Sets the kernel feature set for its lifetime, then puts the old one back.
 class CInjectedFeatures {

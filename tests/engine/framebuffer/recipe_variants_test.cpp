@@ -60,6 +60,20 @@ INSTANTIATE_TEST_SUITE_P(All, RecipeVariant, ::testing::ValuesIn(Instances()),
                            return n;
                          });
 
+// A builder never picks a variant that executes more than the features it
+// was given: the registry's needs of the chosen variant lie in the profile.
+TEST(RecipeVariants, ChoicesNeedNoMoreThanTheProfile) {
+  for (const SCase& c : Cases())
+    for (const SProfile& p : Profiles()) {
+      CInjectedFeatures inject(p);
+      std::unique_ptr<CMvOpRecipe> r(c.build());
+      if (!r) continue;
+      const auto* info = fastfb::FindRecipeKernel(r->kernel);
+      ASSERT_TRUE(info) << c.name << ": the chosen kernel is not listed";
+      EXPECT_EQ(info->requiredFeatures & ~FeatureMask(p), 0u) << c.name << " chose " << info->name << " under " << p.name;
+    }
+}
+
 // Every listed variant is what some builder picks for some features (a
 // variant no profile reaches is dead or wrongly chosen), except those the
 // builders never select by design.

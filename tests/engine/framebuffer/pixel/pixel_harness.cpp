@@ -137,6 +137,21 @@ INSTANTIATE_TEST_SUITE_P(All, PixelVariant, ::testing::ValuesIn(Instances()),
                            return n;
                          });
 
+// A builder never picks a variant that executes more than the features it
+// was given: the registry's needs of the chosen variant lie in the profile.
+TEST(PixelVariants, ChoicesNeedNoMoreThanTheProfile) {
+  for (const SCase& c : Cases())
+    for (const auto& p : kernel_test::Profiles()) {
+      kernel_test::CInjectedFeatures inject(p);
+      std::unique_ptr<CMvOpRecipe> r(c.build());
+      if (!r) continue;
+      const auto* info = fastfb::FindPixelKernel(r->kernel);
+      ASSERT_TRUE(info) << c.name << ": the chosen kernel is not listed";
+      EXPECT_EQ(info->requiredFeatures & ~kernel_test::FeatureMask(p), 0u)
+          << c.family << " " << c.name << " chose " << info->name << " under " << p.name;
+    }
+}
+
 // A listed variant that no profile reaches is dead or wrongly chosen; the
 // 256-bit power with fused instructions is not chosen by design.
 TEST(PixelVariants, EveryListedVariantIsChosenSomewhere) {

@@ -9,9 +9,7 @@
 
 namespace fastfb {
 
-// avx2Extra: what the family's "_AVX2" variants need beyond AVX and AVX2
-// (the pixel families fuse their multiply-adds there and add FMA).
-inline std::uint32_t FeaturesOfVariantSuffix(const char* name, std::uint32_t avx2Extra = 0) {
+inline std::uint32_t FeaturesOfVariantSuffix(const char* name) {
   using namespace Tinctor;
   constexpr auto Bit = [](CpuFeature f) { return std::uint32_t(1) << f; };
   struct {
@@ -23,7 +21,7 @@ inline std::uint32_t FeaturesOfVariantSuffix(const char* name, std::uint32_t avx
       {"_SSSE3", Bit(kCpuSSE2) | Bit(kCpuSSE3) | Bit(kCpuSSSE3)},
       {"_SSE41", Bit(kCpuSSE2) | Bit(kCpuSSE3) | Bit(kCpuSSSE3) | Bit(kCpuSSE41)},
       {"_AVX", Bit(kCpuAVX)},
-      {"_AVX2", Bit(kCpuAVX) | Bit(kCpuAVX2) | avx2Extra},
+      {"_AVX2", Bit(kCpuAVX) | Bit(kCpuAVX2)},
       {"_F16C", Bit(kCpuAVX) | Bit(kCpuF16C)},
       {"_F16CAVX2", Bit(kCpuAVX) | Bit(kCpuAVX2) | Bit(kCpuF16C)},
       {"_FMA3", Bit(kCpuAVX) | Bit(kCpuFMA)},

@@ -12,9 +12,14 @@ namespace {
 
 using namespace Tinctor;
 
-// The float interpolation of the pixel families' AVX2 set fuses its
-// multiply-adds, so it needs FMA too.
-u32 FeaturesOfSuffix(const char* name) { return FeaturesOfVariantSuffix(name, u32(1) << kCpuFMA); }
+// What a variant executes beyond its suffix, read from its disassembly: the
+// 256-bit float interpolation fuses its multiply-adds. The other "_AVX2"
+// variants execute AVX2 at most.
+u32 FeaturesOfSuffix(const char* name) {
+  u32 features = FeaturesOfVariantSuffix(name);
+  if (std::strcmp(name, "ResampleLinearFloat_AVX2") == 0) features |= u32(1) << kCpuFMA;
+  return features;
+}
 
 const std::vector<SRecipeKernelInfo>& List() {
   static const std::vector<SRecipeKernelInfo> list = [] {

@@ -125,7 +125,8 @@ CMvOpRecipe* BuildHorizontalResampleRecipe(u32 depth, bool planar, u32 filter, u
   }
   if (depth == kDepthFloat) {
     const bool eight = f.Avx();
-    r->SetKernel(f.Avx2()               ? ResampleLinearFloat_AVX2
+    // The 256-bit form fuses its multiply-adds: it needs "FMA" beside "AVX2".
+    r->SetKernel(f.Avx2() && f.Fma()    ? ResampleLinearFloat_AVX2
                  : f.Avx() && f.Fma4() ? ResampleLinearFloat_FMA4
                  : f.Avx()             ? ResampleLinearFloat_AVX
                  : f.Sse41()           ? ResampleLinearFloat_SSE41
