@@ -67,6 +67,31 @@ TEST(Recipe, SlotSettersWriteTheirLanes) {
   EXPECT_EQ(std::memcmp(r.parameters->slot[0], bytes + 16, 16), 0);
 }
 
+// Each flag setter stores its byte, as given, into its own flag and no other.
+TEST(Recipe, FlagSettersWriteOnlyTheirFlag) {
+  struct SFlag {
+    void (CMvOpRecipe::*set)(u8);
+    u8 CMvOpRecipe::*field;
+  };
+  const SFlag flags[] = {
+      {&CMvOpRecipe::SetIsCopy, &CMvOpRecipe::isCopy},
+      {&CMvOpRecipe::SetInPlace, &CMvOpRecipe::inPlace},
+      {&CMvOpRecipe::SetTakesRowLength, &CMvOpRecipe::takesRowLength},
+      {&CMvOpRecipe::SetPlaneArrays, &CMvOpRecipe::planeArrays},
+      {&CMvOpRecipe::SetUnalignedInput, &CMvOpRecipe::unalignedInput},
+      {&CMvOpRecipe::SetUnalignedOutput, &CMvOpRecipe::unalignedOutput},
+  };
+  for (size_t i = 0; i < std::size(flags); ++i) {
+    CMvOpRecipe r;
+    (r.*flags[i].set)(0x5C);
+    for (size_t j = 0; j < std::size(flags); ++j) EXPECT_EQ(r.*flags[j].field, i == j ? 0x5C : 0) << "setter " << i << ", flag " << j;
+    (r.*flags[i].set)(0);
+    EXPECT_EQ(r.*flags[i].field, 0) << "setter " << i;
+    EXPECT_EQ(r.inputUnits, 4u);
+    EXPECT_EQ(r.countMode, 0u);
+  }
+}
+
 TEST(Recipe, UnitConversionsTruncate) {
   CMvOpRecipe r;
   r.SetUnits(3, 4);

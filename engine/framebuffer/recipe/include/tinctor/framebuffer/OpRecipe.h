@@ -51,6 +51,13 @@ class CMvOpRecipe {
     outputUnits = out;
   }
   void SetCountMode(u32 mode) { countMode = mode; }
+  // One byte into one flag each, in the flags' order.
+  void SetIsCopy(u8 on) { isCopy = on; }
+  void SetInPlace(u8 on) { inPlace = on; }
+  void SetTakesRowLength(u8 on) { takesRowLength = on; }
+  void SetPlaneArrays(u8 on) { planeArrays = on; }
+  void SetUnalignedInput(u8 on) { unalignedInput = on; }
+  void SetUnalignedOutput(u8 on) { unalignedOutput = on; }
   void SetKernel(OpKernel k) { kernel = k; }
 
   // Both in double precision, truncated.
