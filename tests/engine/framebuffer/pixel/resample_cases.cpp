@@ -78,30 +78,38 @@ void Reference(const SShape& sh, u32 filter, u32 W, u32 start, u32 step, u32 lim
 std::string CheckResample(const SShape& sh, u32 filter, bool notLastRow, const CMvOpRecipe& r) {
   std::mt19937 rng(7);
   const u32 E = sh.elementBytes();
+  std::vector<std::pair<u32, u32>> sizes;
   for (u32 W = 1; W <= 67; ++W)
-    for (u32 D : {1u, 2u, 3u, 8u, 17u, W, W / 2 + 1, 2 * W, 3 * W + 1, 67u}) {
-      const u32 step = u32(u64(W) * 4096 / D), start = step / 2, limit = W * 4096 - 2049;
-      std::unique_ptr<CMvOpRecipe> again(fastfb::BuildHorizontalResampleRecipe(sh.depth, sh.planar, filter, start, step,
-                                                                                limit, notLastRow));
-      // Built under the same features as the recipe under test.
-      if (!again || again->kernel != r.kernel) return "a rebuild chose another kernel";
-      const u32 units = (D * E + 15) / 16, count = std::max<u32>(8, (units + 7) / 8 * 8);
-      const u32 n = count * 16 / E;
-      const size_t so = (W * 3 % 16) * sh.sampleBytes() % 64, dof = (D * 5 % 16) * sh.sampleBytes() % 64;
-      CExactRow src(size_t(W) * E, so);
-      if (sh.depth == 2)
-        FillFloats(reinterpret_cast<float*>(src.Data()), size_t(W) * 4, rng, -1.0f, 2.0f);
-      else
-        FillRandom(src.Data(), size_t(W) * E, rng);
-      CBuffer got(size_t(n) * E, dof);
-      std::vector<u8> want(size_t(n) * E);
-      again->Apply(got.Data(), src.Data(), count);
-      Reference(sh, filter, W, start, step, limit, src.Data(), want.data(), n, r.kernel);
-      const std::string what = "width " + std::to_string(W) + " to " + std::to_string(D);
-      if (!got.GuardsIntact()) return what + ": guard bytes overwritten";
-      const std::string diff = Compare(got.Data(), want.data(), want.size(), what);
-      if (!diff.empty()) return diff;
-    }
+    for (u32 D : {1u, 2u, 3u, 8u, 17u, W, W / 2 + 1, 2 * W, 3 * W + 1, 67u}) sizes.push_back({W, D});
+  // Rows long enough for whole vector groups at every ratio: enlargements,
+  // reductions up to 2:1 and beyond (to about 4.3:1 and past it), and
+  // positions far past 16 bits.
+  for (auto [W, D] : {std::pair<u32, u32>{4096, 1920}, {1920, 3840}, {1000, 3001}, {3840, 1920}, {700, 341}, {257, 120},
+                      {300, 97}, {500, 137}, {800, 150}, {200, 25}, {999, 998}})
+    sizes.push_back({W, D});
+  for (auto [W, D] : sizes) {
+    const u32 step = u32(u64(W) * 4096 / D), start = step / 2, limit = W * 4096 - 2049;
+    std::unique_ptr<CMvOpRecipe> again(fastfb::BuildHorizontalResampleRecipe(sh.depth, sh.planar, filter, start, step,
+                                                                              limit, notLastRow));
+    // Built under the same features as the recipe under test.
+    if (!again || again->kernel != r.kernel) return "a rebuild chose another kernel";
+    const u32 units = (D * E + 15) / 16, count = std::max<u32>(8, (units + 7) / 8 * 8);
+    const u32 n = count * 16 / E;
+    const size_t so = (W * 3 % 16) * sh.sampleBytes() % 64, dof = (D * 5 % 16) * sh.sampleBytes() % 64;
+    CExactRow src(size_t(W) * E, so);
+    if (sh.depth == 2)
+      FillFloats(reinterpret_cast<float*>(src.Data()), size_t(W) * 4, rng, -1.0f, 2.0f);
+    else
+      FillRandom(src.Data(), size_t(W) * E, rng);
+    CBuffer got(size_t(n) * E, dof);
+    std::vector<u8> want(size_t(n) * E);
+    again->Apply(got.Data(), src.Data(), count);
+    Reference(sh, filter, W, start, step, limit, src.Data(), want.data(), n, r.kernel);
+    const std::string what = "width " + std::to_string(W) + " to " + std::to_string(D);
+    if (!got.GuardsIntact()) return what + ": guard bytes overwritten";
+    const std::string diff = Compare(got.Data(), want.data(), want.size(), what);
+    if (!diff.empty()) return diff;
+  }
   return {};
 }
 
