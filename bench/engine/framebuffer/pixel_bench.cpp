@@ -91,15 +91,20 @@ std::vector<float> Frame(size_t pixels) {
   return v;
 }
 
+// Both sides read the same source frame, which stays as it is, and write a
+// frame of their own: every run sees the same values (applied in place,
+// repeated powers and matrices would drift towards zeros, infinities or
+// denormals).
 void RunFloatBeside(benchmark::State& st, const CMvOpRecipe& r, const OCIO::ConstTransformRcPtr& t) {
   constexpr int kW = 1920;
-  std::vector<float> ours = Frame(size_t(kW) * kRows), theirs = ours;
+  const std::vector<float> source = Frame(size_t(kW) * kRows);
+  std::vector<float> ours(source.size()), theirs(source.size());
   auto cpu = OCIO::Config::CreateRaw()->getProcessor(t)->getOptimizedCPUProcessor(OCIO::OPTIMIZATION_DEFAULT);
   auto mine = [&] {
-    for (int y = 0; y < kRows; ++y) r.Apply(&ours[size_t(y) * kW * 4], &ours[size_t(y) * kW * 4], kW);
+    for (int y = 0; y < kRows; ++y) r.Apply(&ours[size_t(y) * kW * 4], &source[size_t(y) * kW * 4], kW);
   };
-  OCIO::PackedImageDesc desc(theirs.data(), kW, kRows, 4);
-  auto ref = [&] { cpu->apply(desc); };
+  OCIO::PackedImageDesc from(const_cast<float*>(source.data()), kW, kRows, 4), to(theirs.data(), kW, kRows, 4);
+  auto ref = [&] { cpu->apply(from, to); };
   for (auto _ : st) mine();
   const double a = Seconds(mine), b = Seconds(ref);
   Report(st, double(kW) * kRows, a, b);

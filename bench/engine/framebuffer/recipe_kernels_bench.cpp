@@ -67,8 +67,8 @@ struct SSws {
 struct SFamily {
   const char* name;
   std::function<CMvOpRecipe*()> build;
-  u64 srcBytes;  // of each source row
-  u32 srcRows = 1, dstRows = 1;
+  u64 srcBytes;  // of each source row (of the destination row when no row is read)
+  u32 srcRows = 1, dstRows = 1;  // rows read (0: none, as for the fill) and written
   bool hasSws = false;
   SSws sws{};
   EData data = EData::Bytes;
@@ -146,8 +146,9 @@ void Run(benchmark::State& st, const SFamily& fam, bool sse2) {
   void* dstRows[4];
   for (u32 i = 0; i < fam.srcRows; ++i) srcRows[i] = (src.emplace_back(new SBuffer(fam.srcBytes, fam.data)))->data;
   for (u32 i = 0; i < fam.dstRows; ++i) dstRows[i] = (dst.emplace_back(new SBuffer(dstBytes)))->data;
-  const void* srcArg = fam.srcRows > 1 ? static_cast<const void*>(srcRows) : srcRows[0];
+  const void* srcArg = fam.srcRows > 1 ? static_cast<const void*>(srcRows) : fam.srcRows ? srcRows[0] : nullptr;
   void* dstArg = fam.dstRows > 1 ? static_cast<void*>(dstRows) : dstRows[0];
+  // Bytes the kernel reads and writes; memcpy and libswscale move as many.
   const u64 moved = u64(count) * 16 * fam.srcRows + dstBytes * fam.dstRows;
 
   SBuffer a(moved / 2), b(moved / 2);
@@ -180,7 +181,7 @@ std::vector<SFamily> Families() {
   const u64 rgba8 = kPixels * 4;
   return {
       {"copy", [] { return BuildCopyRecipe(true, true, 0); }, rgba8},
-      {"fill", [] { static const u8 p[16] = {}; return BuildFillRecipe(p, nullptr); }, rgba8},
+      {"fill", [] { static const u8 p[16] = {}; return BuildFillRecipe(p, nullptr); }, rgba8, 0, 1},
       {"swizzle_rgba8_to_bgra8", [] { return BuildSwizzleRecipe(6, 1); }, rgba8, 1, 1, true,
        {AV_PIX_FMT_RGBA, AV_PIX_FMT_BGRA}},
       {"byteswap_rgba64le_to_be", [] { return BuildByteSwapRecipe(2); }, kPixels * 8, 1, 1, true,
