@@ -4,7 +4,8 @@
 // kernels, SWS_FAST_BILINEAR for the interpolating ones) and OpenColorIO's
 // CPU processor for the colour matrix and the power. Counters: "Mpix/s"
 // (output pixels), "ref_Mpix/s", and "vs_ref", the kernel's throughput over
-// the reference's (above 1: the kernel is faster).
+// the reference's (above 1: the kernel is faster). The resampling label names
+// the variant timed.
 #include <OpenColorIO/OpenColorIO.h>
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,8 @@ extern "C" {
 #include <random>
 #include <vector>
 
+#include "tinctor/foundation/MvCPUInfo.h"
+#include "tinctor/framebuffer/PixelKernels.h"
 #include "tinctor/framebuffer/PixelRecipeBuilders.h"
 
 namespace OCIO = OCIO_NAMESPACE;
@@ -56,16 +59,23 @@ void Report(benchmark::State& st, double pixels, double ours, double theirs) {
   st.counters["vs_ref"] = theirs / ours;
 }
 
-// Arguments: source width, destination width, linear (0/1), packed (0/1).
+// Arguments: source width, destination width, linear (0/1), packed (0/1),
+// and 1 to build the recipe with the 256-bit integer set ("AVX2") taken
+// away, to compare that form with the one below it.
 void BM_Resample(benchmark::State& st) {
   const int sw = int(st.range(0)), dw = int(st.range(1));
-  const bool linear = st.range(2) != 0, packed = st.range(3) != 0;
+  const bool linear = st.range(2) != 0, packed = st.range(3) != 0, withoutAvx2 = st.range(4) != 0;
   const int E = packed ? 4 : 1;
   const size_t srcStride = (size_t(sw) * E + 63) / 64 * 64, dstStride = (size_t(dw) * E + 63) / 64 * 64;
   SBlock src(srcStride * kRows + 64), dst(dstStride * kRows + 64);
   const uint32_t step = uint32_t(uint64_t(sw) * 4096 / dw);
+  u8* features = CMvCPUInfo::GetInstance().effectiveFeatures[0];
+  const u8 avx2 = features[Tinctor::kCpuAVX2];
+  if (withoutAvx2) features[Tinctor::kCpuAVX2] = 0;
   std::unique_ptr<CMvOpRecipe> r(fastfb::BuildHorizontalResampleRecipe(1, !packed, linear ? 4 : 3, step / 2, step,
                                                                         uint32_t(sw) * 4096 - 2049, true));
+  features[Tinctor::kCpuAVX2] = avx2;
+  if (const auto* info = fastfb::FindPixelKernel(r->kernel)) st.SetLabel(info->name);
   const uint32_t count = uint32_t(dstStride / 16);
   auto ours = [&] {
     for (int y = 0; y < kRows; ++y) r->Apply(dst.p + y * dstStride, src.p + y * srcStride, count);
@@ -137,19 +147,21 @@ void BM_Power(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_Resample)
-    ->Args({3840, 1920, 0, 0})
-    ->Args({1920, 3840, 0, 0})
-    ->Args({4096, 1920, 0, 0})
-    ->Args({3840, 1920, 1, 0})
-    ->Args({1920, 3840, 1, 0})
-    ->Args({4096, 1920, 1, 0})
-    ->Args({3840, 1920, 0, 1})
-    ->Args({1920, 3840, 0, 1})
-    ->Args({4096, 1920, 0, 1})
-    ->Args({3840, 1920, 1, 1})
-    ->Args({1920, 3840, 1, 1})
-    ->Args({4096, 1920, 1, 1})
-    ->ArgNames({"src", "dst", "linear", "packed"})
+    ->Args({3840, 1920, 0, 0, 0})
+    ->Args({1920, 3840, 0, 0, 0})
+    ->Args({4096, 1920, 0, 0, 0})
+    ->Args({3840, 1920, 1, 0, 0})
+    ->Args({1920, 3840, 1, 0, 0})
+    ->Args({4096, 1920, 1, 0, 0})
+    ->Args({3840, 1920, 0, 1, 0})
+    ->Args({1920, 3840, 0, 1, 0})
+    ->Args({4096, 1920, 0, 1, 0})
+    ->Args({3840, 1920, 1, 1, 0})
+    ->Args({1920, 3840, 1, 1, 0})
+    ->Args({4096, 1920, 1, 1, 0})
+    ->Args({4096, 1920, 1, 0, 1})
+    ->Args({1920, 3840, 1, 0, 1})
+    ->ArgNames({"src", "dst", "linear", "packed", "noavx2"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorMatrix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Power)->Unit(benchmark::kMillisecond);
