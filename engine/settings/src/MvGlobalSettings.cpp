@@ -88,7 +88,15 @@ CMvGlobalSettings::CMvGlobalSettings(const CMvString& appFolder, const CMvString
   m_storage = new CMvStorageValidated(settingsPath, "values", true);
   if (!m_storage->Load()) {
     m_log->Log(kChannel, "Failed to load user settings, using default values.");
-    if (FileExists(settingsPath)) {
+    // Whether the file is there is asked without opening it: a file that
+    // exists but cannot be read must not pass for a missing one.
+    u64 dev = 0, ino = 0;
+    const bool present = mvos::PathIdentity(settingsPath.GetText(), dev, ino);
+    if (present && !FileExists(settingsPath)) {
+      // Unreadable (permissions): left where it is and never overwritten.
+      saveOnExit = false;
+      m_log->Log(kChannel, "User settings %s cannot be read; they will not be saved.", settingsPath.GetText());
+    } else if (present) {
       // A file that exists but does not load is kept, so the save at exit
       // cannot wipe what the user had.
       const CMvString bad = settingsPath + ".bad";

@@ -1,5 +1,6 @@
 // The global settings over temporary application and user folders.
 #include <gtest/gtest.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,44 @@ TEST_F(Settings, ADamagedFileSurvivesAsBad) {
   EXPECT_NE(LogText().find("Damaged user settings kept as " + SettingsFile() + ".bad"), std::string::npos);
   CMvGlobalSettings s(app.c_str(), user.c_str());
   EXPECT_EQ(s.GetStorage()->GetU32("After", 0), 7u);
+}
+
+// A file the user cannot read is neither taken for missing nor replaced at
+// exit. Root reads anything, so the settings are built by a child that has
+// given up root for nobody.
+TEST_F(Settings, AnUnreadableFileIsNeverOverwritten) {
+  const std::string content = "<values><Kept>\"1\"</Kept></values>";
+  Write(SettingsFile(), content);
+  ASSERT_EQ(chmod(SettingsFile().c_str(), 0), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0) {
+      const std::string root = dir.Root();
+      const int chowned = nftw(root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) {
+        return chown(p, 65534, 65534);
+      }, 16, FTW_PHYS);
+      if (chowned != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    }
+    if (access(SettingsFile().c_str(), R_OK) == 0) _exit(11);
+    {
+      CMvGlobalSettings s(app.c_str(), user.c_str());
+      s.GetStorage()->SetU32("Written.AtExit", 5);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 10 || WEXITSTATUS(status) == 11)
+    GTEST_SKIP() << "cannot make a file unreadable here (no unprivileged user to run as)";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadText(SettingsFile()), content);
+  EXPECT_FALSE(Exists(SettingsFile() + ".bad"));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Failed to load user settings"), std::string::npos);
+  EXPECT_NE(log.find("User settings " + SettingsFile() + " cannot be read; they will not be saved."),
+            std::string::npos);
 }
 
 TEST_F(Settings, KeySeedAndTextBinding) {
