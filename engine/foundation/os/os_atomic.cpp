@@ -74,6 +74,21 @@ void InjectSyncFailureForTesting(int errorNumber, std::uint32_t count) {
   g_failCount.store(errorNumber ? count : 0);
 }
 
+std::string TemporaryNameBeside(const char* path, std::string& finalTarget) {
+  finalTarget = ResolveTarget(path);
+  std::string temp;
+  struct stat st;
+  do {
+    temp = finalTarget + "." + std::to_string(::getpid()) + "." + std::to_string(g_serial.fetch_add(1)) + ".tmp";
+  } while (::lstat(temp.c_str(), &st) == 0);
+  return temp;
+}
+
+void KeepPermissionBits(const char* model, const char* file) {
+  struct stat old;
+  if (::stat(model, &old) == 0 && S_ISREG(old.st_mode)) ::chmod(file, old.st_mode & 07777);
+}
+
 bool ReplaceFileAtomically(const char* path, const void* data, std::uint64_t size) {
   if (!path || !*path) {
     errno = ENOENT;
