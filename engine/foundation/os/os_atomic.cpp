@@ -10,30 +10,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "os/os_atomic_testing.h"
+#include "os/os_seams.h"
 #include "os/os_fileio.h"
 
 namespace mvos {
 
 namespace {
 
-std::atomic<int> g_failErrno{0};
-std::atomic<std::uint32_t> g_failCount{0};
 std::atomic<std::uint32_t> g_serial{0};
 
-bool Injected() {
-  std::uint32_t n = g_failCount.load();
-  while (n > 0) {
-    if (g_failCount.compare_exchange_weak(n, n - 1)) {
-      errno = g_failErrno.load();
-      return true;
-    }
-  }
-  return false;
-}
-
 bool Sync(int fd) {
-  if (Injected()) return false;
+  if (int error = 0; seam::TakeSyncError(error)) {
+    errno = error;
+    return false;
+  }
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return false;
   }
@@ -68,11 +58,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
-
-void InjectSyncFailureForTesting(int errorNumber, std::uint32_t count) {
-  g_failErrno.store(errorNumber);
-  g_failCount.store(errorNumber ? count : 0);
-}
 
 std::string TemporaryNameBeside(const char* path, std::string& finalTarget) {
   finalTarget = ResolveTarget(path);

@@ -11,6 +11,7 @@
 #include "os/os_error.h"
 #include "os/os_fileio.h"
 #include "os/os_folders.h"
+#include "os/os_seams.h"
 #include "tinctor/foundation/MvCheckSum.h"
 #include "tinctor/foundation/MvFile.h"
 #include "tinctor/foundation/MvFileFind.h"
@@ -385,7 +386,7 @@ bool CopyInto(const CMvString& source, const CMvString& target, u64 chunkSize, b
   // The target as it reached the disk must read back to the same bytes.
   out.Close();
   CMvString written = Native(target);
-  mvos::BeforeVerifyRead(written.GetText());
+  mvos::seam::BeforeVerifyRead(written.GetText());
   u32 targetCrc = 0;
   if (!FileCrc(written, chunkSize, targetCrc)) return false;
   CMvFile check;
