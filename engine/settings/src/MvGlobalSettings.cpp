@@ -265,11 +265,12 @@ void CMvGlobalSettings::ScanLUTFolder(const CMvString& folder, u32 depth, void* 
   CMvString pattern = folder;
   EnsureSlash(pattern);
   CMvFileFind find(pattern + "*.*");
-  std::vector<CMvString> subfolders;
+  // Entries in search order, a sub-folder scanned where it is met: a name in
+  // "a/" is taken before the same name further down the list.
   while (find.FindNext()) {
     if (find.IsDots()) continue;
     if (find.IsDirectory()) {
-      subfolders.push_back(find.GetFullPath());
+      if (depth < kMaxLUTDepth) ScanLUTFolder(find.GetFullPath(), depth + 1, visitedSet);
       continue;
     }
     const CMvString name = find.GetName();
@@ -277,8 +278,6 @@ void CMvGlobalSettings::ScanLUTFolder(const CMvString& folder, u32 depth, void* 
     m_lutPaths.Set(name, new CMvString(find.GetFullPath()));
     m_lutNames.Add(new CMvString(name));
   }
-  if (depth >= kMaxLUTDepth) return;
-  for (const CMvString& sub : subfolders) ScanLUTFolder(sub, depth + 1, visitedSet);
 }
 
 void CMvGlobalSettings::FindLUTFile(CMvString& out, const CMvString& name, const CMvString& baseFolder) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -238,8 +239,6 @@ TEST_F(Settings, LUTLookup) {
   Write(app + "Tinctor/LUTs/app.cube", "3");
   Write(SettingsFile(), "<values><ColorTransforms><LUTPath1>\"" + first + "\"</LUTPath1><LUTPath2>\"" + second +
                             "\"</LUTPath2></ColorTransforms></values>");
-  // A link back up the tree must not make the scan loop.
-  ASSERT_EQ(symlink(first.c_str(), (first + "sub/loop").c_str()), 0);
   CMvGlobalSettings s(app.c_str(), user.c_str());
   EXPECT_EQ(s.FindLUTFile("show.cube"), CMvString((first + "show.cube").c_str()));  // the earlier folder wins
   EXPECT_EQ(s.FindLUTFile("SHOW.CUBE"), CMvString((first + "show.cube").c_str()));
@@ -257,6 +256,67 @@ TEST_F(Settings, LUTLookup) {
   EXPECT_EQ(s.FindLUTFile("new.cube"), CMvString("new.cube"));
   s.ClearLUTCache();
   EXPECT_EQ(s.FindLUTFile("new.cube"), CMvString((second + "new.cube").c_str()));
+}
+
+// Entries are taken in search order, a sub-folder where it is met: "a/" comes
+// before the folder's own "x.cube", and the folder's "y.cube" before "z/".
+TEST_F(Settings, LUTScanTakesEntriesInSearchOrder) {
+  const std::string root = dir.Path("luts/");
+  Write(root + "a/x.cube", "1");
+  Write(root + "x.cube", "1");
+  Write(root + "y.cube", "1");
+  Write(root + "z/y.cube", "1");
+  Write(SettingsFile(), "<values><ColorTransforms><LUTPath1>\"" + root + "\"</LUTPath1></ColorTransforms></values>");
+  CMvGlobalSettings s(app.c_str(), user.c_str());
+  EXPECT_EQ(s.FindLUTFile("x.cube"), CMvString((root + "a/x.cube").c_str()));
+  EXPECT_EQ(s.FindLUTFile("y.cube"), CMvString((root + "y.cube").c_str()));
+}
+
+// Two links back to the root: a scan that followed them would branch at every
+// level (the kernel's 40-link limit ends one link, not two). Each folder is
+// scanned once. Run in a child so that a scan that never ends fails here
+// instead of hanging the run.
+TEST_F(Settings, LinksBackToTheRootAreScannedOnce) {
+  const std::string root = dir.Path("luts/");
+  Write(root + "top.cube", "1");
+  Write(root + "sub/deep.cube", "1");
+  ASSERT_EQ(symlink(root.c_str(), (root + "sub/up1").c_str()), 0);
+  ASSERT_EQ(symlink(root.c_str(), (root + "sub/up2").c_str()), 0);
+  Write(SettingsFile(), "<values><ColorTransforms><LUTPath1>\"" + root + "\"</LUTPath1></ColorTransforms></values>");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CMvGlobalSettings s(app.c_str(), user.c_str());
+    const bool ok = s.FindLUTFile("deep.cube") == CMvString((root + "sub/deep.cube").c_str()) &&
+                    s.FindLUTFile("top.cube") == CMvString((root + "top.cube").c_str()) &&
+                    s.GetLUTNames().GetCount() == 2;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int tenths = 0; tenths < 1200 && (done = waitpid(child, &status, WNOHANG)) == 0; ++tenths) usleep(100000);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the scan did not end in two minutes";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Real folders deeper than 32 levels below a root are not scanned.
+TEST_F(Settings, LUTScanEndsThirtyTwoLevelsDown) {
+  const std::string root = dir.Path("luts/");
+  std::string folder = root;
+  for (int level = 1; level <= 33; ++level) {
+    folder += "d" + std::to_string(level) + "/";
+    Write(folder + "at" + std::to_string(level) + ".cube", "1");
+  }
+  Write(SettingsFile(), "<values><ColorTransforms><LUTPath1>\"" + root + "\"</LUTPath1></ColorTransforms></values>");
+  CMvGlobalSettings s(app.c_str(), user.c_str());
+  EXPECT_NE(s.FindLUTFile("at32.cube"), CMvString("at32.cube"));
+  EXPECT_EQ(s.FindLUTFile("at33.cube"), CMvString("at33.cube"));
+  EXPECT_EQ(s.GetLUTNames().GetCount(), 32u);
 }
 
 TEST_F(Settings, TheProcessInstanceSavesAtExit) {
