@@ -1,10 +1,9 @@
 // Link seams of the os layer: the points where tests fake what the system
 // would do (refused direct I/O, a sector size, failing writes and syncs, huge
 // files, the clock, the working set, the sleep of retry loops). os_seams.cpp
-// gives each its plain answer ("nothing to change"); the testing library
-// (testing/os_testing.cpp) defines the same functions over the setters of
-// os_testing.h, and a test program that links it never pulls os_seams.o.
-// Both files must define exactly the same set of functions.
+// gives each its plain answer ("nothing to change") as a weak definition; the
+// testing library (testing/os_testing.cpp) defines the same functions over
+// the setters of os_testing.h, and a test program that links it gets those.
 #pragma once
 
 #include <cstdint>
