@@ -415,6 +415,14 @@ TEST(FileOps, AFailedVerifiedCopyLeavesTheOldTarget) {
   struct stat st;
   ASSERT_EQ(stat(dst.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // Onto a link: the file it names is replaced and the link stays.
+  const std::string real = t.Path("real"), link = t.Path("link");
+  ASSERT_TRUE(WriteFileBytes(real, Bytes(10, 1)));
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(CopyFileVerified(src.c_str(), link.c_str(), false, 1 << 20, true));
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(CmpSaysEqual(src, real));
 }
 
 // ---- folders of the user and the program ----------------------------------
