@@ -13,6 +13,9 @@ namespace {
 
 using u64w = unsigned long long;
 
+// Bit positions are u32: no number holds more than 2^32 bits.
+constexpr u64 kMaxWords = u64(1) << 27;
+
 void CopyWords(u32* dst, const u32* src, u32 n) {
   if (n == 0 || dst == src) return;
   if (n >= 32)
@@ -427,7 +430,7 @@ u32 CMvHugeInteger::GetBits(u32 start, u32 count) const {
 }
 
 i32 CMvHugeInteger::ConvertToLong() const {
-  const u32 w = m_words[0];
+  const u32 w = GetWord(0);
   return IsNegative() ? i32(0u - w) : i32(w);
 }
 
@@ -621,7 +624,7 @@ u32 CMvHugeInteger::DivideByWord(CMvHugeInteger& q, const CMvHugeInteger& a, u32
   u32 r;
   if ((d & (d - 1)) == 0) {
     // A power of two shifts and masks.
-    r = a.m_words[0] & (d - 1);
+    r = a.GetWord(0) & (d - 1);
     out = a.AbsoluteValue();
     out >>= u32(__builtin_ctz(d));
   } else {
@@ -650,7 +653,7 @@ u32 CMvHugeInteger::ModWord(u32 d) const {
   const u32 n = WordCount();
   u32 r;
   if ((d & (d - 1)) == 0) {
-    r = m_words[0] & (d - 1);
+    r = GetWord(0) & (d - 1);
   } else if (d == 3 || d == 5) {
     // 2^32 leaves remainder 1 for both, so the words' sum has the remainder.
     u64 sum = 0;
@@ -678,7 +681,10 @@ CMvHugeInteger& CMvHugeInteger::operator<<=(u32 bits) {
   const u32 wc = WordCount();
   if (wc == 0 || bits == 0) return *this;
   const u32 ws = bits / 32, bs = bits % 32;
-  Grow(wc + (bits + 31) / 32);
+  // Reckoned in 64 bits: a count near 2^32 must not wrap to a small size.
+  const u64 words = u64(wc) + (u64(bits) + 31) / 32;
+  if (words > kMaxWords) throw COutOfMemory();
+  Grow(u32(words));
   for (u32 i = wc + ws + 1; i-- > 0;) {
     if (i >= m_size) continue;
     u32 hi = (i >= ws && i - ws < wc) ? m_words[i - ws] : 0;
@@ -814,6 +820,12 @@ bool CMvHugeInteger::IsSquare() const {
 
 CMvHugeInteger CMvHugeInteger::PowerMod(const CMvHugeInteger& x, const CMvHugeInteger& e,
                                         const CMvHugeInteger& m) {
+  if (e.IsNegative()) {
+    if (Compare(m.AbsoluteValue(), One()) == 0) return CMvHugeInteger();
+    const CMvHugeInteger inverse = (x % m).InverseMod(m);
+    if (inverse.IsZero()) throw CDivideByZero();
+    return PowerMod(inverse, e.AbsoluteValue(), m);
+  }
   CMvModularArithmetic ma(m);
   return ma.Exponentiate(x % m, e);
 }

@@ -10,30 +10,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "os/os_atomic_testing.h"
+#include "os/os_seams.h"
 #include "os/os_fileio.h"
 
 namespace mvos {
 
 namespace {
 
-std::atomic<int> g_failErrno{0};
-std::atomic<std::uint32_t> g_failCount{0};
 std::atomic<std::uint32_t> g_serial{0};
 
-bool Injected() {
-  std::uint32_t n = g_failCount.load();
-  while (n > 0) {
-    if (g_failCount.compare_exchange_weak(n, n - 1)) {
-      errno = g_failErrno.load();
-      return true;
-    }
-  }
-  return false;
-}
-
 bool Sync(int fd) {
-  if (Injected()) return false;
+  if (int error = 0; seam::TakeSyncError(error)) {
+    errno = error;
+    return false;
+  }
   while (::fsync(fd) != 0) {
     if (errno != EINTR) return false;
   }
@@ -69,9 +59,19 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-void InjectSyncFailureForTesting(int errorNumber, std::uint32_t count) {
-  g_failErrno.store(errorNumber);
-  g_failCount.store(errorNumber ? count : 0);
+std::string TemporaryNameBeside(const char* path, std::string& finalTarget) {
+  finalTarget = ResolveTarget(path);
+  std::string temp;
+  struct stat st;
+  do {
+    temp = finalTarget + "." + std::to_string(::getpid()) + "." + std::to_string(g_serial.fetch_add(1)) + ".tmp";
+  } while (::lstat(temp.c_str(), &st) == 0);
+  return temp;
+}
+
+void KeepPermissionBits(const char* model, const char* file) {
+  struct stat old;
+  if (::stat(model, &old) == 0 && S_ISREG(old.st_mode)) ::chmod(file, old.st_mode & 07777);
 }
 
 bool ReplaceFileAtomically(const char* path, const void* data, std::uint64_t size) {

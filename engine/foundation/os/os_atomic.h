@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace mvos {
 
@@ -12,5 +13,13 @@ namespace mvos {
 // its permission bits. On any failure the temporary file is removed, the old
 // file is left as it was, errno is kept and the result is false.
 bool ReplaceFileAtomically(const char* path, const void* data, std::uint64_t size);
+
+// For writers that fill a file of their own and rename it over path: sets
+// finalTarget to path with its links resolved and returns an unused name
+// "<finalTarget>.<pid>.<n>.tmp" beside it.
+std::string TemporaryNameBeside(const char* path, std::string& finalTarget);
+
+// Gives file the permission bits of model when model is a regular file.
+void KeepPermissionBits(const char* model, const char* file);
 
 }  // namespace mvos

@@ -1,6 +1,5 @@
 #include "os/os_dirs.h"
 #include "os/os_error.h"
-#include "os/os_testing.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -9,12 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace mvos {
 
 namespace {
-std::atomic<VerifyReadHook> g_verifyHook{nullptr};
 
 int OpenRetry(const char* path, int flags, mode_t mode = 0) {
   int fd;
@@ -37,12 +34,6 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
   return true;
 }
 }  // namespace
-
-void SetVerifyReadHookForTesting(VerifyReadHook hook) { g_verifyHook.store(hook); }
-
-void BeforeVerifyRead(const char* target) {
-  if (VerifyReadHook hook = g_verifyHook.load()) hook(target);
-}
 
 bool ListFolder(const char* folder, std::vector<FolderEntry>& entries) {
   entries.clear();

@@ -44,7 +44,5 @@ bool CopyFileContents(const char* source, const char* target, bool failIfExists)
 // Both paths name one existing file (links followed).
 bool SameFile(const char* a, const char* b);
 
-// Called by verified copies between writing a target and reading it back.
-void BeforeVerifyRead(const char* target);
 
 }  // namespace mvos

@@ -1,6 +1,6 @@
 #include "os/os_fileio.h"
 #include "os/os_error.h"
-#include "os/os_testing.h"
+#include "os/os_seams.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,7 +9,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,27 +22,8 @@ namespace mvos {
 
 namespace {
 
-std::atomic<bool> g_refuseDirect{false};
-std::atomic<std::uint32_t> g_sectorSize{0};
-std::atomic<DirectReadObserver> g_directObserver{nullptr};
-std::atomic<int> g_writeError{0};
-std::atomic<std::uint32_t> g_writeErrorCount{0};
-std::atomic<SleepHook> g_sleepHook{nullptr};
-
 // One piece of a pread/pwrite: the kernel caps counts near 2 GiB anyway.
 constexpr std::uint64_t kMaxTransfer = 0x40000000;
-
-// Takes one injected write failure, when any is pending.
-bool TakeInjectedWriteError() {
-  std::uint32_t n = g_writeErrorCount.load();
-  while (n > 0) {
-    if (g_writeErrorCount.compare_exchange_weak(n, n - 1)) {
-      errno = g_writeError.load();
-      return true;
-    }
-  }
-  return false;
-}
 
 // The logical block size of the device behind dev (for a partition, its
 // parent's queue holds it).
@@ -66,24 +46,13 @@ std::uint32_t LogicalBlockSize(dev_t dev) {
 
 }  // namespace
 
-void SetRefuseDirectIoForTesting(bool refuse) { g_refuseDirect.store(refuse); }
-void SetSectorSizeForTesting(std::uint32_t bytes) { g_sectorSize.store(bytes); }
-void SetDirectReadObserverForTesting(DirectReadObserver observer) {
-  g_directObserver.store(observer);
-}
-void InjectWriteErrorForTesting(int error, std::uint32_t count) {
-  g_writeError.store(error);
-  g_writeErrorCount.store(count);
-}
-void SetSleepHookForTesting(SleepHook hook) { g_sleepHook.store(hook); }
-
 int OpenFile(const char* path, const OpenRequest& request) {
   // Non-blocking while opening, so that a named pipe cannot hang the open;
   // such a file is refused below.
   int flags = O_CLOEXEC | O_NONBLOCK | (request.readWrite ? O_RDWR : O_RDONLY);
   if (request.create) flags |= O_CREAT | O_TRUNC;
   if (request.direct) {
-    if (g_refuseDirect.load()) {
+    if (seam::RefuseDirectIo()) {
       SetLastError(EINVAL);
       return -1;
     }
@@ -127,7 +96,7 @@ bool SetDirect(int fd, bool on) {
     return false;
   }
   if (((flags & O_DIRECT) != 0) == on) return true;
-  if (on && g_refuseDirect.load()) {
+  if (on && seam::RefuseDirectIo()) {
     SetLastError(EINVAL);
     return false;
   }
@@ -150,9 +119,7 @@ bool FileSize(int fd, std::uint64_t& size) {
 
 std::int64_t ReadAt(int fd, void* buffer, std::uint64_t length, std::uint64_t offset,
                     bool direct) {
-  if (direct) {
-    if (DirectReadObserver observer = g_directObserver.load()) observer(offset, length);
-  }
+  if (direct) seam::DirectRead(offset, length);
   char* p = static_cast<char*>(buffer);
   std::uint64_t done = 0;
   while (done < length) {
@@ -175,7 +142,8 @@ std::uint64_t WriteAt(int fd, const void* data, std::uint64_t length, std::uint6
   const char* p = static_cast<const char*>(data);
   std::uint64_t done = 0;
   while (done < length) {
-    if (TakeInjectedWriteError()) {
+    if (int error = 0; seam::TakeWriteError(error)) {
+      errno = error;
       KeepErrno();
       return done;
     }
@@ -199,7 +167,7 @@ std::uint64_t WriteAt(int fd, const void* data, std::uint64_t length, std::uint6
 
 DirectAlignment QueryDirectAlignment(int fd, const char* path) {
   DirectAlignment result;
-  std::uint32_t forced = g_sectorSize.load();
+  std::uint32_t forced = seam::ForcedSectorSize();
   if (forced != 0) {
     result.alignment = forced;
     return result;
@@ -280,10 +248,7 @@ bool CloseStream(std::FILE* stream) {
 }
 
 void SleepMilliseconds(std::uint32_t ms) {
-  if (SleepHook hook = g_sleepHook.load()) {
-    hook(ms);
-    return;
-  }
+  if (seam::Sleep(ms)) return;
   struct timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&t, &t) != 0 && errno == EINTR) {
   }

@@ -1,18 +1,15 @@
 #include "os/os_files.h"
-#include "os/os_testing.h"
+#include "os/os_seams.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 
 namespace mvos {
 
 namespace {
-
-std::atomic<FileSizeHook> g_sizeHook{nullptr};
 
 bool RealFileSize(int fd, std::uint64_t& size) {
   struct stat st;
@@ -27,8 +24,6 @@ bool RealFileSize(int fd, std::uint64_t& size) {
 
 }  // namespace
 
-void SetFileSizeHookForTesting(FileSizeHook hook) { g_sizeHook.store(hook); }
-
 ReadResult ReadWholeFile(const char* path, std::uint64_t maxBytes, std::string& out) {
   int fd;
   do {
@@ -36,8 +31,9 @@ ReadResult ReadWholeFile(const char* path, std::uint64_t maxBytes, std::string& 
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return ReadResult::kOpenFailed;
   std::uint64_t size = 0;
-  FileSizeHook hook = g_sizeHook.load();
-  if (!(hook ? hook(fd, size) : RealFileSize(fd, size))) {
+  bool sized = false;
+  if (!seam::FileSize(fd, size, sized)) sized = RealFileSize(fd, size);
+  if (!sized) {
     close(fd);
     return ReadResult::kOpenFailed;
   }

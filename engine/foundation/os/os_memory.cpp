@@ -1,12 +1,11 @@
 #include "os/os_memory.h"
-#include "os/os_testing.h"
+#include "os/os_seams.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +14,6 @@
 namespace mvos {
 
 namespace {
-
-std::atomic<WorkingSetHook> g_workingSetHook{nullptr};
 
 // Reads a small /proc file whole into buffer (NUL-terminated).
 bool ReadProcFile(const char* path, char* buffer, std::size_t size) {
@@ -39,10 +36,8 @@ bool ReadProcFile(const char* path, char* buffer, std::size_t size) {
 
 }  // namespace
 
-void SetWorkingSetHookForTesting(WorkingSetHook hook) { g_workingSetHook.store(hook); }
-
 std::uint64_t ProcessWorkingSetBytes() {
-  if (WorkingSetHook hook = g_workingSetHook.load()) return hook();
+  if (std::uint64_t faked = 0; seam::WorkingSet(faked)) return faked;
   // The heap asks at every trim: one descriptor kept open, read from the
   // start each time (pread on a shared descriptor needs no lock).
   static const int statm = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);

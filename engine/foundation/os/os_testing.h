@@ -1,5 +1,6 @@
 // Hooks of the os layer that only tests reach. No public header includes this
-// file; test programs get it through the tinctor_foundation_testing target.
+// file; the setters are defined in the tinctor_foundation_testing library
+// (testing/os_testing.cpp), never in the shipped one.
 #pragma once
 
 #include <cstdint>

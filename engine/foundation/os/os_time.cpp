@@ -1,9 +1,8 @@
 #include "os_time.h"
-#include "os_testing.h"
+#include "os_seams.h"
 
 #include <time.h>
 
-#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -11,13 +10,10 @@ namespace mvos {
 namespace {
 std::once_flag g_tzOnce;
 void EnsureTimeZone() { std::call_once(g_tzOnce, [] { tzset(); }); }
-std::atomic<CounterHook> g_counterHook{nullptr};
 }  // namespace
 
-void SetMonotonicCounterHookForTesting(CounterHook hook) { g_counterHook.store(hook); }
-
 std::uint64_t ReadMonotonicCounter() {
-  if (CounterHook hook = g_counterHook.load(std::memory_order_relaxed)) return hook();
+  if (std::uint64_t faked = 0; seam::MonotonicCounter(faked)) return faked;
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return (static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(ts.tv_nsec)) / 100;

@@ -3,11 +3,15 @@
 #include <errno.h>
 
 #include <atomic>
+#include <string>
 
+#include "os/os_atomic.h"
 #include "os/os_dirs.h"
+#include "os/os_fileid.h"
 #include "os/os_error.h"
 #include "os/os_fileio.h"
 #include "os/os_folders.h"
+#include "os/os_seams.h"
 #include "tinctor/foundation/MvCheckSum.h"
 #include "tinctor/foundation/MvFile.h"
 #include "tinctor/foundation/MvFileFind.h"
@@ -341,16 +345,10 @@ bool FileCrc(const CMvString& path, u64 chunkSize, u32& crc) {
 
 }  // namespace
 
-bool CopyFileVerified(const CMvString& source, const CMvString& target, bool failIfExists,
-                      u64 chunkSize, bool verify) {
-  if (source.IsEmpty() || target.IsEmpty()) return false;
-  if (!FileExists(source, true)) return false;
-  if (failIfExists && FileExists(target, false)) return false;
-  // Creating the target would empty a source that is the same file.
-  if (mvos::SameFile(Native(source).GetText(), Native(target).GetText())) {
-    mvos::SetLastError(EINVAL);
-    return false;
-  }
+namespace {
+
+// The copy itself, into a file of its own that the caller renames or removes.
+bool CopyInto(const CMvString& source, const CMvString& target, u64 chunkSize, bool verify) {
   CMvFile in, out, again;
   if (!in.Open(source, 0, 0, true)) return false;
   if (!out.Create(target, true)) return false;
@@ -388,10 +386,36 @@ bool CopyFileVerified(const CMvString& source, const CMvString& target, bool fai
   // The target as it reached the disk must read back to the same bytes.
   out.Close();
   CMvString written = Native(target);
-  mvos::BeforeVerifyRead(written.GetText());
+  mvos::seam::BeforeVerifyRead(written.GetText());
   u32 targetCrc = 0;
   if (!FileCrc(written, chunkSize, targetCrc)) return false;
   CMvFile check;
   if (!check.Open(written) || check.GetSize() != size) return false;
   return targetCrc == sourceSum.GetValue();
+}
+
+}  // namespace
+
+bool CopyFileVerified(const CMvString& source, const CMvString& target, bool failIfExists,
+                      u64 chunkSize, bool verify) {
+  if (source.IsEmpty() || target.IsEmpty()) return false;
+  if (!FileExists(source, true)) return false;
+  if (failIfExists && FileExists(target, false)) return false;
+  // Creating the target would empty a source that is the same file.
+  if (mvos::SameFile(Native(source).GetText(), Native(target).GetText())) {
+    mvos::SetLastError(EINVAL);
+    return false;
+  }
+  // Written beside and renamed over the target, so a copy that fails midway
+  // (a full disk) leaves the old target whole.
+  std::string finalTarget;
+  const std::string temp = mvos::TemporaryNameBeside(Native(target).GetText(), finalTarget);
+  if (CopyInto(source, CMvString(temp.c_str()), chunkSize, verify)) {
+    mvos::KeepPermissionBits(finalTarget.c_str(), temp.c_str());
+    if (mvos::RenamePath(temp.c_str(), finalTarget.c_str())) return true;
+  }
+  const int error = mvos::LastError();
+  mvos::RemoveFile(temp.c_str());
+  mvos::SetLastError(error);
+  return false;
 }

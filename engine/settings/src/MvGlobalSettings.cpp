@@ -88,7 +88,15 @@ CMvGlobalSettings::CMvGlobalSettings(const CMvString& appFolder, const CMvString
   m_storage = new CMvStorageValidated(settingsPath, "values", true);
   if (!m_storage->Load()) {
     m_log->Log(kChannel, "Failed to load user settings, using default values.");
-    if (FileExists(settingsPath)) {
+    // Whether the file is there is asked without opening it: a file that
+    // exists but cannot be read must not pass for a missing one.
+    u64 dev = 0, ino = 0;
+    const bool present = mvos::PathIdentity(settingsPath.GetText(), dev, ino);
+    if (present && !FileExists(settingsPath)) {
+      // Unreadable (permissions): left where it is and never overwritten.
+      saveOnExit = false;
+      m_log->Log(kChannel, "User settings %s cannot be read; they will not be saved.", settingsPath.GetText());
+    } else if (present) {
       // A file that exists but does not load is kept, so the save at exit
       // cannot wipe what the user had.
       const CMvString bad = settingsPath + ".bad";
@@ -257,11 +265,12 @@ void CMvGlobalSettings::ScanLUTFolder(const CMvString& folder, u32 depth, void* 
   CMvString pattern = folder;
   EnsureSlash(pattern);
   CMvFileFind find(pattern + "*.*");
-  std::vector<CMvString> subfolders;
+  // Entries in search order, a sub-folder scanned where it is met: a name in
+  // "a/" is taken before the same name further down the list.
   while (find.FindNext()) {
     if (find.IsDots()) continue;
     if (find.IsDirectory()) {
-      subfolders.push_back(find.GetFullPath());
+      if (depth < kMaxLUTDepth) ScanLUTFolder(find.GetFullPath(), depth + 1, visitedSet);
       continue;
     }
     const CMvString name = find.GetName();
@@ -269,8 +278,6 @@ void CMvGlobalSettings::ScanLUTFolder(const CMvString& folder, u32 depth, void* 
     m_lutPaths.Set(name, new CMvString(find.GetFullPath()));
     m_lutNames.Add(new CMvString(name));
   }
-  if (depth >= kMaxLUTDepth) return;
-  for (const CMvString& sub : subfolders) ScanLUTFolder(sub, depth + 1, visitedSet);
 }
 
 void CMvGlobalSettings::FindLUTFile(CMvString& out, const CMvString& name, const CMvString& baseFolder) {

@@ -57,7 +57,7 @@ CMvProfilingManager::~CMvProfilingManager() {
 void CMvProfilingManager::SetBasePath(const CMvString& path) { m_basePath = path; }
 
 void CMvProfilingManager::AddRecord(const u8* record, bool beep) {
-  if (beep) m_beepAtExit = true;
+  if (beep) m_beepAtExit.store(true);
   const u32 size = kHeadSize + kEntrySize * record[1];
   {
     CMvMutexLocker hold(m_blockLock);

@@ -262,6 +262,34 @@ TEST_F(Differential, ModularPowersOddAndEvenModuli) {
   }
 }
 
+// A negative exponent raises the inverse, as GMP does; a base without an
+// inverse is refused (GMP reports a division by zero there too).
+TEST_F(Differential, NegativeExponentsRaiseTheInverse) {
+  EXPECT_EQ(CMvHugeInteger::PowerMod(CMvHugeInteger(3), CMvHugeInteger(-5), CMvHugeInteger(7)).ConvertToLong(), 3);
+  EXPECT_THROW(CMvHugeInteger::PowerMod(CMvHugeInteger(4), CMvHugeInteger(-1), CMvHugeInteger(8)),
+               CMvHugeInteger::CDivideByZero);
+  int inverted = 0, refused = 0;
+  for (int i = 0; i < 80; ++i) {
+    CMvHugeInteger m = Random(2 + u32(rng() % 512), false);
+    if (m < CMvHugeInteger(2)) m = CMvHugeInteger(1000);
+    const CMvHugeInteger x = Random(600), e = -(Random(1 + u32(rng() % 256), false) + CMvHugeInteger(1));
+    Mpz gm, gx, ge, inv, r;
+    ToMpz(gm.v, m);
+    ToMpz(gx.v, x);
+    ToMpz(ge.v, e);
+    if (mpz_invert(inv.v, gx.v, gm.v) == 0) {
+      ++refused;
+      EXPECT_THROW(CMvHugeInteger::PowerMod(x, e, m), CMvHugeInteger::CDivideByZero) << "mod " << Text(gm.v);
+      continue;
+    }
+    ++inverted;
+    mpz_powm(r.v, gx.v, ge.v, gm.v);
+    ASSERT_EQ(Text(CMvHugeInteger::PowerMod(x, e, m)), Text(r.v)) << "mod " << Text(gm.v);
+  }
+  EXPECT_GT(inverted, 10);
+  EXPECT_GT(refused, 10);
+}
+
 TEST_F(Differential, MontgomeryMultiplyInverseAndSeveralExponents) {
   for (int i = 0; i < 40; ++i) {
     CMvHugeInteger m = Random(64 + u32(rng() % 2048), false);

@@ -2,6 +2,7 @@
 // division's sign rules.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "tinctor/bigint/MvHugeInteger.h"
@@ -193,6 +194,35 @@ TEST(HugeInteger, SharedConstantsAndCopies) {
   EXPECT_EQ((--c).ConvertToLong(), 1);
   EXPECT_EQ((-c).ConvertToLong(), -1);
   EXPECT_EQ(H::Power2(70).BitCount(), 71u);
+}
+
+// What a move leaves behind still answers as zero and takes a new value.
+TEST(HugeInteger, AMovedFromValueReadsAsZero) {
+  H from(12345);
+  H to(std::move(from));
+  EXPECT_EQ(to.ConvertToLong(), 12345);
+  const H& left = from;  // NOLINT: reading a moved-from value is the point
+  EXPECT_TRUE(left.IsZero());
+  EXPECT_TRUE(left.IsEven());
+  EXPECT_EQ(left.ConvertToLong(), 0);
+  EXPECT_EQ(left % 4u, 0u);
+  EXPECT_EQ(left % 7u, 0u);
+  EXPECT_TRUE((left / 8u).IsZero());
+  EXPECT_EQ(H::Compare(left, H()), 0);
+  EXPECT_EQ(H(left).ConvertToLong(), 0);
+  from += H(9);
+  EXPECT_EQ(from.ConvertToLong(), 9);
+}
+
+// A shift whose result cannot be indexed in 32 bits fails instead of
+// wrapping its word count; the operand is left as it was.
+TEST(HugeInteger, AShiftTooFarThrowsInsteadOfWrapping) {
+  for (u32 bits : {4294967280u, 4294967295u, 4294967265u}) {
+    H a(5);
+    EXPECT_THROW(a <<= bits, H::COutOfMemory) << bits;
+    EXPECT_EQ(a.ConvertToLong(), 5) << bits;
+  }
+  EXPECT_EQ((H(5) << 100u) >> 100u, H(5));
 }
 
 }  // namespace

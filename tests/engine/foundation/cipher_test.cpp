@@ -2,7 +2,10 @@
 // data-file routine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -37,7 +40,102 @@ std::vector<u8> RandomBytes(size_t n) {
   return v;
 }
 
+// The program's operator new and delete keep each block's size in front of
+// it, so that while a watch is on, every block given back is checked for
+// bytes left standing (the round keys of a cipher must be wiped first).
+std::atomic<bool> g_watching{false};
+std::atomic<int> g_freedWhileWatching{0};
+std::atomic<int> g_freedWithBytes{0};
+
+constexpr std::size_t kHead = 16;
+
+void* Allocate(std::size_t n) noexcept {
+  char* p = static_cast<char*>(std::malloc(n + kHead));
+  if (!p) return nullptr;
+  std::memcpy(p, &n, sizeof n);
+  return p + kHead;
+}
+
+void Release(void* q) noexcept {
+  if (!q) return;
+  char* p = static_cast<char*>(q) - kHead;
+  if (g_watching.load()) {
+    std::size_t n;
+    std::memcpy(&n, p, sizeof n);
+    g_freedWhileWatching.fetch_add(1);
+    for (std::size_t i = 0; i < n; ++i)
+      if (static_cast<const char*>(q)[i] != 0) {
+        g_freedWithBytes.fetch_add(1);
+        break;
+      }
+  }
+  std::free(p);
+}
+
+void* AllocateOrThrow(std::size_t n) {
+  if (void* p = Allocate(n)) return p;
+  throw std::bad_alloc();
+}
+
 }  // namespace
+
+void* operator new(std::size_t n) { return AllocateOrThrow(n); }
+void* operator new[](std::size_t n) { return AllocateOrThrow(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+// Replacing a key and destroying the cipher both give back wiped round keys.
+TEST(Cipher, RoundKeysAreWipedBeforeTheyAreFreed) {
+  const std::vector<u8> key = Hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  auto* cipher = new CMvRijndaelBlockCipher;
+  ASSERT_TRUE(cipher->SetKey(false, key.data(), 32));
+  g_freedWhileWatching = 0;
+  g_freedWithBytes = 0;
+  g_watching = true;
+  const bool rekeyed = cipher->SetKey(true, key.data(), 16);
+  g_watching = false;
+  EXPECT_TRUE(rekeyed);
+  EXPECT_EQ(g_freedWhileWatching.load(), 1);  // the old schedule
+  EXPECT_EQ(g_freedWithBytes.load(), 0);
+  // The object itself holds no key bytes: only its schedule is checked.
+  CMvRijndaelBlockCipher other;
+  ASSERT_TRUE(other.SetKey(false, key.data(), 24));
+  g_freedWhileWatching = 0;
+  g_watching = true;
+  other.~CMvRijndaelBlockCipher();
+  g_watching = false;
+  new (&other) CMvRijndaelBlockCipher;
+  EXPECT_EQ(g_freedWhileWatching.load(), 1);
+  EXPECT_EQ(g_freedWithBytes.load(), 0);
+  delete cipher;
+}
+
+// A generator's state (which a key was made from) does not outlive it: the
+// bytes where two differently seeded generators differ are zero afterwards.
+TEST(Generators, TheStateIsWipedWithTheGenerator) {
+  alignas(CMvMersenneTwister) unsigned char a[sizeof(CMvMersenneTwister)];
+  alignas(CMvMersenneTwister) unsigned char b[sizeof(CMvMersenneTwister)];
+  std::memset(a, 0, sizeof a);
+  std::memset(b, 0, sizeof b);
+  auto* ga = new (a) CMvMersenneTwister(981229201u);
+  auto* gb = new (b) CMvMersenneTwister(12345u);
+  std::vector<size_t> state;
+  for (size_t i = 0; i < sizeof a; ++i)
+    if (a[i] != b[i]) state.push_back(i);
+  ASSERT_GE(state.size(), 12u);
+  ga->~CMvMersenneTwister();
+  gb->~CMvMersenneTwister();
+  for (size_t i : state) {
+    EXPECT_EQ(a[i], 0) << i;
+    EXPECT_EQ(b[i], 0) << i;
+  }
+}
 
 TEST(Cipher, Fips197ExampleVectorsInBothDirectionsAlsoInPlace) {
   struct Case {

@@ -2,6 +2,7 @@
 // CMvFileHandlePool and CMvByteSink's text writing.
 #include <gtest/gtest.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -65,6 +66,17 @@ class FileTest : public ::testing::Test {
   bool DirectIoHere(const std::string& path) {
     CMvFile f;
     return f.Open(path.c_str(), 0, 0, true) && f.IsUnbuffered();
+  }
+  // Whether the file system refuses a direct read at an odd offset into an
+  // odd address (tmpfs, for one, takes it).
+  static bool RefusesUnalignedDirectReads(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::vector<char> buffer(4096);
+    const ssize_t n = pread(fd, buffer.data() + 1, 1000, 7);
+    const bool refused = n < 0 && errno == EINVAL;
+    close(fd);
+    return refused;
   }
   TestFolder folder_;
   std::vector<u8> bytes_;
@@ -218,6 +230,8 @@ TEST_F(FileTest, FileSystemsWithoutDirectIoReadBuffered) {
 TEST_F(FileTest, ADirectReadRefusedWithEinvalGoesBufferedForGood) {
   std::string p = MakeFile("einval.bin", 64 << 10);
   if (!DirectIoHere(p)) GTEST_SKIP() << "the test folder " << folder_.Root() << " has no O_DIRECT";
+  if (!RefusesUnalignedDirectReads(p))
+    GTEST_SKIP() << "the file system of " << folder_.Root() << " takes unaligned direct reads";
   // A claimed sector size of 1 makes every read "aligned"; the kernel then
   // refuses the odd direct read, and the file reads buffered from then on.
   mvos::SetSectorSizeForTesting(1);

@@ -5,10 +5,13 @@
 #include <linux/fs.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -378,6 +381,48 @@ TEST(FileOps, CopyFileVerifiedEqualsTheSourceAndCatchesACorruptedTarget) {
   EXPECT_FALSE(CopyFileVerified(src.c_str(), dst.c_str(), false, 1 << 20, true));
   EXPECT_TRUE(CopyFileVerified(src.c_str(), dst.c_str(), false, 1 << 20, false));  // no read-back
   mvos::SetVerifyReadHookForTesting(nullptr);
+}
+
+// A copy cut short by a full disk (here a file size limit, which fails the
+// write past 2 MiB the same way) leaves the old target as it was, and
+// nothing beside it.
+TEST(FileOps, AFailedVerifiedCopyLeavesTheOldTarget) {
+  TestFolder t;
+  const std::string src = t.Path("src"), dst = t.Path("dst");
+  ASSERT_TRUE(WriteFileBytes(src, Bytes(5000000, 3)));
+  ASSERT_TRUE(WriteFileBytes(dst, Bytes(1000, 9)));
+  for (bool verify : {false, true}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {2u << 20, 2u << 20};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+      _exit(CopyFileVerified(src.c_str(), dst.c_str(), false, 1 << 20, verify) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 10) << "setrlimit";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy must fail, verify " << verify;
+    EXPECT_EQ(ReadFileBytes(dst), Bytes(1000, 9)) << verify;
+    EXPECT_EQ(Names(t.Path("*")), (Strings{".", "..", "dst", "src"})) << verify;
+  }
+  // Unlimited, the same copy replaces the target and keeps its permissions.
+  chmod(dst.c_str(), 0640);
+  EXPECT_TRUE(CopyFileVerified(src.c_str(), dst.c_str(), false, 1 << 20, true));
+  EXPECT_TRUE(CmpSaysEqual(src, dst));
+  struct stat st;
+  ASSERT_EQ(stat(dst.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // Onto a link: the file it names is replaced and the link stays.
+  const std::string real = t.Path("real"), link = t.Path("link");
+  ASSERT_TRUE(WriteFileBytes(real, Bytes(10, 1)));
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(CopyFileVerified(src.c_str(), link.c_str(), false, 1 << 20, true));
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(CmpSaysEqual(src, real));
 }
 
 // ---- folders of the user and the program ----------------------------------

@@ -163,9 +163,19 @@ TEST(Launch, WorkingFolderInputAndWaiting) {
   ASSERT_TRUE(LaunchProcess("/bin/pwd", "", t.Root().c_str(), true, &pipe, false));
   EXPECT_EQ(DrainUntilEnd(pipe), t.Root() + "\n");
   delete pipe;
-  // The child reads what the pipe writes; closing the pipe ends its input.
+  // The child reads what the pipe writes and its answer comes back; closing
+  // the pipe ends its input.
   ASSERT_TRUE(LaunchProcess("cat", "", "", false, &pipe, false));
   ASSERT_TRUE(pipe->Write(reinterpret_cast<const u8*>("to cat\n"), 7));
+  CMvThreadSafeByteFifo* fifo = pipe->GetFifo();
+  ASSERT_NE(fifo, nullptr);
+  std::string echoed;
+  for (int tries = 0; tries < 3000 && echoed.size() < 7; ++tries) {
+    usleep(10000);
+    CMvMutexLocker locker(&fifo->GetMutex());
+    echoed = std::string(reinterpret_cast<const char*>(fifo->GetData()), fifo->GetSize());
+  }
+  EXPECT_EQ(echoed, "to cat\n");
   delete pipe;
   std::string out = t.Path("out");
   ASSERT_TRUE(LaunchProcess("touch", out.c_str(), "", false, nullptr, true));

@@ -1,9 +1,11 @@
 // The global settings over temporary application and user folders.
 #include <gtest/gtest.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -111,6 +113,44 @@ TEST_F(Settings, ADamagedFileSurvivesAsBad) {
   EXPECT_EQ(s.GetStorage()->GetU32("After", 0), 7u);
 }
 
+// A file the user cannot read is neither taken for missing nor replaced at
+// exit. Root reads anything, so the settings are built by a child that has
+// given up root for nobody.
+TEST_F(Settings, AnUnreadableFileIsNeverOverwritten) {
+  const std::string content = "<values><Kept>\"1\"</Kept></values>";
+  Write(SettingsFile(), content);
+  ASSERT_EQ(chmod(SettingsFile().c_str(), 0), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0) {
+      const std::string root = dir.Root();
+      const int chowned = nftw(root.c_str(), [](const char* p, const struct stat*, int, struct FTW*) {
+        return chown(p, 65534, 65534);
+      }, 16, FTW_PHYS);
+      if (chowned != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    }
+    if (access(SettingsFile().c_str(), R_OK) == 0) _exit(11);
+    {
+      CMvGlobalSettings s(app.c_str(), user.c_str());
+      s.GetStorage()->SetU32("Written.AtExit", 5);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 10 || WEXITSTATUS(status) == 11)
+    GTEST_SKIP() << "cannot make a file unreadable here (no unprivileged user to run as)";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadText(SettingsFile()), content);
+  EXPECT_FALSE(Exists(SettingsFile() + ".bad"));
+  const std::string log = LogText();
+  EXPECT_NE(log.find("Failed to load user settings"), std::string::npos);
+  EXPECT_NE(log.find("User settings " + SettingsFile() + " cannot be read; they will not be saved."),
+            std::string::npos);
+}
+
 TEST_F(Settings, KeySeedAndTextBinding) {
   Write(SettingsFile(), "<values>\n<System>\n<DataFiles>\n<KeySeed>\"12345\"</KeySeed>\n</DataFiles>\n</System>\n</values>\n");
   CMvGlobalSettings s(app.c_str(), user.c_str());
@@ -199,8 +239,6 @@ TEST_F(Settings, LUTLookup) {
   Write(app + "Tinctor/LUTs/app.cube", "3");
   Write(SettingsFile(), "<values><ColorTransforms><LUTPath1>\"" + first + "\"</LUTPath1><LUTPath2>\"" + second +
                             "\"</LUTPath2></ColorTransforms></values>");
-  // A link back up the tree must not make the scan loop.
-  ASSERT_EQ(symlink(first.c_str(), (first + "sub/loop").c_str()), 0);
   CMvGlobalSettings s(app.c_str(), user.c_str());
   EXPECT_EQ(s.FindLUTFile("show.cube"), CMvString((first + "show.cube").c_str()));  // the earlier folder wins
   EXPECT_EQ(s.FindLUTFile("SHOW.CUBE"), CMvString((first + "show.cube").c_str()));
@@ -218,6 +256,67 @@ TEST_F(Settings, LUTLookup) {
   EXPECT_EQ(s.FindLUTFile("new.cube"), CMvString("new.cube"));
   s.ClearLUTCache();
   EXPECT_EQ(s.FindLUTFile("new.cube"), CMvString((second + "new.cube").c_str()));
+}
+
+// Entries are taken in search order, a sub-folder where it is met: "a/" comes
+// before the folder's own "x.cube", and the folder's "y.cube" before "z/".
+TEST_F(Settings, LUTScanTakesEntriesInSearchOrder) {
+  const std::string root = dir.Path("luts/");
+  Write(root + "a/x.cube", "1");
+  Write(root + "x.cube", "1");
+  Write(root + "y.cube", "1");
+  Write(root + "z/y.cube", "1");
+  Write(SettingsFile(), "<values><ColorTransforms><LUTPath1>\"" + root + "\"</LUTPath1></ColorTransforms></values>");
+  CMvGlobalSettings s(app.c_str(), user.c_str());
+  EXPECT_EQ(s.FindLUTFile("x.cube"), CMvString((root + "a/x.cube").c_str()));
+  EXPECT_EQ(s.FindLUTFile("y.cube"), CMvString((root + "y.cube").c_str()));
+}
+
+// Two links back to the root: a scan that followed them would branch at every
+// level (the kernel's 40-link limit ends one link, not two). Each folder is
+// scanned once. Run in a child so that a scan that never ends fails here
+// instead of hanging the run.
+TEST_F(Settings, LinksBackToTheRootAreScannedOnce) {
+  const std::string root = dir.Path("luts/");
+  Write(root + "top.cube", "1");
+  Write(root + "sub/deep.cube", "1");
+  ASSERT_EQ(symlink(root.c_str(), (root + "sub/up1").c_str()), 0);
+  ASSERT_EQ(symlink(root.c_str(), (root + "sub/up2").c_str()), 0);
+  Write(SettingsFile(), "<values><ColorTransforms><LUTPath1>\"" + root + "\"</LUTPath1></ColorTransforms></values>");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CMvGlobalSettings s(app.c_str(), user.c_str());
+    const bool ok = s.FindLUTFile("deep.cube") == CMvString((root + "sub/deep.cube").c_str()) &&
+                    s.FindLUTFile("top.cube") == CMvString((root + "top.cube").c_str()) &&
+                    s.GetLUTNames().GetCount() == 2;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int tenths = 0; tenths < 1200 && (done = waitpid(child, &status, WNOHANG)) == 0; ++tenths) usleep(100000);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the scan did not end in two minutes";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Real folders deeper than 32 levels below a root are not scanned.
+TEST_F(Settings, LUTScanEndsThirtyTwoLevelsDown) {
+  const std::string root = dir.Path("luts/");
+  std::string folder = root;
+  for (int level = 1; level <= 33; ++level) {
+    folder += "d" + std::to_string(level) + "/";
+    Write(folder + "at" + std::to_string(level) + ".cube", "1");
+  }
+  Write(SettingsFile(), "<values><ColorTransforms><LUTPath1>\"" + root + "\"</LUTPath1></ColorTransforms></values>");
+  CMvGlobalSettings s(app.c_str(), user.c_str());
+  EXPECT_NE(s.FindLUTFile("at32.cube"), CMvString("at32.cube"));
+  EXPECT_EQ(s.FindLUTFile("at33.cube"), CMvString("at33.cube"));
+  EXPECT_EQ(s.GetLUTNames().GetCount(), 32u);
 }
 
 TEST_F(Settings, TheProcessInstanceSavesAtExit) {

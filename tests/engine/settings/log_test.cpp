@@ -13,6 +13,7 @@
 #include "os/os_machine.h"
 #include "tinctor/foundation/MvCPUInfo.h"
 #include "tinctor/settings/MvLogFile.h"
+#include "tinctor/storage/MvStorageXMLFile.h"
 
 namespace {
 
@@ -215,6 +216,18 @@ TEST(MacAddresses, ListTheAdaptersAndExportThem) {
     }());
   }
   EXPECT_EQ(macs.GetMACAddress(macs.GetAddressCount()), CMvString());
+  // Two texts per adapter, numbered from 0, and nothing beyond the count.
+  CMvString text;
+  CMvStorageXMLFile storage(&text, "values", true);
+  macs.ExportToStorage(storage);
+  EXPECT_EQ(storage.GetValueCount(), 2 * macs.GetAddressCount());
+  for (u32 i = 0; i < macs.GetAddressCount(); ++i) {
+    const std::string key = "NetAdapter" + std::to_string(i);
+    EXPECT_EQ(storage.GetString((key + ".MAC").c_str(), "-"), macs.GetMACAddress(i)) << key;
+    EXPECT_EQ(storage.GetString((key + ".Description").c_str(), "-"), macs.GetDescription(i)) << key;
+  }
+  const std::string past = "NetAdapter" + std::to_string(macs.GetAddressCount()) + ".MAC";
+  EXPECT_EQ(storage.GetString(past.c_str(), "-"), CMvString("-"));
 }
 
 }  // namespace

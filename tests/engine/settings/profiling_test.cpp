@@ -135,4 +135,24 @@ TEST(Profiling, RecordersFromSeveralThreads) {
   EXPECT_EQ(ReadText(dir.Path("mt.intervals")).size(), expected);
 }
 
+// Any recorder may ask for the beep at exit while others record.
+TEST(Profiling, BeepRequestsFromSeveralThreads) {
+  TestFolder dir;
+  CMvProfilingManager m;
+  m.SetBasePath(dir.Path("beep").c_str());
+  ASSERT_TRUE(m.Start());
+  EXPECT_FALSE(m.GetBeepAtExit());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&m, t] {
+      const std::vector<u8> r = Record(1, u8(t));
+      for (int i = 0; i < 500; ++i) {
+        m.AddRecord(r.data(), (i + t) % 3 == 0);
+        if (m.GetBeepAtExit() && i > 400) break;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_TRUE(m.GetBeepAtExit());
+}
+
 }  // namespace

@@ -44,7 +44,8 @@ class CMvHugeInteger {
   bool IsNegative() const { return m_sign != 0; }
   bool IsNonNegative() const { return m_sign == 0; }
   bool IsPositive() const { return m_sign == 0 && !IsZero(); }
-  bool IsEven() const { return (m_words[0] & 1) == 0; }
+  // A moved-from value holds no words and reads as zero.
+  bool IsEven() const { return (GetWord(0) & 1) == 0; }
   u32 WordCount() const;
   u32 ByteCount() const;
   u32 BitCount() const;
@@ -72,6 +73,7 @@ class CMvHugeInteger {
   CMvHugeInteger& operator%=(const CMvHugeInteger& b);
   CMvHugeInteger& operator/=(u32 d);
   CMvHugeInteger& operator%=(u32 d);
+  // A result too large to index its bits in 32 bits throws COutOfMemory.
   CMvHugeInteger& operator<<=(u32 bits);
   CMvHugeInteger& operator>>=(u32 bits);
   CMvHugeInteger& operator++();
@@ -94,6 +96,8 @@ class CMvHugeInteger {
   u32 InverseMod(u32 m) const;
   CMvHugeInteger SquareRoot() const;
   bool IsSquare() const;
+  // A negative exponent raises the inverse of x; without one it throws
+  // CDivideByZero.
   static CMvHugeInteger PowerMod(const CMvHugeInteger& x, const CMvHugeInteger& e,
                                  const CMvHugeInteger& m);
   static CMvHugeInteger TimesMod(const CMvHugeInteger& a, const CMvHugeInteger& b,

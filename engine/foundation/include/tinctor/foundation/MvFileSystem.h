@@ -61,7 +61,9 @@ bool IsFolderWritable(const CMvString& folder);
 bool IsFileWritable(const CMvString& path);
 // Copies in chunks through unbuffered reads and write-through writes; with
 // verify, a second read of the source and a read-back of the target must
-// give the same CRC.
+// give the same CRC. The copy is written beside the target (links resolved)
+// and renamed over it, keeping its permission bits: a failed copy leaves the
+// old target as it was.
 bool CopyFileVerified(const CMvString& source, const CMvString& target, bool failIfExists,
                       u64 chunkSize, bool verify);
 

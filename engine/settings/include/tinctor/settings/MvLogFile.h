@@ -35,7 +35,7 @@ class CMvLogFile : public CMvLog {
   CMvString m_path;
   bool m_open;
   bool m_machineHeader;
-  // The design's mend: several threads log, and one may rotate meanwhile.
+  // Several threads log, and one may rotate meanwhile.
   CMvMutex m_lock;
 };
 

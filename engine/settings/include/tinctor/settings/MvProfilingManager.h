@@ -54,6 +54,8 @@ class CMvProfilingManager : public CMvThread {
   // Records dropped because the queue was full while no writer ran.
   u32 GetDroppedRecords() const { return m_dropped.load(); }
   u32 GetPending() const { return m_pending.load(); }
+  // Whether a record asked for the beep at exit.
+  bool GetBeepAtExit() const { return m_beepAtExit.load(); }
 
  protected:
   void Run() override;
@@ -72,7 +74,7 @@ class CMvProfilingManager : public CMvThread {
   CMvList<SDataBlock> m_blocks;
   std::atomic<u32> m_pending;
   CMvFile* m_output;
-  bool m_beepAtExit;
+  std::atomic<bool> m_beepAtExit;  // set by any recorder
   std::atomic<bool> m_available;
   std::atomic<u32> m_dropped;
   u32 m_nextCodeLocation;
