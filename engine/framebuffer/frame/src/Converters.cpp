@@ -29,6 +29,34 @@ u32 StoredBitsPerPixel(const SFrameBufferFormat& f) {
   return c > 0 ? u32(c) * 10 : 0;
 }
 
+// Bytes [first, end) of pixel x in a row; the 10-bit stream packs three
+// samples to a word, so a pixel spans every word holding one of its samples.
+void PixelBytes(const SFrameBufferFormat& f, u64 x, u64& first, u64& end) {
+  if (const u32 bpp = f.GetBytesPerPixel()) {
+    first = x * bpp;
+    end = first + bpp;
+    return;
+  }
+  const u64 n = u64(std::max(f.GetChannelCount(), 1));
+  first = n * x / 3 * 4;
+  end = ((n * x + n - 1) / 3 + 1) * 4;
+}
+
+// Pixels are read and written first to last: writing pixel x must leave the
+// bytes of pixel x + 1 alone. Both layouts repeat every three pixels and the
+// destination is no wider, so the first three pixels show the worst case.
+// Stream to stream keeps its words where they are (swapped or whole rows).
+bool WriterStaysBehindReader(const SFrameBufferFormat& s, const SFrameBufferFormat& d, u32 width) {
+  if (!s.GetBytesPerPixel() && !d.GetBytesPerPixel()) return true;
+  for (u64 x = 0; x + 1 < width && x < 3; ++x) {
+    u64 dFirst, dEnd, sFirst, sEnd;
+    PixelBytes(d, x, dFirst, dEnd);
+    PixelBytes(s, x + 1, sFirst, sEnd);
+    if (dEnd > sFirst) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CMvFrameBufferConverter::CanConvertInPlace(const SFrameBufferFormat& source, const SFrameBufferFormat& destination,
@@ -40,6 +68,7 @@ bool CMvFrameBufferConverter::CanConvertInPlace(const SFrameBufferFormat& source
   // Pixels are written first to last over the pixels still to be read: a
   // wider destination pixel would overwrite source samples not yet read.
   if (StoredBitsPerPixel(destination) > StoredBitsPerPixel(source)) return false;
+  if (!WriterStaysBehindReader(source, destination, width)) return false;
   // Rows are walked from the top of the picture; stored bottom to top that is
   // from the end of memory, where a tighter pitch writes over rows not yet read.
   if (!source.topToBottom && d != s) return false;
