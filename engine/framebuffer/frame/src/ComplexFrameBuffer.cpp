@@ -282,7 +282,16 @@ void CMvComplexFrameBuffer::MakeUnique() {
     if (block) ReleaseSharedBlock(block);
     return;
   }
-  if (size) CopyBlockDispatch(block->GetData(), memory->GetData() + dataOffset, size);
+  // The last row ends at its last pixel: after a crop from the left the pitch
+  // runs on past the end of the shared block.
+  const SFrameBufferFormat natural(format.type, format.precision, format.channelOrder, format.bigEndian,
+                                   format.topToBottom);
+  const u64 rowBytes = format.GetBytesPerPixel() ? u64(format.GetBytesPerPixel()) * width
+                                                 : natural.GetLineStride(width);
+  u64 used = height ? u64(rowPitch) * (height - 1) + std::min<u64>(rowBytes, rowPitch) : 0;
+  const u64 room = memory->GetRoomAfterData();
+  used = std::min(used, room > dataOffset ? room - dataOffset : 0);
+  if (used) CopyBlockDispatch(block->GetData(), memory->GetData() + dataOffset, used);
   block->SetUsed(size);
   ReleaseSharedBlock(memory);
   memory = block;

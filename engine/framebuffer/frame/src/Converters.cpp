@@ -57,6 +57,15 @@ bool WriterStaysBehindReader(const SFrameBufferFormat& s, const SFrameBufferForm
   return true;
 }
 
+// Whether every row of the buffer can be read or written `reach` bytes from
+// its start without leaving the buffer's block.
+bool RowsReachInside(const CMvComplexFrameBuffer& b, u64 reach) {
+  const Tinctor::CMvSharedBuffer* m = b.GetMemory();
+  if (!m || !b.GetHeight()) return m != nullptr;
+  const u64 end = b.GetDataOffset() + u64(b.GetLineStride()) * (b.GetHeight() - 1) + reach;
+  return end <= m->GetRoomAfterData();
+}
+
 }  // namespace
 
 bool CMvFrameBufferConverter::CanConvertInPlace(const SFrameBufferFormat& source, const SFrameBufferFormat& destination,
@@ -181,10 +190,13 @@ bool CMvOptimizedFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameB
 
   Tinctor::ConvertFloatRowFn rowFloat = nullptr;
   u32 step = 0, stepBytes = 0;
+  u64 readBytes = 0, writeBytes = 0;  // a row's reach, past its last pixel to a whole step
   if (sf.precision == kPrecision16Int) {
     if (sf.bigEndian || df.type != kFrameTypeRGBA || df.precision != kPrecision8) return false;
     const u32 n = (w + 15) / 16 * 16;
-    if (ss % 16 || u64(ss) < u64(n) * 8 || ds % 16 || u64(ds) < u64(n) * 4) return false;
+    readBytes = u64(n) * 8;
+    writeBytes = u64(n) * 4;
+    if (ss % 16 || u64(ss) < readBytes || ds % 16 || u64(ds) < writeBytes) return false;
   } else if (sf.precision == kPrecision32Float && !sf.bigEndian) {
     if (df.precision == kPrecision8 && df.type == kFrameTypeRGBA) {
       rowFloat = Kernels::FloatToRgba8::Bind(); step = 4; stepBytes = 16;
@@ -200,10 +212,16 @@ bool CMvOptimizedFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameB
       return false;
     }
     const u64 steps = (w + step - 1) / step;
-    if (ss % 16 || u64(ss) < steps * step * 16 || ds % 16 || u64(ds) < steps * stepBytes) return false;
+    readBytes = steps * step * 16;
+    writeBytes = steps * stepBytes;
+    if (swap) readBytes = std::max(readBytes, u64((w + 3) / 4) * 64);
+    if (ss % 16 || u64(ss) < readBytes || ds % 16 || u64(ds) < writeBytes) return false;
   } else {
     return false;
   }
+  // The last row's reach must lie inside both blocks: a cropped buffer's
+  // last row ends before its pitch does.
+  if (!RowsReachInside(src, readBytes) || !RowsReachInside(dst, writeBytes)) return false;
 
   // Rows of another channel order go through a small scratch block, a chunk
   // at a time, so that the exchanged floats stay in the first-level cache.
@@ -212,8 +230,6 @@ bool CMvOptimizedFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameB
   constexpr u32 kChunk = 240;
   std::unique_ptr<Tinctor::CMvHeapBuffer> scratch;
   if (rowFloat && swap) {
-    const u64 bytes = u64((w + 3) / 4) * 64;
-    if (ss < bytes) return false;
     scratch.reset(new (std::nothrow) Tinctor::CMvHeapBuffer(u64(kChunk + 16) * 16));
     if (!scratch || !scratch->GetData()) return false;
     std::memset(scratch->GetData(), 0, scratch->GetCapacity());

@@ -11,6 +11,11 @@
 
 namespace {
 u32 StrideOf(u32 width, u32 bpp) { return (width * bpp + 3) & ~3u; }
+
+// Row by row: a cropped buffer keeps its parent's pitch, the copy has its own.
+void CopyPixelRows(u8* const* dst, u8* const* src, u32 height, u64 rowBytes) {
+  for (u32 y = 0; y < height; ++y) CopyRowBytes(dst[y], src[y], rowBytes);
+}
 }  // namespace
 
 CMvSimpleFrameBuffer::CMvSimpleFrameBuffer(bool doubled)
@@ -109,7 +114,8 @@ CMvFrameBuffer* CMvSimpleFrameBuffer::Clone() const {
     delete b;
     return nullptr;
   }
-  if (DataStart() && b->DataStart()) CopyRowBytes(b->DataStart(), DataStart(), GetImageSize64());
+  if (DataStart() && b->DataStart() && rows && b->rows)
+    CopyPixelRows(b->rows, rows, height, u64(width) * bytesPerPixel);
   b->doubledResolution = doubledResolution;
   b->properties.Merge(properties, true, CMvString(), false);
   return b;
@@ -214,7 +220,7 @@ void CMvSimpleFrameBuffer::CopyToRgba(CMvSimpleFrameBuffer& target, u8 alpha) co
   if (!target.Allocate(width, height, 4, topToBottom, 0)) return;
   if (!DataStart()) return;
   if (bytesPerPixel == 4) {
-    CopyRowBytes(target.DataStart(), DataStart(), GetImageSize64());
+    CopyPixelRows(target.rows, rows, height, u64(width) * 4);
     return;
   }
   for (u32 y = 0; y < height; ++y) ExpandRgbRowToRgba(reinterpret_cast<u32*>(target.rows[y]), rows[y], width, alpha);
@@ -224,7 +230,7 @@ void CMvSimpleFrameBuffer::CopyToRgb(CMvSimpleFrameBuffer& target) const {
   if (!target.Allocate(width, height, 3, topToBottom, 0)) return;
   if (!DataStart()) return;
   if (bytesPerPixel == 3) {
-    CopyRowBytes(target.DataStart(), DataStart(), GetImageSize64());
+    CopyPixelRows(target.rows, rows, height, u64(width) * 3);
     return;
   }
   for (u32 y = 0; y < height; ++y) PackRgbaRowToRgb(target.rows[y], rows[y], width);
