@@ -93,7 +93,8 @@ CMvComplexFrameBuffer::CMvComplexFrameBuffer(CMvComplexFrameBuffer& other, const
   dataOffset = other.dataOffset;
   bool resized = false;
   u64 needed = dataOffset + target.GetImageSize64(width, height);
-  if (!TakeBlock(other.memory, needed, resized)) width = height = dataOffset = 0;
+  if (!target.IsLineStrideRepresentable(width) || !TakeBlock(other.memory, needed, resized))
+    width = height = dataOffset = 0;
   // Growing moved the block: the source's rows must follow it.
   if (resized) other.RebuildRowPointers();
   history.AddText(resized ? "Constructed in-place with resizing (see pipeline above)"
@@ -111,7 +112,7 @@ CMvComplexFrameBuffer::CMvComplexFrameBuffer(CMvSharedBuffer* block, u32 w, u32 
   dataOffset = offset;
   bool resized = false;
   u64 needed = f.GetImageSize64(w, h) + offset;
-  if (!TakeBlock(block, needed, resized)) width = height = dataOffset = 0;
+  if (!f.IsLineStrideRepresentable(w) || !TakeBlock(block, needed, resized)) width = height = dataOffset = 0;
   history.AddText(resized ? "Constructed from a shared buffer with resizing" : "Constructed from a shared buffer");
   AddSizeStep();
   AddFormatStep();
@@ -194,6 +195,12 @@ bool CMvComplexFrameBuffer::Allocate(u32 w, u32 h, u32 channels, bool ttb, u64 m
 }
 
 bool CMvComplexFrameBuffer::Allocate(u32 w, u32 h, const SFrameBufferFormat& f) {
+  if (!f.IsLineStrideRepresentable(w)) {
+    // Rows this long have no 32-bit pitch: refused, not wrapped to a small block.
+    width = height = 0;
+    SetRowCount(0);
+    return false;
+  }
   width = w;
   if (h != height || (h && !rows)) {
     height = h;
