@@ -149,11 +149,6 @@ class CMvFrameBufferFormatStep : public CMvPipelineStep {
 
 }  // namespace Tinctor
 
-// Where SetYCbCrMatrixFromSettings takes its luma weights Kr, Kg, Kb. The
-// engine's settings install theirs; without one the Rec. 709 weights serve.
-using MvYUVCoefficientsFn = void (*)(float& kr, float& kg, float& kb);
-void SetYUVCoefficientsSource(MvYUVCoefficientsFn source);
-
 class CMvFrameBuffer : public CMvRunTimeTypeInfo, public CMvUniqueObject {
  public:
   MV_DECLARE_CLASS_TYPE_ID()
