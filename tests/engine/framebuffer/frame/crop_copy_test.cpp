@@ -2,13 +2,17 @@
 // must go row by row and stop at the last row's last pixel (run under ASan
 // these also catch reads past the shared block).
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "tinctor/foundation/MvHeap.h"
+#include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
 
@@ -146,6 +150,46 @@ TEST(CropThenCopy, FloatRgbaToTenBitStreamOfTheOtherOrder) {
   ASSERT_TRUE(got);
   ASSERT_EQ(got->GetWidth(), 9u);
   ExpectSamePixels(*got, *full, 3, 0.51 / 1023.0, "stream");
+}
+
+}  // namespace
+
+namespace {
+
+// Sizes asked of the aligned allocator; blocks past 1 GiB are refused, so a
+// copy of a frame past 4 GiB is asked for but never made.
+u64 g_largestRequest = 0;
+// Out of line: the compiler cannot follow the delete through the secondary base.
+__attribute__((noinline)) void Drop(Tinctor::CMvSharedObject* o) { o->ReleaseReference(); }
+void* RefusingLargeBlocks(u64 size) {
+  if (size > g_largestRequest) g_largestRequest = size;
+  return size > (u64(1) << 30) ? nullptr : std::malloc(size);
+}
+void FreeBlock(void* p) { std::free(p); }
+
+// A frame of 2^32 + 2^18 bytes over reserved, unreadable memory: making it
+// unique asks for the whole size (a 32-bit size would ask for 2^18 bytes and
+// then copy from memory no one may read).
+TEST(CropThenCopy, MakeUniqueAsksForTheWholeSizePastFourGigabytes) {
+  const u64 bytes = (u64(1) << 32) + (u64(1) << 18);
+  void* reserved = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  auto* block = new Tinctor::CMvSharedBuffer(reserved, bytes, bytes);
+  const SFrameBufferFormat f(kFrameTypeRGBA, kPrecision8, kChannelOrderRGB, false, true);
+  {
+    // Two views of one block (a copy of a foreign block would copy at once).
+    CMvComplexFrameBuffer a(block, 65536, 16385, f, 0), b(block, 65536, 16385, f, 0);
+    ASSERT_EQ(a.GetHeight(), 16385u);
+    ASSERT_EQ(b.GetMemory(), block);
+    SetAllocatorHooks(&RefusingLargeBlocks, &FreeBlock);
+    b.MakeUnique();
+    SetAllocatorHooks(nullptr, nullptr);
+    EXPECT_GE(g_largestRequest, bytes);  // the size and the aligned block's few bytes of room
+    EXPECT_LT(g_largestRequest, bytes + 4096);
+    EXPECT_EQ(b.GetMemory(), block);  // refused: still shared, nothing copied
+  }
+  Drop(block);
+  munmap(reserved, bytes);
 }
 
 }  // namespace
