@@ -358,7 +358,7 @@ TEST(ConvertInPlace, EveryAcceptedPairMatchesTheCopy) {
   std::vector<std::string> differing;
   for (const auto& s : AllFormats())
     for (SFrameBufferFormat d : AllFormats())
-      for (u32 width : {5u, 16u, 48u}) {
+      for (u32 width : {1u, 2u, 3u, 5u, 16u, 48u, 67u}) {
         d.topToBottom = s.topToBottom;  // rows in one order, or no pair is taken in place
         if (!list.FindInPlaceConverter(s, d, width)) continue;
         ++accepted;
