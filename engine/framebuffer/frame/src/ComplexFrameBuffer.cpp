@@ -266,7 +266,7 @@ void CMvComplexFrameBuffer::AssignFrom(const CMvComplexFrameBuffer& other) {
       u64 size = u64(rowPitch) * height;
       auto* block = new (std::nothrow) CMvSharedBuffer(size);
       if (block && (block->GetData() || size == 0)) {
-        if (size) CopyBlockDispatch(block->GetData(), other.GetConstData(), size);
+        if (const u64 used = other.BytesToCopy()) CopyBlockDispatch(block->GetData(), other.GetConstData(), used);
         block->SetUsed(size);
         memory = block;
         format.bufferSize = 0;
@@ -281,6 +281,20 @@ void CMvComplexFrameBuffer::AssignFrom(const CMvComplexFrameBuffer& other) {
   CopyAttributesFrom(other, true);
 }
 
+// The image's bytes from its first one: the last row ends at its last pixel,
+// since after a crop from the left the pitch runs on past the end of the
+// block; never more than the block holds.
+u64 CMvComplexFrameBuffer::BytesToCopy() const {
+  if (!memory || height == 0) return 0;
+  const SFrameBufferFormat natural(format.type, format.precision, format.channelOrder, format.bigEndian,
+                                   format.topToBottom);
+  const u64 rowBytes = format.GetBytesPerPixel() ? u64(format.GetBytesPerPixel()) * width
+                                                 : natural.GetLineStride64(width);
+  const u64 used = u64(rowPitch) * (height - 1) + std::min<u64>(rowBytes, rowPitch);
+  const u64 room = memory->GetRoomAfterData();
+  return std::min(used, room > dataOffset ? room - dataOffset : 0);
+}
+
 void CMvComplexFrameBuffer::MakeUnique() {
   if (!memory || memory->GetReferenceCount() < 2 || !memory->GetData()) return;
   u64 size = format.GetImageSize64(width, height);
@@ -289,16 +303,7 @@ void CMvComplexFrameBuffer::MakeUnique() {
     if (block) ReleaseSharedBlock(block);
     return;
   }
-  // The last row ends at its last pixel: after a crop from the left the pitch
-  // runs on past the end of the shared block.
-  const SFrameBufferFormat natural(format.type, format.precision, format.channelOrder, format.bigEndian,
-                                   format.topToBottom);
-  const u64 rowBytes = format.GetBytesPerPixel() ? u64(format.GetBytesPerPixel()) * width
-                                                 : natural.GetLineStride(width);
-  u64 used = height ? u64(rowPitch) * (height - 1) + std::min<u64>(rowBytes, rowPitch) : 0;
-  const u64 room = memory->GetRoomAfterData();
-  used = std::min(used, room > dataOffset ? room - dataOffset : 0);
-  if (used) CopyBlockDispatch(block->GetData(), memory->GetData() + dataOffset, used);
+  if (const u64 used = BytesToCopy()) CopyBlockDispatch(block->GetData(), memory->GetData() + dataOffset, used);
   block->SetUsed(size);
   ReleaseSharedBlock(memory);
   memory = block;

@@ -71,6 +71,9 @@ std::vector<SFrameBufferFormat> Formats() {
   return out;
 }
 
+// Out of line: the compiler cannot follow the delete through the secondary base.
+__attribute__((noinline)) void DropBlock(Tinctor::CMvSharedObject* o) { o->ReleaseReference(); }
+
 float Value(u32 x, u32 y, u32 k) { return float((x * 5 + y * 3 + k * 7) % 16) / 15.0f; }
 
 std::unique_ptr<CMvComplexFrameBuffer> Filled(const SFrameBufferFormat& f, u32 w, u32 h) {
@@ -112,6 +115,29 @@ TEST(CropThenCopy, ComplexBufferMadeUniqueAfterALeftCrop) {
     ASSERT_TRUE(other.GetData());
     ASSERT_NE(other.GetMemory(), crop->GetMemory());
     ExpectSamePixels(other, *full, left, 0.0, "unique");
+  }
+}
+
+// A buffer over caller memory is copied, not shared: after a left crop the
+// copy holds the cropped rows and reads nothing past the caller's block.
+TEST(CropThenCopy, ComplexBufferOverCallerMemoryCopiedAfterALeftCrop) {
+  for (const SFrameBufferFormat& f : Formats()) {
+    auto full = Filled(f, 13, 5);
+    ASSERT_TRUE(full);
+    const u64 bytes = f.GetImageSize64(13, 5);
+    std::unique_ptr<u8[]> memory(new u8[bytes]);  // exactly the image: a read past it is caught
+    std::memcpy(memory.get(), full->GetConstData(), bytes);
+    auto* block = new Tinctor::CMvSharedBuffer(memory.get(), bytes, bytes);
+    {
+      CMvComplexFrameBuffer over(block, 13, 5, f, 0);
+      ASSERT_EQ(over.GetWidth(), 13u);
+      const i32 r[4] = {3, 0, 13, 5};
+      over.Crop(r);
+      CMvComplexFrameBuffer copy(over);
+      ASSERT_NE(copy.GetMemory(), block);
+      ExpectSamePixels(copy, *full, f.GetBytesPerPixel() ? 3 : 0, 0.0, "copy");
+    }
+    DropBlock(block);
   }
 }
 
