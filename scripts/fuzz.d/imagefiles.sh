@@ -1,6 +1,6 @@
 # The bitmap and TGA readers, seeded with small files of every depth and
 # compression that FFmpeg and ImageMagick write.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/framebuffer"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/settings;engine/framebuffer"
 target=imagefiles_fuzz
 seconds=60
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)

@@ -203,17 +203,20 @@ bool SCropParameters::HasEffectiveCrop() const {
 }
 
 bool SCropParameters::ComputeRect(u32 w, u32 h, CMvRect& out, bool noClip) const {
-  const bool ok = ComputeOwnRect(*this, w, h, out, noClip);
+  // A crop that falls back to the full frame ends there: the crops after it
+  // were meant for a rectangle it did not make.
+  if (!ComputeOwnRect(*this, w, h, out, noClip)) return false;
   const SCropParameters* c = next;
   for (int depth = 1; c && depth < kMaxChain; ++depth, c = c->next) {
     CMvRect s;
     const u32 rw = u32(std::max<i64>(0, i64(out.right) - out.left));
     const u32 rh = u32(std::max<i64>(0, i64(out.bottom) - out.top));
-    ComputeOwnRect(*c, rw, rh, s, noClip);
+    const bool own = ComputeOwnRect(*c, rw, rh, s, noClip);
     out = CMvRect(ToI32(i64(out.left) + s.left), ToI32(i64(out.top) + s.top),
                   ToI32(i64(out.left) + s.right), ToI32(i64(out.top) + s.bottom));
+    if (!own) break;  // that crop kept its whole rectangle; the ones after it do not apply
   }
-  return ok;
+  return true;
 }
 
 bool SCropParameters::FromText(CMvString& text, u32& errorPos, CMvString& message) {

@@ -80,6 +80,26 @@ TEST(Crop, NextCropAppliesInsideTheFirst) {
   EXPECT_TRUE(outer.HasEffectiveCrop());
 }
 
+// A crop that falls back to the full frame ends the chain: the answer is
+// false with the full frame, whatever crops follow.
+TEST(Crop, FallbackToTheFullFrameEndsTheChain) {
+  struct Case { const char* first; const char* second; CMvRect want; bool ok; };
+  const Case cases[] = {
+      {"L2000", "50%", CMvRect(0, 0, 1920, 1080), false},       // outside the frame
+      {"L1000 R1000", "50%", CMvRect(0, 0, 1920, 1080), false},  // margins cross
+      {"L100 T50 W400 H300", "L500", CMvRect(100, 50, 500, 350), true},  // the second keeps the first's rectangle
+      {"L100 T50 W400 H300", "L10 T10 W20 H20", CMvRect(115, 60, 125, 80), true},  // and the third halves it
+  };
+  for (const Case& c : cases) {
+    SCropParameters a = Crop(c.first), b = Crop(c.second), third = Crop("50%");
+    a.next = &b;
+    b.next = &third;  // after a fallback of b, not applied either
+    CMvRect r;
+    EXPECT_EQ(a.ComputeRect(1920, 1080, r, false), c.ok) << c.first << " then " << c.second;
+    EXPECT_EQ(r, c.want) << c.first << " then " << c.second;
+  }
+}
+
 TEST(Crop, HugeValuesSaturateInsteadOfWrapping) {
   CMvRect r;
   // 4e9 pixels and DBL_MAX percentages: no wrapped edge, clipped to the source.

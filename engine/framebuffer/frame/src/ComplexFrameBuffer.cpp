@@ -93,7 +93,8 @@ CMvComplexFrameBuffer::CMvComplexFrameBuffer(CMvComplexFrameBuffer& other, const
   dataOffset = other.dataOffset;
   bool resized = false;
   u64 needed = dataOffset + target.GetImageSize64(width, height);
-  if (!TakeBlock(other.memory, needed, resized)) width = height = dataOffset = 0;
+  if (!target.IsLineStrideRepresentable(width) || !TakeBlock(other.memory, needed, resized))
+    width = height = dataOffset = 0;
   // Growing moved the block: the source's rows must follow it.
   if (resized) other.RebuildRowPointers();
   history.AddText(resized ? "Constructed in-place with resizing (see pipeline above)"
@@ -111,7 +112,7 @@ CMvComplexFrameBuffer::CMvComplexFrameBuffer(CMvSharedBuffer* block, u32 w, u32 
   dataOffset = offset;
   bool resized = false;
   u64 needed = f.GetImageSize64(w, h) + offset;
-  if (!TakeBlock(block, needed, resized)) width = height = dataOffset = 0;
+  if (!f.IsLineStrideRepresentable(w) || !TakeBlock(block, needed, resized)) width = height = dataOffset = 0;
   history.AddText(resized ? "Constructed from a shared buffer with resizing" : "Constructed from a shared buffer");
   AddSizeStep();
   AddFormatStep();
@@ -194,6 +195,12 @@ bool CMvComplexFrameBuffer::Allocate(u32 w, u32 h, u32 channels, bool ttb, u64 m
 }
 
 bool CMvComplexFrameBuffer::Allocate(u32 w, u32 h, const SFrameBufferFormat& f) {
+  if (!f.IsLineStrideRepresentable(w)) {
+    // Rows this long have no 32-bit pitch: refused, not wrapped to a small block.
+    width = height = 0;
+    SetRowCount(0);
+    return false;
+  }
   width = w;
   if (h != height || (h && !rows)) {
     height = h;
@@ -259,7 +266,7 @@ void CMvComplexFrameBuffer::AssignFrom(const CMvComplexFrameBuffer& other) {
       u64 size = u64(rowPitch) * height;
       auto* block = new (std::nothrow) CMvSharedBuffer(size);
       if (block && (block->GetData() || size == 0)) {
-        if (size) CopyBlockDispatch(block->GetData(), other.GetConstData(), size);
+        if (const u64 used = other.BytesToCopy()) CopyBlockDispatch(block->GetData(), other.GetConstData(), used);
         block->SetUsed(size);
         memory = block;
         format.bufferSize = 0;
@@ -274,6 +281,20 @@ void CMvComplexFrameBuffer::AssignFrom(const CMvComplexFrameBuffer& other) {
   CopyAttributesFrom(other, true);
 }
 
+// The image's bytes from its first one: the last row ends at its last pixel,
+// since after a crop from the left the pitch runs on past the end of the
+// block; never more than the block holds.
+u64 CMvComplexFrameBuffer::BytesToCopy() const {
+  if (!memory || height == 0) return 0;
+  const SFrameBufferFormat natural(format.type, format.precision, format.channelOrder, format.bigEndian,
+                                   format.topToBottom);
+  const u64 rowBytes = format.GetBytesPerPixel() ? u64(format.GetBytesPerPixel()) * width
+                                                 : natural.GetLineStride64(width);
+  const u64 used = u64(rowPitch) * (height - 1) + std::min<u64>(rowBytes, rowPitch);
+  const u64 room = memory->GetRoomAfterData();
+  return std::min(used, room > dataOffset ? room - dataOffset : 0);
+}
+
 void CMvComplexFrameBuffer::MakeUnique() {
   if (!memory || memory->GetReferenceCount() < 2 || !memory->GetData()) return;
   u64 size = format.GetImageSize64(width, height);
@@ -282,7 +303,7 @@ void CMvComplexFrameBuffer::MakeUnique() {
     if (block) ReleaseSharedBlock(block);
     return;
   }
-  if (size) CopyBlockDispatch(block->GetData(), memory->GetData() + dataOffset, size);
+  if (const u64 used = BytesToCopy()) CopyBlockDispatch(block->GetData(), memory->GetData() + dataOffset, used);
   block->SetUsed(size);
   ReleaseSharedBlock(memory);
   memory = block;

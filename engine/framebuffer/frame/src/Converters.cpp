@@ -29,6 +29,43 @@ u32 StoredBitsPerPixel(const SFrameBufferFormat& f) {
   return c > 0 ? u32(c) * 10 : 0;
 }
 
+// Bytes [first, end) of pixel x in a row; the 10-bit stream packs three
+// samples to a word, so a pixel spans every word holding one of its samples.
+void PixelBytes(const SFrameBufferFormat& f, u64 x, u64& first, u64& end) {
+  if (const u32 bpp = f.GetBytesPerPixel()) {
+    first = x * bpp;
+    end = first + bpp;
+    return;
+  }
+  const u64 n = u64(std::max(f.GetChannelCount(), 1));
+  first = n * x / 3 * 4;
+  end = ((n * x + n - 1) / 3 + 1) * 4;
+}
+
+// Pixels are read and written first to last: writing pixel x must leave the
+// bytes of pixel x + 1 alone. Both layouts repeat every three pixels and the
+// destination is no wider, so the first three pixels show the worst case.
+// Stream to stream keeps its words where they are (swapped or whole rows).
+bool WriterStaysBehindReader(const SFrameBufferFormat& s, const SFrameBufferFormat& d, u32 width) {
+  if (!s.GetBytesPerPixel() && !d.GetBytesPerPixel()) return true;
+  for (u64 x = 0; x + 1 < width && x < 3; ++x) {
+    u64 dFirst, dEnd, sFirst, sEnd;
+    PixelBytes(d, x, dFirst, dEnd);
+    PixelBytes(s, x + 1, sFirst, sEnd);
+    if (dEnd > sFirst) return false;
+  }
+  return true;
+}
+
+// Whether every row of the buffer can be read or written `reach` bytes from
+// its start without leaving the buffer's block.
+bool RowsReachInside(const CMvComplexFrameBuffer& b, u64 reach) {
+  const Tinctor::CMvSharedBuffer* m = b.GetMemory();
+  if (!m || !b.GetHeight()) return m != nullptr;
+  const u64 end = b.GetDataOffset() + u64(b.GetLineStride()) * (b.GetHeight() - 1) + reach;
+  return end <= m->GetRoomAfterData();
+}
+
 }  // namespace
 
 bool CMvFrameBufferConverter::CanConvertInPlace(const SFrameBufferFormat& source, const SFrameBufferFormat& destination,
@@ -40,6 +77,7 @@ bool CMvFrameBufferConverter::CanConvertInPlace(const SFrameBufferFormat& source
   // Pixels are written first to last over the pixels still to be read: a
   // wider destination pixel would overwrite source samples not yet read.
   if (StoredBitsPerPixel(destination) > StoredBitsPerPixel(source)) return false;
+  if (!WriterStaysBehindReader(source, destination, width)) return false;
   // Rows are walked from the top of the picture; stored bottom to top that is
   // from the end of memory, where a tighter pitch writes over rows not yet read.
   if (!source.topToBottom && d != s) return false;
@@ -152,10 +190,13 @@ bool CMvOptimizedFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameB
 
   Tinctor::ConvertFloatRowFn rowFloat = nullptr;
   u32 step = 0, stepBytes = 0;
+  u64 readBytes = 0, writeBytes = 0;  // a row's reach, past its last pixel to a whole step
   if (sf.precision == kPrecision16Int) {
     if (sf.bigEndian || df.type != kFrameTypeRGBA || df.precision != kPrecision8) return false;
     const u32 n = (w + 15) / 16 * 16;
-    if (ss % 16 || u64(ss) < u64(n) * 8 || ds % 16 || u64(ds) < u64(n) * 4) return false;
+    readBytes = u64(n) * 8;
+    writeBytes = u64(n) * 4;
+    if (ss % 16 || u64(ss) < readBytes || ds % 16 || u64(ds) < writeBytes) return false;
   } else if (sf.precision == kPrecision32Float && !sf.bigEndian) {
     if (df.precision == kPrecision8 && df.type == kFrameTypeRGBA) {
       rowFloat = Kernels::FloatToRgba8::Bind(); step = 4; stepBytes = 16;
@@ -171,10 +212,16 @@ bool CMvOptimizedFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameB
       return false;
     }
     const u64 steps = (w + step - 1) / step;
-    if (ss % 16 || u64(ss) < steps * step * 16 || ds % 16 || u64(ds) < steps * stepBytes) return false;
+    readBytes = steps * step * 16;
+    writeBytes = steps * stepBytes;
+    if (swap) readBytes = std::max(readBytes, u64((w + 3) / 4) * 64);
+    if (ss % 16 || u64(ss) < readBytes || ds % 16 || u64(ds) < writeBytes) return false;
   } else {
     return false;
   }
+  // The last row's reach must lie inside both blocks: a cropped buffer's
+  // last row ends before its pitch does.
+  if (!RowsReachInside(src, readBytes) || !RowsReachInside(dst, writeBytes)) return false;
 
   // Rows of another channel order go through a small scratch block, a chunk
   // at a time, so that the exchanged floats stay in the first-level cache.
@@ -183,8 +230,6 @@ bool CMvOptimizedFrameBufferConverter::Convert(CMvFrameBuffer& source, CMvFrameB
   constexpr u32 kChunk = 240;
   std::unique_ptr<Tinctor::CMvHeapBuffer> scratch;
   if (rowFloat && swap) {
-    const u64 bytes = u64((w + 3) / 4) * 64;
-    if (ss < bytes) return false;
     scratch.reset(new (std::nothrow) Tinctor::CMvHeapBuffer(u64(kChunk + 16) * 16));
     if (!scratch || !scratch->GetData()) return false;
     std::memset(scratch->GetData(), 0, scratch->GetCapacity());

@@ -164,48 +164,6 @@ bool Accepts(const SFrameBufferFormat& s, const SFrameBufferFormat& d) {
   }
 }
 
-// 16-bit integer to 8-bit four-byte pixels: high bytes over raw memory.
-void Narrow16Fast(Tinctor::CMvComplexFrameBuffer& src, Tinctor::CMvComplexFrameBuffer& dst) {
-  const SFrameBufferFormat& sf = src.GetFormat();
-  const SFrameBufferFormat& df = dst.GetFormat();
-  const u32 w = src.GetWidth(), h = src.GetHeight();
-  const u32 sc = u32(sf.GetChannelCount());
-  const bool swap = (sf.channelOrder == 0) != (df.channelOrder == 0);
-  const u32 ss = src.GetLineStride(), ds = dst.GetLineStride();
-  const u8* s = src.GetConstData();
-  u8* d = dst.GetData();
-  i64 dstep = ds;
-  if (sf.topToBottom != df.topToBottom) {
-    d += u64(ds) * (h ? h - 1 : 0);
-    dstep = -i64(ds);
-  }
-  bool fenced = false;
-  for (u32 y = 0; y < h; ++y, s += ss, d += dstep) {
-    const u16* sr = reinterpret_cast<const u16*>(s);
-    if (sc == 4 && w % 16 == 0 && ss % 32 == 0 && ds % 64 == 0 && (reinterpret_cast<uintptr_t>(d) & 15) == 0 &&
-        w) {
-      (swap ? Tinctor::Narrow16To8Swap_SSE2 : Tinctor::Narrow16To8_SSE2)(d, sr, w);
-      fenced = true;
-      continue;
-    }
-    if (sc == 3) {
-      Tinctor::Narrow16Rgb16To8RgbaRow(d, sr, w, swap);
-      fenced = true;
-      continue;
-    }
-    for (u32 x = 0; x < w; ++x) {
-      u16 v[4];
-      std::memcpy(v, reinterpret_cast<const u8*>(sr) + u64(x) * 8, 8);
-      u8* o = d + u64(x) * 4;
-      o[0] = u8((swap ? v[2] : v[0]) >> 8);
-      o[1] = u8(v[1] >> 8);
-      o[2] = u8((swap ? v[0] : v[2]) >> 8);
-      o[3] = u8(v[3] >> 8);
-    }
-  }
-  if (fenced) _mm_sfence();
-}
-
 // Byte-aligned samples through one table: a tight loop per sample width.
 template <class S, class D>
 void TableRow(const S* __restrict s, D* __restrict d, u32 w, u32 sc, u32 dc, bool swap, const D* t, D opaque) {
@@ -348,127 +306,238 @@ bool CMvDefaultChannelConverter::CanConvert(const SFrameBufferFormat& s, const S
   return Accepts(s, d);
 }
 
+namespace {
+
+// One conversion as its steps see it.
+struct Job {
+  Tinctor::CMvComplexFrameBuffer& src;
+  Tinctor::CMvComplexFrameBuffer& dst;
+  const SFrameBufferFormat& sf;
+  const SFrameBufferFormat& df;
+  u32 sp, dp;  // precisions
+  u32 w, h;
+  u32 sn, dn;  // channels
+  bool swap;   // red and blue change places
+  const void* tables[4];
+};
+
+bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+// Streaming stores are fenced once, after the last row that used them.
+struct StreamFence {
+  bool used = false;
+  ~StreamFence() {
+    if (used) _mm_sfence();
+  }
+};
+
+// Rows whose destination is 16-byte aligned go through the streaming
+// routine, the others through the plain one, which gives the same values.
+template <class Streamed, class Plain>
+void AlignedRowsStreamed(const Job& j, u8* const* drows, u8* const* srows, Streamed streamed, Plain plain) {
+  StreamFence fence;
+  for (u32 y = 0; y < j.h; ++y) {
+    if (Aligned16(drows[y])) {
+      streamed(drows[y], srows[y]);
+      fence.used = true;
+    } else {
+      plain(drows[y], srows[y]);
+    }
+  }
+}
+
+// 16-bit integers into four-byte 8-bit pixels: the high bytes, no table,
+// straight over the memory rows (a row order change walks the destination up).
+bool HighBytesOf16Bit(Job& j) {
+  if (!(j.sp == kPrecision16Int && j.dp == kPrecision8 && j.df.GetBytesPerPixel() == 4 &&
+        j.src.GetLineStride() % 2 == 0 && j.dst.GetLineStride() % 4 == 0))
+    return false;
+  const u32 ss = j.src.GetLineStride(), ds = j.dst.GetLineStride();
+  const u8* s = j.src.GetConstData();
+  u8* d = j.dst.GetData();
+  i64 dstep = ds;
+  if (j.sf.topToBottom != j.df.topToBottom) {
+    d += u64(ds) * (j.h ? j.h - 1 : 0);
+    dstep = -i64(ds);
+  }
+  StreamFence fence;
+  for (u32 y = 0; y < j.h; ++y, s += ss, d += dstep) {
+    const u16* sr = reinterpret_cast<const u16*>(s);
+    if (j.sn == 4 && j.w % 16 == 0 && ss % 32 == 0 && ds % 64 == 0 && Aligned16(d) && j.w) {
+      (j.swap ? Tinctor::Narrow16To8Swap_SSE2 : Tinctor::Narrow16To8_SSE2)(d, sr, j.w);
+      fence.used = true;
+      continue;
+    }
+    if (j.sn == 3) {
+      Tinctor::Narrow16Rgb16To8RgbaRow(d, sr, j.w, j.swap);
+      fence.used = true;
+      continue;
+    }
+    for (u32 x = 0; x < j.w; ++x) {
+      u16 v[4];
+      std::memcpy(v, reinterpret_cast<const u8*>(sr) + u64(x) * 8, 8);
+      u8* o = d + u64(x) * 4;
+      o[0] = u8((j.swap ? v[2] : v[0]) >> 8);
+      o[1] = u8(v[1] >> 8);
+      o[2] = u8((j.swap ? v[0] : v[2]) >> 8);
+      o[3] = u8(v[3] >> 8);
+    }
+  }
+  return true;
+}
+
+// 10-bit words into 8 bits: the top eight bits of each field, no table.
+bool TopBitsOf10BitWords(Job& j) {
+  const bool words = (j.sp == kPrecision10 && j.sn == 3 && j.dp == kPrecision8) ||
+                     (j.sp == kPrecision10Plus2 && j.dp == kPrecision8 && (j.dn == 3 || j.sn == 3));
+  if (!words) return false;
+  u8* const* drows = j.dst.GetRows();
+  u8* const* srows = j.src.GetConstRows();
+  const bool be = j.sf.bigEndian;
+  for (u32 y = 0; y < j.h; ++y) {
+    const u8* s = srows[y];
+    u8* d = drows[y];
+    if (j.sp == kPrecision10 && j.dn == 4 && j.w % 8 == 0 && j.w && Aligned16(s) && Aligned16(d)) {
+      if (be) (j.swap ? Kernels::Word10BETo8Bit::Bind() : Kernels::Word10BETo8BitInOrder::Bind())(d, s, j.w);
+      else (j.swap ? Tinctor::Convert10BitPackedTo8Bit_SSE2 : Tinctor::Convert10BitPackedTo8BitInOrder_SSE2)(d, s, j.w);
+      continue;
+    }
+    for (u32 x = 0; x < j.w; ++x) {
+      const u32 word = Load32(s + u64(x) * 4, be);
+      u32 v[4] = {GetField(word, 0) >> 2, GetField(word, 1) >> 2, GetField(word, 2) >> 2, 255};
+      if (j.swap) std::swap(v[0], v[2]);
+      for (u32 i = 0; i < j.dn; ++i) d[u64(x) * j.dn + i] = u8(v[i]);
+    }
+  }
+  return true;
+}
+
+// 8-bit and half samples into floats of the same layout: the tables of these
+// pairs are c / 255 (single-precision division rounds every code as the
+// double quotient does) and the half's own value, computed here instead.
+bool FloatsWithoutTables(const Job& j, u8* const* drows, u8* const* srows) {
+  if (!((j.sp == kPrecision8 || j.sp == kPrecision16Float) && j.dp == kPrecision32Float && j.dn == j.sn &&
+        !j.swap && !j.df.bigEndian))
+    return false;
+  const u64 n = u64(j.w) * j.sn;
+  if (j.sp == kPrecision8)
+    AlignedRowsStreamed(
+        j, drows, srows, [n](u8* d, const u8* s) { Row8ToFloat(reinterpret_cast<float*>(d), s, n); },
+        [n](u8* d, const u8* __restrict s) {
+          float* __restrict f = reinterpret_cast<float*>(d);
+          for (u64 i = 0; i < n; ++i) f[i] = float(s[i]) / 255.0f;
+        });
+  else
+    AlignedRowsStreamed(
+        j, drows, srows,
+        [n](u8* d, const u8* s) { RowHalfToFloat(reinterpret_cast<u32*>(d), reinterpret_cast<const u16*>(s), n); },
+        [n](u8* d, const u8* s) {
+          const u16* __restrict h = reinterpret_cast<const u16*>(s);
+          u32* __restrict f = reinterpret_cast<u32*>(d);
+          for (u64 i = 0; i < n; ++i) f[i] = HalfBitsToFloatBits(h[i]);
+        });
+  return true;
+}
+
+// 8-bit into 16-bit integers of the same layout: the table of this pair is
+// c x 257 exactly (c / 255 x 65535 + 0.5, truncated), computed here instead.
+bool SixteenBitWithoutTables(const Job& j, u8* const* drows, u8* const* srows) {
+  if (!(j.sp == kPrecision8 && j.dp == kPrecision16Int && j.dn == j.sn && !j.swap)) return false;
+  const u64 n = u64(j.w) * j.sn;
+  AlignedRowsStreamed(
+      j, drows, srows, [n](u8* d, const u8* s) { Row8To16(reinterpret_cast<u16*>(d), s, n); },
+      [n](u8* d, const u8* __restrict s) {
+        u16* __restrict o = reinterpret_cast<u16*>(d);
+        for (u64 i = 0; i < n; ++i) o[i] = u16(s[i] * 257u);
+      });
+  return true;
+}
+
+// Byte-aligned samples through one table, a tight loop per pair of widths.
+void TableRowsBySampleWidth(Job& j, u8* const* drows) {
+  const void* t = j.tables[0];
+  if (j.sp == kPrecision8) {
+    if (j.dp == kPrecision8) TableRows<u8, u8>(j.src, drows, j.dn, t, j.swap);
+    else if (j.dp <= kPrecision16Float) TableRows<u8, u16>(j.src, drows, j.dn, t, j.swap);
+    else TableRows<u8, u32>(j.src, drows, j.dn, t, j.swap);
+  } else {
+    if (j.dp == kPrecision8) TableRows<u16, u8>(j.src, drows, j.dn, t, j.swap);
+    else if (j.dp <= kPrecision16Float) TableRows<u16, u16>(j.src, drows, j.dn, t, j.swap);
+    else TableRows<u16, u32>(j.src, drows, j.dn, t, j.swap);
+  }
+}
+
+// Little-endian rows written for a big-endian destination: samples reversed.
+void ToBigEndianRows(const Job& j, u8* const* drows) {
+  if (!j.df.bigEndian || j.dp == kPrecision8) return;
+  for (u32 y = 0; y < j.h; ++y) {
+    if (j.dp <= kPrecision16Float) SwapBytes16Row(reinterpret_cast<u16*>(drows[y]), j.w * j.dn);
+    else SwapBytes32Row(reinterpret_cast<u32*>(drows[y]), j.w * j.dn);
+  }
+}
+
+// Byte-aligned little-endian sources into whole-byte samples: row loops.
+bool ByteAlignedSamples(Job& j) {
+  const bool byteSource = j.sp == kPrecision8 || ((j.sp == kPrecision16Int || j.sp == kPrecision16Float) &&
+                                                  !j.sf.bigEndian);
+  if (!byteSource || j.dp == kPrecision10 || j.dp == kPrecision10Plus2) return false;
+  u8* const* drows = j.dst.GetRows();
+  u8* const* srows = j.src.GetConstRows();
+  if (!FloatsWithoutTables(j, drows, srows) && !SixteenBitWithoutTables(j, drows, srows))
+    TableRowsBySampleWidth(j, drows);
+  ToBigEndianRows(j, drows);
+  return true;
+}
+
+// Everything else, pixel by pixel: stored codes through the tables.
+void PixelByPixel(Job& j) {
+  u8* const* drows = j.dst.GetRows();
+  u8* const* srows = j.src.GetConstRows();
+  const Table table{{j.tables[0], j.tables[1], j.tables[2], j.tables[3]}, EntryBytes(j.dp)};
+  const u32 opaque = table(3, OpaqueCode(j.sp));
+  // The 2-bit alpha of "10+2 bits" through codes 0, 512, 512, 1023 (10-bit tables only).
+  u32 twoBit[4] = {0, 0, 0, 0};
+  if (j.sp == kPrecision10 || j.sp == kPrecision10Plus2) {
+    twoBit[0] = table(3, 0);
+    twoBit[1] = twoBit[2] = table(3, 512);
+    twoBit[3] = table(3, 1023);
+  }
+  for (u32 y = 0; y < j.h; ++y) {
+    const u8* s = srows[y];
+    u8* d = drows[y];
+    for (u32 x = 0; x < j.w; ++x) {
+      const Codes k = ReadCodes(j.sf, s, x);
+      u32 v[4];
+      for (u32 i = 0; i < 3; ++i) v[i] = table(i, k.c[j.swap ? 2 - i : i]);
+      v[3] = k.alphaKind == 1 ? table(3, k.c[3]) : k.alphaKind == 2 ? twoBit[k.c[3]] : opaque;
+      WriteValues(j.df, d, x, v);
+    }
+  }
+}
+
+}  // namespace
+
 bool CMvDefaultChannelConverter::Convert(CMvFrameBuffer& source, CMvFrameBuffer& destination) const {
   auto& src = static_cast<Tinctor::CMvComplexFrameBuffer&>(source);
   auto& dst = static_cast<Tinctor::CMvComplexFrameBuffer&>(destination);
   const SFrameBufferFormat& sf = src.GetFormat();
   const SFrameBufferFormat& df = dst.GetFormat();
   if (!Accepts(sf, df)) return false;
-  const u32 sp = sf.precision, dp = df.precision;
-  const u32 w = src.GetWidth(), h = src.GetHeight();
-  const i32 sn = sf.GetChannelCount(), dn = df.GetChannelCount();
-  const bool swap = (sf.channelOrder == 0) != (df.channelOrder == 0);
-
-  // Step 8's fast path: high bytes, no table.
-  if (sp == 3 && dp == 0 && df.GetBytesPerPixel() == 4 && src.GetLineStride() % 2 == 0 &&
-      dst.GetLineStride() % 4 == 0) {
-    Narrow16Fast(src, dst);
-    return true;
-  }
-
-  u8* const* drows = dst.GetRows();
-  u8* const* srows = src.GetConstRows();
-  // 10-bit words into 8 bits: the top eight bits of each field.
-  const bool untabled = (sp == 1 && sn == 3 && dp == 0) || (sp == 2 && dp == 0 && (dn == 3 || sn == 3));
-  if (untabled) {
-    const bool be = sf.bigEndian;
-    for (u32 y = 0; y < h; ++y) {
-      const u8* s = srows[y];
-      u8* d = drows[y];
-      if (sp == 1 && dn == 4 && w % 8 == 0 && w && ((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(d)) & 15) == 0) {
-        if (be) (swap ? Kernels::Word10BETo8Bit::Bind() : Kernels::Word10BETo8BitInOrder::Bind())(d, s, w);
-        else (swap ? Tinctor::Convert10BitPackedTo8Bit_SSE2 : Tinctor::Convert10BitPackedTo8BitInOrder_SSE2)(d, s, w);
-        continue;
-      }
-      for (u32 x = 0; x < w; ++x) {
-        u32 word = Load32(s + u64(x) * 4, be);
-        u32 v[4] = {GetField(word, 0) >> 2, GetField(word, 1) >> 2, GetField(word, 2) >> 2, 255};
-        if (swap) std::swap(v[0], v[2]);
-        for (i32 i = 0; i < dn; ++i) d[u64(x) * dn + i] = u8(v[i]);
-      }
-    }
-    return true;
-  }
-
-  const void* slots[4];
-  if (!GetConversionTables(sp, dp, slots)) return false;
-  // Byte-aligned little-endian sources: tight loops; a big-endian destination
-  // has its rows' samples reversed afterwards.
-  if ((sp == 0 || ((sp == 3 || sp == 4) && !sf.bigEndian)) && dp != 1 && dp != 2) {
-    const u32 dc = u32(dn);
-    if ((sp == 0 || sp == 4) && dp == 6 && dn == sn && !swap && !df.bigEndian) {
-      // The tables of these pairs are c / 255 (single-precision division rounds
-      // every code as the double quotient does) and the half's value.
-      const u64 n = u64(w) * u32(sn);
-      bool streamed = false;
-      for (u32 y = 0; y < h; ++y) {
-        const bool aligned = (reinterpret_cast<uintptr_t>(drows[y]) & 15) == 0;
-        streamed |= aligned;
-        if (sp == 0) {
-          const u8* __restrict s8 = srows[y];
-          float* __restrict df32 = reinterpret_cast<float*>(drows[y]);
-          if (aligned) Row8ToFloat(df32, s8, n);
-          else
-            for (u64 i = 0; i < n; ++i) df32[i] = float(s8[i]) / 255.0f;
-        } else {
-          const u16* __restrict s16 = reinterpret_cast<const u16*>(srows[y]);
-          u32* __restrict d32 = reinterpret_cast<u32*>(drows[y]);
-          if (aligned) RowHalfToFloat(d32, s16, n);
-          else
-            for (u64 i = 0; i < n; ++i) d32[i] = HalfBitsToFloatBits(s16[i]);
-        }
-      }
-      if (streamed) _mm_sfence();
-    } else if (sp == 0 && dp == 3 && dn == sn && !swap) {
-      // The table of this pair is c x 257 exactly (c / 255 x 65535 + 0.5, truncated).
-      const u64 n = u64(w) * u32(sn);
-      bool streamed = false;
-      for (u32 y = 0; y < h; ++y) {
-        const u8* __restrict s8 = srows[y];
-        u16* __restrict d16 = reinterpret_cast<u16*>(drows[y]);
-        if ((reinterpret_cast<uintptr_t>(d16) & 15) == 0) {
-          Row8To16(d16, s8, n);
-          streamed = true;
-        } else {
-          for (u64 i = 0; i < n; ++i) d16[i] = u16(s8[i] * 257u);
-        }
-      }
-      if (streamed) _mm_sfence();
-    } else if (sp == 0) {
-      if (dp == 0) TableRows<u8, u8>(src, drows, dc, slots[0], swap);
-      else if (dp <= 4) TableRows<u8, u16>(src, drows, dc, slots[0], swap);
-      else TableRows<u8, u32>(src, drows, dc, slots[0], swap);
-    } else {
-      if (dp == 0) TableRows<u16, u8>(src, drows, dc, slots[0], swap);
-      else if (dp <= 4) TableRows<u16, u16>(src, drows, dc, slots[0], swap);
-      else TableRows<u16, u32>(src, drows, dc, slots[0], swap);
-    }
-    if (df.bigEndian && dp != 0)
-      for (u32 y = 0; y < h; ++y) {
-        if (dp <= 4) SwapBytes16Row(reinterpret_cast<u16*>(drows[y]), w * dc);
-        else SwapBytes32Row(reinterpret_cast<u32*>(drows[y]), w * dc);
-      }
-    return true;
-  }
-  const Table table{{slots[0], slots[1], slots[2], slots[3]}, EntryBytes(dp)};
-  const u32 opaque = table(3, OpaqueCode(sp));
-  // The 2-bit alpha of "10+2 bits" through codes 0, 512, 512, 1023 (10-bit tables only).
-  u32 twoBit[4] = {0, 0, 0, 0};
-  if (sp == 1 || sp == 2) {
-    twoBit[0] = table(3, 0);
-    twoBit[1] = twoBit[2] = table(3, 512);
-    twoBit[3] = table(3, 1023);
-  }
-  for (u32 y = 0; y < h; ++y) {
-    const u8* s = srows[y];
-    u8* d = drows[y];
-    for (u32 x = 0; x < w; ++x) {
-      Codes k = ReadCodes(sf, s, x);
-      u32 v[4];
-      for (u32 i = 0; i < 3; ++i) v[i] = table(i, k.c[swap ? 2 - i : i]);
-      v[3] = k.alphaKind == 1 ? table(3, k.c[3]) : k.alphaKind == 2 ? twoBit[k.c[3]] : opaque;
-      WriteValues(df, d, x, v);
-    }
-  }
+  Job j{src,
+        dst,
+        sf,
+        df,
+        sf.precision,
+        df.precision,
+        src.GetWidth(),
+        src.GetHeight(),
+        u32(sf.GetChannelCount()),
+        u32(df.GetChannelCount()),
+        (sf.channelOrder == 0) != (df.channelOrder == 0),
+        {}};
+  // The first step that takes the pair converts it.
+  if (HighBytesOf16Bit(j) || TopBitsOf10BitWords(j)) return true;
+  if (!GetConversionTables(j.sp, j.dp, j.tables)) return false;
+  if (!ByteAlignedSamples(j)) PixelByPixel(j);
   return true;
 }

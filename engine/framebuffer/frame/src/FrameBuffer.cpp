@@ -1,20 +1,12 @@
 // CMvFrameBuffer: the attributes every image carries.
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "tinctor/frame/MvFrameBuffer.h"
+#include "tinctor/settings/MvGlobalSettings.h"
 
 namespace {
-
-void Rec709Weights(float& kr, float& kg, float& kb) {
-  kr = 0.2126f;
-  kg = 0.7152f;
-  kb = 0.0722f;
-}
-
-std::atomic<MvYUVCoefficientsFn> g_yuvSource{&Rec709Weights};
 
 // A side of "a:b": the whole trimmed text must be a number in [0.1, 10].
 double ParseSide(const CMvString& part) {
@@ -29,8 +21,6 @@ double ParseSide(const CMvString& part) {
 }
 
 }  // namespace
-
-void SetYUVCoefficientsSource(MvYUVCoefficientsFn source) { g_yuvSource.store(source ? source : &Rec709Weights); }
 
 CMvFrameBuffer::CMvFrameBuffer()
     : topToBottom(0),
@@ -114,9 +104,8 @@ void CMvFrameBuffer::SetColorMatrixRow(u32 row, const float values[4]) {
 }
 
 void CMvFrameBuffer::SetYCbCrMatrixFromSettings() {
-  float kr, kg, kb;
-  g_yuvSource.load()(kr, kg, kb);
-  SetYCbCrMatrix(kr, kg, kb);
+  const float* k = Tinctor::CMvGlobalSettings::GetInstance().GetYUVCoefficients();
+  SetYCbCrMatrix(k[0], k[1], k[2]);
 }
 
 void CMvFrameBuffer::SetYCbCrMatrix(float kr, float kg, float kb) {

@@ -24,14 +24,19 @@ u32 SFrameBufferFormat::GetBytesPerPixel() const {
   return (GetBitsPerSample() * u32(c) + 7) / 8;
 }
 
-u32 SFrameBufferFormat::GetLineStride(u32 width) const {
-  i32 c = GetChannelCount();
-  u32 natural;
+u64 SFrameBufferFormat::GetLineStride64(u32 width) const {
+  const i32 c = GetChannelCount();
+  u64 natural;
   if (c != 3 && precision == kPrecision10)
-    natural = u32((u64(c > 0 ? c : 0) * width + 2) / 3 * 4);
+    natural = (u64(c > 0 ? c : 0) * width + 2) / 3 * 4;
   else
-    natural = (GetBytesPerPixel() * width + 3) & ~3u;
+    natural = (u64(GetBytesPerPixel()) * width + 3) & ~u64(3);
   return natural > lineStride ? natural : lineStride;
+}
+
+u32 SFrameBufferFormat::GetLineStride(u32 width) const {
+  const u64 s = GetLineStride64(width);
+  return s > 0xFFFFFFFFull ? 0 : u32(s);
 }
 
 void SFrameBufferFormat::AlignLineStride(u32 width) {

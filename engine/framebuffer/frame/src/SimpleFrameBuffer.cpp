@@ -10,7 +10,16 @@
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
 
 namespace {
-u32 StrideOf(u32 width, u32 bpp) { return (width * bpp + 3) & ~3u; }
+// Rows are padded to whole 32-bit words; reckoned in 64 bits, so that a
+// pitch past 32 bits is seen and refused rather than wrapped.
+u64 StrideOf64(u32 width, u32 bpp) { return (u64(width) * bpp + 3) & ~u64(3); }
+bool StrideFits(u32 width, u32 bpp) { return StrideOf64(width, bpp) <= 0xFFFFFFFFull; }
+u32 StrideOf(u32 width, u32 bpp) { return StrideFits(width, bpp) ? u32(StrideOf64(width, bpp)) : 0; }
+
+// Row by row: a cropped buffer keeps its parent's pitch, the copy has its own.
+void CopyPixelRows(u8* const* dst, u8* const* src, u32 height, u64 rowBytes) {
+  for (u32 y = 0; y < height; ++y) CopyRowBytes(dst[y], src[y], rowBytes);
+}
 }  // namespace
 
 CMvSimpleFrameBuffer::CMvSimpleFrameBuffer(bool doubled)
@@ -40,7 +49,7 @@ CMvSimpleFrameBuffer::CMvSimpleFrameBuffer(Tinctor::CMvSharedBuffer* block, u32 
   topToBottom = ttb;
   if (memory) memory->AddReference();
   // The image must lie inside the block it is given.
-  if (!memory || memory->GetRoomAfterData() < u64(lineStride) * h) width = height = 0;
+  if (!memory || !StrideFits(w, bpp) || memory->GetRoomAfterData() < u64(lineStride) * h) width = height = 0;
   RebuildRows();
 }
 
@@ -63,6 +72,7 @@ bool CMvSimpleFrameBuffer::RebuildRows() {
 }
 
 bool CMvSimpleFrameBuffer::Allocate(u32 w, u32 h, u32 bpp, bool ttb, u64 minBytes) {
+  if (!StrideFits(w, bpp)) return false;
   try {
     if (!memory) {
       memory = new (std::nothrow) Tinctor::CMvSharedBuffer(u64(0));
@@ -109,7 +119,8 @@ CMvFrameBuffer* CMvSimpleFrameBuffer::Clone() const {
     delete b;
     return nullptr;
   }
-  if (DataStart() && b->DataStart()) CopyRowBytes(b->DataStart(), DataStart(), GetImageSize64());
+  if (DataStart() && b->DataStart() && rows && b->rows)
+    CopyPixelRows(b->rows, rows, height, u64(width) * bytesPerPixel);
   b->doubledResolution = doubledResolution;
   b->properties.Merge(properties, true, CMvString(), false);
   return b;
@@ -214,7 +225,7 @@ void CMvSimpleFrameBuffer::CopyToRgba(CMvSimpleFrameBuffer& target, u8 alpha) co
   if (!target.Allocate(width, height, 4, topToBottom, 0)) return;
   if (!DataStart()) return;
   if (bytesPerPixel == 4) {
-    CopyRowBytes(target.DataStart(), DataStart(), GetImageSize64());
+    CopyPixelRows(target.rows, rows, height, u64(width) * 4);
     return;
   }
   for (u32 y = 0; y < height; ++y) ExpandRgbRowToRgba(reinterpret_cast<u32*>(target.rows[y]), rows[y], width, alpha);
@@ -224,7 +235,7 @@ void CMvSimpleFrameBuffer::CopyToRgb(CMvSimpleFrameBuffer& target) const {
   if (!target.Allocate(width, height, 3, topToBottom, 0)) return;
   if (!DataStart()) return;
   if (bytesPerPixel == 3) {
-    CopyRowBytes(target.DataStart(), DataStart(), GetImageSize64());
+    CopyPixelRows(target.rows, rows, height, u64(width) * 3);
     return;
   }
   for (u32 y = 0; y < height; ++y) PackRgbaRowToRgb(target.rows[y], rows[y], width);
@@ -291,9 +302,8 @@ void CMvSimpleFrameBuffer::SwapContents(CMvSimpleFrameBuffer& o) {
 }
 
 u64 CMvSimpleFrameBuffer::ComputeImageSize(u32 w, u32 h, u32 bpp, u32* outStride) {
-  u32 s = StrideOf(w, bpp);
-  if (outStride) *outStride = s;
-  return u64(s) * h;
+  if (outStride) *outStride = StrideOf(w, bpp);
+  return StrideFits(w, bpp) ? StrideOf64(w, bpp) * h : 0;
 }
 
 void ColorToFloat(float out[4], u32 colour) {

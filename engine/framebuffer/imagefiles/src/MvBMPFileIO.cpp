@@ -7,6 +7,7 @@
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/frame/MvFrameBufferConverter.h"
+#include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/imagefiles/MvImageFileIO.h"
 #include "tinctor/storage/MvLocalizer.h"
 #include "tinctor/storage/MvStorage.h"
@@ -300,46 +301,89 @@ bool CMvBMPFileIO::DecodeRows(const u8* d, u64 size, const RowAllocator& allocat
   return true;
 }
 
+namespace {
+
+// The fast buffer's codes: four channels packed, in RGBA or BGRA order.
+constexpr u32 kLayoutFourChannels = 1;
+constexpr u32 kOrderRGBA = 1;
+constexpr u32 kOrderBGRA = 6;
+// Foreign pixels of three and of four samples.
+constexpr i32 kKindThreeSamples = 2;
+constexpr i32 kKindFourSamples = 3;
+
+}  // namespace
+
 CMvFrameBuffer* CMvBMPFileIO::Read(Tinctor::CMvHeapBuffer& data, void*, const SRenderQuality* quality,
                                    bool keepFileChannelOrder) {
-  // Rows are decoded straight into the buffer, blue first, and swapped to
-  // red first afterwards when asked.
-  std::unique_ptr<Tinctor::CMvComplexFrameBuffer> fb;
-  u32 height = 0, width = 0;
-  auto allocate = [&](u32 w, u32 h, bool topDown) -> u8** {
-    const SFrameBufferFormat f(kFrameTypeRGBA, kPrecision8, kChannelOrderBGR, false, topDown);
-    if (u64(w) * h * 4 > kMaxDecodedBytes) return nullptr;
-    fb.reset(Tinctor::CMvComplexFrameBuffer::Create(w, h, f));
-    width = w;
-    height = h;
-    return fb ? fb->GetRows() : nullptr;
-  };
-  const bool ok = DecodeRows(data.GetData(), data.GetUsed(), allocate);
-  m_end = nullptr;
-  if (!ok || !fb) return nullptr;
-  if (!keepFileChannelOrder) {
-    u8** rows = fb->GetRows();
-    for (u32 y = 0; y < height; ++y) SwapRedBlueRgba32Row(rows[y], kChannelOrderRGB, rows[y], kChannelOrderBGR, width);
-    fb->SetChannelOrderFlag(kChannelOrderRGB);
+  const u8* d = data.GetData();
+  const u64 size = data.GetUsed();
+  if (!CanReadBytes(d, size)) return nullptr;
+  const i32 widthField = I32(d + 18), heightField = I32(d + 22);
+  if (widthField <= 0 || heightField == 0 || heightField == INT32_MIN) return nullptr;
+  const u32 width = u32(widthField);
+  const u32 height = u32(heightField < 0 ? -heightField : heightField);
+  const bool bottomUp = heightField > 0;  // the buffer keeps the file's row order
+  const u32 bits = U16(d + 28);
+  const u32 compression = U32(d + 30);
+  const u64 offset = U32(d + 10);
+  const u32 depth = u32(SRenderQuality::ChooseOutputDepth(quality, SRenderQuality::kDepth8));
+  const u32 order = keepFileChannelOrder ? kOrderBGRA : kOrderRGBA;
+  if (u64(width) * height * 4 > kMaxDecodedBytes) return nullptr;
+
+  CMvFastFrameBuffer fast;
+  if ((bits != 24 && bits != 32) || compression != 0) {
+    // Palette, 16-bit and run-length images: decoded into 8-bit BGRA rows.
+    std::unique_ptr<u8*[]> table;
+    auto allocate = [&](u32 w, u32 h, bool) -> u8** {
+      if (!fast.Describe(w, h, false, fastfb::kDepth8, kLayoutFourChannels, kOrderBGRA, bottomUp, false) ||
+          !fast.Allocate())
+        return nullptr;
+      table.reset(new (std::nothrow) u8*[h]);
+      if (!table) return nullptr;
+      // Picture row y is stored at row h - 1 - y of a bottom-up buffer.
+      u8* base = fast.GetPlaneData(0);
+      for (u32 y = 0; y < h; ++y) table[y] = base + u64(bottomUp ? h - 1 - y : y) * fast.GetLineStride();
+      return table.get();
+    };
+    const bool ok = DecodeRows(d, size, allocate);
+    m_end = nullptr;
+    if (!ok) return nullptr;
+  } else {
+    if (offset >= size) return nullptr;
+    auto* shared = dynamic_cast<Tinctor::CMvSharedBuffer*>(&data);
+    const bool zeroCopy = shared && offset % 32 == 0 && bits == 32 && width % 16 == 0 &&
+                          u64(width) * 4 * height <= size - offset;
+    bool attached = false;
+    if (zeroCopy && fast.Describe(width, height, false, fastfb::kDepth8, kLayoutFourChannels, kOrderBGRA, bottomUp,
+                                  false)) {
+      // The file's own memory becomes the plane: its data start moves to the
+      // pixels, and back when the plane is not taken.
+      const u64 lead = shared->GetDataOffset();
+      shared->MoveDataStart(lead + offset);
+      attached = fast.AttachBuffers(shared, nullptr, nullptr, nullptr);
+      if (!attached) {
+        shared->MoveDataStart(lead);
+        fast.Reset();
+      }
+    }
+    if (!attached) {
+      const u64 stride = bits == 32 ? u64(width) * 4 : PaddedRow(width, 24);
+      // The rows the file holds, no more: an ordinary file ends at its last row.
+      if (stride > 0xFFFFFFFFull || stride * height > size - offset) return nullptr;
+      if (!fast.Describe(width, height, false, depth, kLayoutFourChannels, order, bottomUp, false) ||
+          !fast.Allocate())
+        return nullptr;
+      CMvFastFrameBuffer::SForeignImage image;
+      image.kind = bits == 32 ? kKindFourSamples : kKindThreeSamples;
+      image.depth = fastfb::kDepth8;
+      image.channelOrder = kOrderBGRA;
+      image.rows = d + offset;
+      image.stride = u32(stride);
+      if (!fast.ImportFromMemory(image)) return nullptr;
+    }
   }
-  SFrameBufferFormat format = fb->GetFormat();
-  u32 precision = kPrecision8;
-  switch (SRenderQuality::ChooseOutputDepth(quality, SRenderQuality::kDepth8)) {
-    case SRenderQuality::kDepthFloat:
-      precision = kPrecision32Float;
-      break;
-    case SRenderQuality::kDepthHalf:
-      precision = kPrecision16Float;
-      break;
-    case SRenderQuality::kDepth16:
-      precision = kPrecision16Int;
-      break;
-    default:
-      break;
-  }
-  if (precision == kPrecision8) return fb.release();
-  format.SetPrecision(precision);
-  return fb->CopyConverted(format);
+  if (!fast.ConvertFormat(depth, kLayoutFourChannels, order, false)) return nullptr;
+  return fast.ToComplexFrameBuffer(true);
 }
 
 bool CMvBMPFileIO::Write(CMvFile& file, const CMvFrameBuffer& buffer, CMvStorage* options) {

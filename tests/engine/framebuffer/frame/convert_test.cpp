@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <Imath/half.h>
@@ -347,6 +348,53 @@ TEST(ConvertInPlace, UnsafeCasesGoThroughACopy) {
   EXPECT_FALSE(fb.CanConvertInPlace(F(kFrameTypeRGBA, 0), F(kFrameTypeRGB, 0), 100));
   EXPECT_FALSE(fb.CanConvertInPlace(F(kFrameTypeRGBA, 3), F(kFrameTypeRGB, 3), 100));
   EXPECT_FALSE(def.CanConvertInPlace(F(kFrameTypeRGBA, 0, 1, false, true), F(kFrameTypeRGB, 1, 1, false, false), 100));
+}
+
+// Every pair the list takes in place gives what a converted copy gives, at
+// widths that reach both the vector rows and their scalar tails.
+TEST(ConvertInPlace, EveryAcceptedPairMatchesTheCopy) {
+  const auto& list = Tinctor::CMvChannelConverterList::GetInstance();
+  int accepted = 0;
+  std::vector<std::string> differing;
+  for (const auto& s : AllFormats())
+    for (SFrameBufferFormat d : AllFormats())
+      for (u32 width : {1u, 2u, 3u, 5u, 16u, 48u, 67u}) {
+        d.topToBottom = s.topToBottom;  // rows in one order, or no pair is taken in place
+        if (!list.FindInPlaceConverter(s, d, width)) continue;
+        ++accepted;
+        auto a = Reference(s, width, 3);
+        std::unique_ptr<CMvComplexFrameBuffer> want(a->CopyConverted(d));
+        ASSERT_TRUE(want);
+        ASSERT_TRUE(a->ConvertInPlace(d)) << s.ToText().GetText() << " -> " << d.ToText().GetText();
+        bool same = true;
+        for (u32 y = 0; y < 3 && same; ++y)
+          for (u32 x = 0; x < width && same; ++x) {
+            float p[4], q[4];
+            a->GetPixelFloat(x, y, p);
+            want->GetPixelFloat(x, y, q);
+            same = std::memcmp(p, q, sizeof p) == 0;
+          }
+        if (!same) differing.push_back(std::string(s.ToText().GetText()) + " -> " + d.ToText().GetText() +
+                                       " width " + std::to_string(width));
+      }
+  for (const std::string& t : differing) ADD_FAILURE() << t;
+  EXPECT_GT(accepted, 0);
+}
+
+// 16-bit RGB into the 10-bit RGBA stream: each pixel's second word lies over
+// the next pixel's red, so the pair is not done in place.
+TEST(ConvertInPlace, StreamWriterRunsAheadOfWiderReads) {
+  const auto& list = Tinctor::CMvChannelConverterList::GetInstance();
+  for (u32 sp : {kPrecision16Int, kPrecision16Float}) {
+    const SFrameBufferFormat s = F(kFrameTypeRGB, sp), d = F(kFrameTypeRGBA, kPrecision10);
+    EXPECT_EQ(list.FindInPlaceConverter(s, d, 64), nullptr) << sp;
+    auto a = Reference(s, 64, 1);
+    float v[4] = {0.16f, 0.5f, 0.75f, 1.0f};
+    a->SetPixelFloat(1, 0, v);
+    ASSERT_TRUE(a->ConvertInPlace(d));
+    a->GetPixelFloat(1, 0, v);
+    EXPECT_NEAR(v[0], 0.16f, 1 / 1023.0) << sp;
+  }
 }
 
 TEST(ConvertInPlace, HistoryOfBothWays) {

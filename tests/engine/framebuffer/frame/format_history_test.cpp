@@ -1,7 +1,10 @@
 // Format strides, equality and texts; the build history; the base attributes.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tinctor/frame/MvComplexFrameBuffer.h"
+#include "tinctor/frame/MvSimpleFrameBuffer.h"
 
 namespace {
 
@@ -149,3 +152,31 @@ TEST(FrameBufferAttributes, ConvertToRgbOrderOnComplexBufferChangesNothing) {
 }
 
 }  // namespace
+
+// Pitches are reckoned in 64 bits: a row past 4 GiB is refused, never
+// wrapped into a small block that pixel writes then overrun.
+TEST(FrameBufferSizes, PitchesPastThirtyTwoBitsAreRefused) {
+  const SFrameBufferFormat f(kFrameTypeRGBA, kPrecision32Float, kChannelOrderRGB, false, true);
+  EXPECT_EQ(f.GetLineStride64(1u << 28), u64(1) << 32);
+  EXPECT_FALSE(f.IsLineStrideRepresentable(1u << 28));
+  EXPECT_EQ(f.GetImageSize64(1u << 28, 3), u64(3) << 32);
+  EXPECT_TRUE(f.IsLineStrideRepresentable((1u << 28) - 1));
+  const SFrameBufferFormat stream(kFrameTypeRGBA, kPrecision10, kChannelOrderRGB, false, true);
+  EXPECT_EQ(stream.GetLineStride64(0xFFFFFFFFu), (u64(4) * 0xFFFFFFFFu + 2) / 3 * 4);
+  EXPECT_FALSE(stream.IsLineStrideRepresentable(0xFFFFFFFFu));
+
+  Tinctor::CMvComplexFrameBuffer c;
+  EXPECT_FALSE(c.Allocate(1u << 28, 1, f));
+  EXPECT_EQ(c.GetWidth(), 0u);
+  EXPECT_EQ(c.GetHeight(), 0u);
+  std::unique_ptr<Tinctor::CMvComplexFrameBuffer> made(Tinctor::CMvComplexFrameBuffer::Create(1u << 28, 1, f));
+  EXPECT_EQ(made, nullptr);
+  EXPECT_FALSE(c.Allocate(1u << 30, 1, 4, true, 0));  // 8-bit RGBA, 4 GiB a row
+
+  CMvSimpleFrameBuffer s;
+  EXPECT_FALSE(s.Allocate(1u << 30, 1, 4, true, 0));
+  EXPECT_FALSE(s.Allocate(0x55555556u, 2, 3, false, 0));
+  u32 stride = 1;
+  EXPECT_EQ(CMvSimpleFrameBuffer::ComputeImageSize(1u << 30, 2, 4, &stride), 0u);
+  EXPECT_EQ(stride, 0u);
+}

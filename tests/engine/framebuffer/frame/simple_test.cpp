@@ -133,7 +133,7 @@ TEST(SimpleBuffer, ViewOverSharedMemoryAndOffsets) {
   EXPECT_FLOAT_EQ(f[1], 128 / 255.0f);
 }
 
-TEST(LegalColour, PartExamplesAndDoubleReference) {
+TEST(LegalColour, WhiteBlackKeptYellowPulledBackAsADoubleReferenceDoes) {
   float white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
   EXPECT_TRUE(IsLegalNTSCColor(white));
   EXPECT_TRUE(IsLegalNTSCColor(black));
@@ -183,7 +183,7 @@ TEST(LegalColour, BufferReadsOnlyItsBytesAndHonoursOrder) {
   EXPECT_TRUE(empty.LimitToLegalColors());
 }
 
-TEST(HSL, PartExamplesAndRoundTrip) {
+TEST(HSL, PrimariesAndAGridRoundTrip) {
   float h, l, s;
   const float red[3] = {1, 0, 0}, blue[3] = {0, 0, 1};
   RGBToHSL(red, h, l, s);

@@ -95,6 +95,7 @@ class CMvComplexFrameBuffer : public CMvFrameBuffer {
  private:
   friend class ::CMvFrameBufferConverter;
   void AddSizeStep();
+  u64 BytesToCopy() const;
   void AddFormatStep();
   void SetRowCount(u32 count);
   // Takes a counted reference on the block (or none) and builds the rows.

@@ -66,11 +66,15 @@ struct SFrameBufferFormat {
 
   u32 GetBitsPerSample() const;
   u32 GetBytesPerPixel() const;
-  // The larger of the natural pitch and lineStride.
+  // The larger of the natural pitch and lineStride; 0 when it does not fit
+  // in 32 bits (no buffer holds such rows).
   u32 GetLineStride(u32 width) const;
+  // The same pitch without the 32-bit limit.
+  u64 GetLineStride64(u32 width) const;
+  bool IsLineStrideRepresentable(u32 width) const { return GetLineStride64(width) <= 0xFFFFFFFFull; }
   u32 GetImageSize(u32 width, u32 height) const { return GetLineStride(width) * height; }
   // The same product without the 32-bit wrap.
-  u64 GetImageSize64(u32 width, u32 height) const { return u64(GetLineStride(width)) * height; }
+  u64 GetImageSize64(u32 width, u32 height) const { return GetLineStride64(width) * height; }
   void AlignLineStride(u32 width);
 
   bool IsEqual(const SFrameBufferFormat& other) const;
@@ -144,11 +148,6 @@ class CMvFrameBufferFormatStep : public CMvPipelineStep {
 };
 
 }  // namespace Tinctor
-
-// Where SetYCbCrMatrixFromSettings takes its luma weights Kr, Kg, Kb. The
-// engine's settings install theirs; without one the Rec. 709 weights serve.
-using MvYUVCoefficientsFn = void (*)(float& kr, float& kg, float& kb);
-void SetYUVCoefficientsSource(MvYUVCoefficientsFn source);
 
 class CMvFrameBuffer : public CMvRunTimeTypeInfo, public CMvUniqueObject {
  public:
