@@ -416,6 +416,13 @@ bool CMvCPUShaderExecutor::BindTexture(std::uint32_t unit, std::uint32_t width, 
     const std::uint64_t texels = std::uint64_t{width} * height * depth;
     if (texels > 0x1000000u) return false;
   }
+  // The 1-D, 2-D and 3-D targets are read only by the filtered samples, which
+  // take 16-byte texels and texel i + 1 of every filtered axis: a 1-channel
+  // texture or an axis of one texel would be read past its end.
+  if (target != kShaderTextureRectangle) {
+    if (channels != 4 || width < 2) return false;
+    if (target == kShaderTexture3D && (height < 2 || depth < 2)) return false;
+  }
 
   SShaderTextureUnit& u = textureUnits[unit];
   std::memset(static_cast<void*>(&u), 0, sizeof u);

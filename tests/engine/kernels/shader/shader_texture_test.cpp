@@ -80,6 +80,55 @@ TEST(ShaderTextures, BindingRefusesWhatNoFetchCouldServe) {
   EXPECT_FLOAT_EQ(ex.textureUnits[6].maxLinearY[1], 2.99f);
 }
 
+// The filtered samples read texel i + 1 of every filtered axis and 16-byte
+// texels; what would make them read past the data is refused at binding.
+TEST(ShaderTextures, BindingRefusesWhatNoFilteredSampleCouldServe) {
+  CMvCPUShaderExecutor ex;
+  static float data[64];
+  struct Case {
+    std::uint32_t w, h, d, target, channels;
+    bool ok;
+  };
+  const Case cases[] = {
+      {1, 1, 1, kShaderTexture1D, 4, false},  {2, 1, 1, kShaderTexture1D, 4, true},
+      {2, 1, 1, kShaderTexture1D, 1, false},  {1, 4, 1, kShaderTexture2D, 4, false},
+      {2, 1, 1, kShaderTexture2D, 4, true},   {4, 4, 1, kShaderTexture2D, 1, false},
+      {1, 2, 2, kShaderTexture3D, 4, false},  {2, 1, 2, kShaderTexture3D, 4, false},
+      {2, 2, 1, kShaderTexture3D, 4, false},  {2, 2, 2, kShaderTexture3D, 4, true},
+      {2, 2, 2, kShaderTexture3D, 1, false},  {1, 1, 1, kShaderTextureRectangle, 4, true},
+      {1, 1, 1, kShaderTextureRectangle, 1, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ex.BindTexture(2, c.w, c.h, c.d, c.target, c.channels, data, false), c.ok)
+        << c.w << "x" << c.h << "x" << c.d << " target " << c.target << " channels " << c.channels;
+}
+
+// The smallest cube the binder takes, in an exact-size heap block: every
+// member stays inside it at the far corner (ASan sees any stray read).
+TEST(ShaderTextures, SmallestAcceptedTexturesAreSampledInside) {
+  Texels cube = Alloc(2 * 2 * 2 * 4), line = Alloc(2 * 4), rows = Alloc(2 * 4);
+  for (int i = 0; i < 32; ++i) cube[i] = float(i / 4);
+  for (int i = 0; i < 8; ++i) line[i] = rows[i] = float(i / 4);
+  CMvCPUShaderExecutor ex;
+  ASSERT_TRUE(ex.BindTexture(1, 2, 2, 2, kShaderTexture3D, 4, cube.get(), false));
+  ASSERT_TRUE(ex.BindTexture(2, 2, 1, 1, kShaderTexture1D, 4, line.get(), false));
+  ASSERT_TRUE(ex.BindTexture(3, 2, 1, 1, kShaderTexture2D, 4, rows.get(), false));
+  for (std::uint32_t e : {kShaderOpSampleTrilinear3D, kShaderOpSampleLinear1D, kShaderOpSampleRowLinear2D}) {
+    const bool cube3 = e == kShaderOpSampleTrilinear3D;
+    const std::uint32_t unit = cube3 ? 1 : e == kShaderOpSampleLinear1D ? 2 : 3;
+    Reg a;  // the far edge and beyond; the 2-D row coordinate stays inside
+    for (int k = 0; k < 8; ++k)
+      for (int c = 0; c < 3; ++c) a.f[4 * k + c] = c == 1 && !cube3 ? 0.5f : (k < 4 ? 1.0f : kInf);
+    ForEach(e, [&](const SShaderOpMember& m) {
+      Reg d;
+      reinterpret_cast<ShaderTexOpFn>(m.fn)(d.f, a.f, &ex.textureUnits[unit]);
+      // 0.99 of the way to the far texel on each axis.
+      const float want = cube3 ? 0.99f * (1 + 2 + 4) : 0.99f;
+      for (int k = 0; k < 8; ++k) EXPECT_NEAR(d.f[4 * k], want, 1e-4) << k;
+    });
+  }
+}
+
 TEST(ShaderTextures, ClampedFetchesPickTheNearestTexelInside) {
   Rect rect;
   CMvCPUShaderExecutor ex;
