@@ -15,6 +15,7 @@
 
 #include "scalar_loops.h"
 #include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/kernels/shader/shader_testing.h"
 
 namespace OCIO = OCIO_NAMESPACE;
 using namespace Tinctor;
@@ -61,7 +62,8 @@ Floats MakeCube(int n) {
 struct Fixture {
   CMvCPUShaderExecutor ex;
   Floats cube = MakeCube(kN);
-  explicit Fixture(int set) : ex(StateFor(set)) {
+  explicit Fixture(int set) {
+    FillOpTableForTesting(ex, StateFor(set));
     std::mt19937 g(1);
     for (int r = 0; r < 32; ++r)
       for (float& f : ex.registers[r]) f = std::uniform_real_distribution<float>(0.01f, 1.0f)(g);
@@ -201,7 +203,8 @@ void BM_Lut3DImage(benchmark::State& st) {
       }
   auto cpu = OCIO::Config::CreateRaw()->getProcessor(lut)->getDefaultCPUProcessor();
 
-  CMvCPUShaderExecutor ex(StateFor(int(st.range(0))));
+  CMvCPUShaderExecutor ex;
+  FillOpTableForTesting(ex, StateFor(int(st.range(0))));
   ex.BindTexture(0, kW, kH, 1, kShaderTextureRectangle, 4, img.src.get(), false);
   ex.BindTexture(1, kN, kN, kN, kShaderTexture3D, 4, cube.get(), false);
   ex.SetConstantScalar(40, (kN - 1.0) / kN);

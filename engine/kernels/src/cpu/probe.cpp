@@ -1,7 +1,7 @@
 // Decoding of the identification leaves into the 20 feature bytes.
 #include <cstring>
 
-#include "cpu/cpu_testing.h"
+#include "cpu/cpuid_source.h"
 
 namespace Tinctor {
 namespace {
