@@ -19,6 +19,8 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+class ShaderTextures : public MemberPass {};
+
 struct Free {
   void operator()(float* p) const { ::operator delete[](p, std::align_val_t(64)); }
 };
@@ -28,13 +30,15 @@ Texels Alloc(std::size_t n) { return Texels(static_cast<float*>(::operator new[]
 void ForEach(std::uint32_t entry, const std::function<void(const SShaderOpMember&)>& fn) {
   int n = 0;
   for (const SShaderOpMember& m : ShaderOpMembers()) {
-    if (m.entry != entry || !HostRuns(m)) continue;
+    if (m.entry != entry || !InPass(m)) continue;
     SCOPED_TRACE(m.name);
     RoundingScope mode(ShaderSetTraits(m.set).floorByConversion);
     fn(m);
     ++n;
   }
-  EXPECT_GT(n, 0);
+  if (!Fma4Pass()) {
+    EXPECT_GT(n, 0);
+  }
 }
 
 // A W x H rectangle whose texel (x, y) holds (x, y, 100 + x, 1).
@@ -55,7 +59,7 @@ struct alignas(64) Reg {
   float f[32] = {};
 };
 
-TEST(ShaderTextures, BindingRefusesWhatNoFetchCouldServe) {
+TEST(ShaderTextureBinding, RefusesWhatNoFetchCouldServe) {
   CMvCPUShaderExecutor ex;
   static float data[64];
   EXPECT_FALSE(ex.BindTexture(0, 4, 4, 1, kShaderTexture2D, 4, data, false));
@@ -82,7 +86,7 @@ TEST(ShaderTextures, BindingRefusesWhatNoFetchCouldServe) {
 
 // The filtered samples read texel i + 1 of every filtered axis and 16-byte
 // texels; what would make them read past the data is refused at binding.
-TEST(ShaderTextures, BindingRefusesWhatNoFilteredSampleCouldServe) {
+TEST(ShaderTextureBinding, RefusesWhatNoFilteredSampleCouldServe) {
   CMvCPUShaderExecutor ex;
   static float data[64];
   struct Case {
@@ -105,7 +109,7 @@ TEST(ShaderTextures, BindingRefusesWhatNoFilteredSampleCouldServe) {
 
 // The smallest cube the binder takes, in an exact-size heap block: every
 // member stays inside it at the far corner (ASan sees any stray read).
-TEST(ShaderTextures, SmallestAcceptedTexturesAreSampledInside) {
+TEST_P(ShaderTextures, SmallestAcceptedTexturesAreSampledInside) {
   Texels cube = Alloc(2 * 2 * 2 * 4), line = Alloc(2 * 4), rows = Alloc(2 * 4);
   for (int i = 0; i < 32; ++i) cube[i] = float(i / 4);
   for (int i = 0; i < 8; ++i) line[i] = rows[i] = float(i / 4);
@@ -129,7 +133,7 @@ TEST(ShaderTextures, SmallestAcceptedTexturesAreSampledInside) {
   }
 }
 
-TEST(ShaderTextures, ClampedFetchesPickTheNearestTexelInside) {
+TEST_P(ShaderTextures, ClampedFetchesPickTheNearestTexelInside) {
   Rect rect;
   CMvCPUShaderExecutor ex;
   ASSERT_TRUE(ex.BindTexture(1, W, H, 1, kShaderTextureRectangle, 4, rect.t4.get(), false));
@@ -170,7 +174,7 @@ TEST(ShaderTextures, ClampedFetchesPickTheNearestTexelInside) {
   });
 }
 
-TEST(ShaderTextures, RowFetchesEqualEightClampedFetchesAndStayInside) {
+TEST_P(ShaderTextures, RowFetchesEqualEightClampedFetchesAndStayInside) {
   Rect rect;
   CMvCPUShaderExecutor ex;
   ASSERT_TRUE(ex.BindTexture(1, W, H, 1, kShaderTextureRectangle, 4, rect.t4.get(), false));
@@ -205,7 +209,7 @@ TEST(ShaderTextures, RowFetchesEqualEightClampedFetchesAndStayInside) {
 
 // A texture narrower than the run repeats its last texel instead of reading
 // past its end (the heap block is exact, so ASan would see a stray read).
-TEST(ShaderTextures, RowFetchesOfNarrowTexturesStayInside) {
+TEST_P(ShaderTextures, RowFetchesOfNarrowTexturesStayInside) {
   Texels t4 = Alloc(5 * 2 * 4), t1 = Alloc(5 * 2);
   for (int i = 0; i < 10; ++i) {
     for (int c = 0; c < 4; ++c) t4[4 * i + c] = float(i);
@@ -233,7 +237,7 @@ TEST(ShaderTextures, RowFetchesOfNarrowTexturesStayInside) {
 
 // Texel offsets beyond 2 GiB: the last row of a 3 GiB rectangle (untouched
 // pages of a reserved mapping cost no memory).
-TEST(ShaderTextures, OffsetsBeyondTwoGigabytesReachTheirTexel) {
+TEST_P(ShaderTextures, OffsetsBeyondTwoGigabytesReachTheirTexel) {
   constexpr std::uint32_t kWide = 16384, kRows = 12288;  // 256 KiB rows, 3 GiB
   const std::size_t bytes = std::size_t{kWide} * 16 * kRows;
   void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -262,7 +266,7 @@ TEST(ShaderTextures, OffsetsBeyondTwoGigabytesReachTheirTexel) {
   munmap(map, bytes);
 }
 
-TEST(ShaderTextures, FilteredSamplesFollowTheTexelCentres) {
+TEST_P(ShaderTextures, FilteredSamplesFollowTheTexelCentres) {
   CMvCPUShaderExecutor ex;
   Texels two = Alloc(8), line = Alloc(11 * 4);
   for (int i = 0; i < 4; ++i) two[i] = 0, two[4 + i] = 1;
@@ -307,7 +311,7 @@ TEST(ShaderTextures, FilteredSamplesFollowTheTexelCentres) {
   });
 }
 
-TEST(ShaderTextures, TrilinearSamplesOfAnIdentityCube) {
+TEST_P(ShaderTextures, TrilinearSamplesOfAnIdentityCube) {
   constexpr int N = 17;
   Texels cube = Alloc(N * N * N * 4);
   for (int b = 0; b < N; ++b)
@@ -339,5 +343,7 @@ TEST(ShaderTextures, TrilinearSamplesOfAnIdentityCube) {
     EXPECT_EQ(d.f[0], 0.5f);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, ShaderTextures, ::testing::Bool(), PassName);
 
 }  // namespace
