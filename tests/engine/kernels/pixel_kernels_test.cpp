@@ -367,6 +367,10 @@ TEST(PixelRows, BlendRowsAnyWidthAndAlignment) {
       OverConstantColor_Reference(b.data() + mis, 0x90806040u, n);
       ASSERT_EQ(a, b) << "constant " << n << " +" << mis;
       reset();
+      OverWithOpacityRow(a.data() + mis, src.data() + 2, n, 200);
+      OverWithOpacity_Reference(b.data() + mis, src.data() + 2, n, 200);
+      ASSERT_EQ(a, b) << "opacity " << n << " +" << mis;
+      reset();
       OverWithOpacityDoubledRow(a.data() + mis, src.data(), n, 200);
       OverWithOpacityDoubled_Reference(b.data() + mis, src.data(), n, 200);
       ASSERT_EQ(a, b) << "opacity doubled " << n << " +" << mis;
