@@ -25,6 +25,10 @@ const SCpuidSource& HardwareCpuidSource();
 const SCpuidSource& ActiveCpuidSource();
 
 void ProbeCpuFeatures(SCpuProbeResult& result, const SCpuidSource& source);
+// The largest cache that the cache-parameter leaves describe (leaf 4, or
+// 0x8000001D where the extended leaves have it), else the 0x80000006 sizes;
+// 0 when none is reported.
+std::uint64_t ProbeLastLevelCacheBytes(const SCpuidSource& source);
 void DetectCpuState(SMvCpuState& state, const SCpuidSource& source);
 void BuildCpuState(SMvCpuState& state, const SCpuidSource& source);
 

@@ -27,4 +27,12 @@ const SCpuidSource& HardwareCpuidSource() { return kHardware; }
 
 void ProbeCpuFeatures(SCpuProbeResult& result) { ProbeCpuFeatures(result, ActiveCpuidSource()); }
 
+std::uint64_t LastLevelCacheBytes() {
+  static const std::uint64_t bytes = [] {
+    const std::uint64_t probed = ProbeLastLevelCacheBytes(HardwareCpuidSource());
+    return probed ? probed : std::uint64_t{8} << 20;
+  }();
+  return bytes;
+}
+
 }  // namespace Tinctor
