@@ -445,6 +445,23 @@ TEST(PixelRows, MaskedBlendRowsAnyWidthAndAlignment) {
         }
 }
 
+// The dispatch table and the variant list agree on every masked blend
+// variant's row alignment.
+TEST(PixelRows, MaskedBlendAlignmentMatchesTheVariantList) {
+  int checked = 0;
+  for (const SKernelVariant& v : KernelVariants()) {
+    if (v.family == KernelFamily::MaskedBlendRow) {
+      EXPECT_EQ(MaskedBlendRowAlignment(v.As<MaskedBlendRowFn>()), v.alignment) << v.name;
+    } else if (v.family == KernelFamily::MaskedBlendRowMasked) {
+      EXPECT_EQ(MaskedBlendRowAlignment(v.As<MaskedBlendRowMaskFn>()), v.alignment) << v.name;
+    } else {
+      continue;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
 // A pointer bound to the 32-byte form before "AVX" was narrowed away must
 // never be handed a row that is only 16-byte aligned.
 TEST(PixelRows, BoundWideBlendNeverGetsANarrowerRow) {
