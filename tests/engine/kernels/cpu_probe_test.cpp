@@ -24,9 +24,15 @@ struct FakeCpu {
   int xgetbvCalls = 0;
   std::set<std::uint32_t> readLeaves;
 
-  static void Cpuid(void* ctx, std::uint32_t leaf, std::uint32_t, SCpuidRegs& out) {
+  std::map<std::pair<std::uint32_t, std::uint32_t>, SCpuidRegs> subleaves;  // (leaf, subleaf), before leaves
+
+  static void Cpuid(void* ctx, std::uint32_t leaf, std::uint32_t subleaf, SCpuidRegs& out) {
     auto* self = static_cast<FakeCpu*>(ctx);
     self->readLeaves.insert(leaf);
+    if (auto sub = self->subleaves.find({leaf, subleaf}); sub != self->subleaves.end()) {
+      out = sub->second;
+      return;
+    }
     auto it = self->leaves.find(leaf);
     out = it == self->leaves.end() ? SCpuidRegs{} : it->second;
   }
@@ -210,6 +216,43 @@ TEST(CpuProbe, RestrictAndDisable) {
 
   RestrictFeatureSet(s, 0, keep);
   EXPECT_EQ(Names(s.effectiveFeatures[0]), "SSE2 AVX") << "restriction starts again from the detected set";
+}
+
+// Cache-parameter subleaf: type (1 data, 2 instruction, 3 unified) and level
+// in EAX, ways, partitions and line size in EBX, sets in ECX.
+SCpuidRegs CacheLeaf(std::uint32_t type, std::uint32_t level, std::uint32_t ways, std::uint32_t sets) {
+  return {type | level << 5, (ways - 1) << 22 | 63u, sets - 1, 0};
+}
+
+TEST(CpuProbe, LastLevelCacheSize) {
+  struct Case {
+    const char* label;
+    FakeCpu cpu;
+    std::uint64_t bytes;
+  };
+  FakeCpu intel, amd, amdOld, bare;
+  intel.leaves[0] = {0x16, 0, 0, 0};
+  intel.subleaves[{4, 0}] = CacheLeaf(1, 1, 12, 64);     // 48 KiB data
+  intel.subleaves[{4, 1}] = CacheLeaf(2, 1, 8, 64);      // 32 KiB instruction
+  intel.subleaves[{4, 2}] = CacheLeaf(3, 2, 10, 2048);   // 1.25 MiB
+  intel.subleaves[{4, 3}] = CacheLeaf(3, 3, 12, 40960);  // 30 MiB
+  intel.leaves[0x80000000u] = {0x80000008u, 0, 0, 0};
+  intel.leaves[0x80000006u] = {0, 0, 1280u << 16, 0};
+  amd.leaves[0] = {0x10, 0, 0, 0};                        // leaf 4 reads as empty
+  amd.leaves[0x80000000u] = {0x80000020u, 0, 0, 0};
+  amd.leaves[0x80000001u] = {0, 0, 1u << 22, 0};          // topology extensions
+  amd.subleaves[{0x8000001Du, 0}] = CacheLeaf(1, 1, 8, 64);
+  amd.subleaves[{0x8000001Du, 1}] = CacheLeaf(3, 2, 8, 1024);    // 512 KiB
+  amd.subleaves[{0x8000001Du, 2}] = CacheLeaf(3, 3, 16, 32768);  // 32 MiB
+  amd.leaves[0x80000006u] = {0, 0, 512u << 16, 512u << 18};       // says 256 MiB: not read
+  amdOld.leaves[0] = {0x0D, 0, 0, 0};
+  amdOld.leaves[0x80000000u] = {0x8000001Bu, 0, 0, 0};
+  amdOld.leaves[0x80000006u] = {0, 0, 512u << 16, 12u << 18};     // 6 MiB L3
+  bare.leaves[0] = {1, 0, 0, 0};
+  Case cases[] = {{"leaf 4", intel, 30ull << 20}, {"leaf 0x8000001D", amd, 32ull << 20},
+                  {"leaf 0x80000006", amdOld, 6ull << 20}, {"nothing said", bare, 0}};
+  for (Case& c : cases) EXPECT_EQ(ProbeLastLevelCacheBytes(c.cpu.Source()), c.bytes) << c.label;
+  EXPECT_GE(LastLevelCacheBytes(), 256u << 10);
 }
 
 TEST(CpuProbe, FeatureNames) {

@@ -297,6 +297,41 @@ std::vector<const SKernelVariant*> AllVariants() {
   return out;
 }
 
+// Blocks past the last-level cache take the streaming stores: at odd sizes
+// and offsets they still write exactly their bytes.
+TEST(BlockKernels, CopyAndFillPastTheLastLevelCache) {
+  const std::uint64_t llc = LastLevelCacheBytes();
+  if (llc > (256u << 20)) GTEST_SKIP() << "last-level cache of " << (llc >> 20) << " MiB: too large to fill here";
+  const std::size_t bytes = llc + 100;
+  std::vector<std::uint8_t> src(bytes + 64), a(bytes + 64), b(bytes + 64);
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 131 + (i >> 12));
+  int ran = 0;
+  for (const SKernelVariant& v : KernelVariants()) {
+    if (!CanRun(v, GetCpuState().detectedFeatures[0])) continue;
+    for (std::size_t md : {0u, 4u, 13u}) {
+      if (v.family == KernelFamily::FillBlock && md % 4) md -= md % 4;  // 32-bit values stay aligned
+      std::memset(a.data(), 0x5A, a.size());
+      std::memset(b.data(), 0x5A, b.size());
+      if (v.family == KernelFamily::CopyBlock) {
+        // Half the cache each way streams too (the copy reads as much as it writes).
+        for (std::size_t n : {bytes, bytes / 2 + 36}) {
+          v.AsCopyBlock()(a.data() + md, src.data() + 8, n);
+          v.Reference<CopyBlockFn>()(b.data() + md, src.data() + 8, n);
+          ASSERT_TRUE(a == b) << v.name << " bytes " << n << " dst+" << md;
+        }
+      } else if (v.family == KernelFamily::FillBlock) {
+        v.AsFillBlock()(reinterpret_cast<std::uint32_t*>(a.data() + md), 0xA5C3E1F7u, bytes / 4);
+        v.Reference<FillBlockFn>()(reinterpret_cast<std::uint32_t*>(b.data() + md), 0xA5C3E1F7u, bytes / 4);
+        ASSERT_TRUE(a == b) << v.name << " count " << bytes / 4 << " dst+" << md;
+      } else {
+        continue;
+      }
+      ++ran;
+    }
+  }
+  EXPECT_GT(ran, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, KernelVariant, testing::ValuesIn(AllVariants()),
                          [](const testing::TestParamInfo<const SKernelVariant*>& info) {
                            return std::string(info.param->name);

@@ -222,6 +222,23 @@ void CheckMaskedBlend(const SKernelVariant& v, bool masked) {
         }
         EXPECT_SAME(a, b, "count " << n << " opacity " << op << " +" << off);
       }
+  // A count of 1 still blends one whole step of pixels.
+  for (std::size_t off : Offsets(v.alignment, 16)) {
+    const float op = 0.3f;
+    Block a(step * 16 + 64), other(step * 16 + 64), mask(step * 4 + 64);
+    a.Floats(false);
+    other.Unit();
+    mask.Unit();
+    Block b(a);
+    if (masked) {
+      v.As<MaskedBlendRowMaskFn>()(a.F(off), other.F(off), mask.F(off), 1, &op);
+      v.Reference<MaskedBlendRowMaskFn>()(b.F(off), other.F(off), mask.F(off), step, &op);
+    } else {
+      v.As<MaskedBlendRowFn>()(a.F(off), other.F(off), 1, &op);
+      v.Reference<MaskedBlendRowFn>()(b.F(off), other.F(off), step, &op);
+    }
+    EXPECT_SAME(a, b, "count 1, a step of " << step << " +" << off);
+  }
 }
 
 void CheckSwapRgb24(const SKernelVariant& v) {

@@ -367,6 +367,10 @@ TEST(PixelRows, BlendRowsAnyWidthAndAlignment) {
       OverConstantColor_Reference(b.data() + mis, 0x90806040u, n);
       ASSERT_EQ(a, b) << "constant " << n << " +" << mis;
       reset();
+      OverWithOpacityRow(a.data() + mis, src.data() + 2, n, 200);
+      OverWithOpacity_Reference(b.data() + mis, src.data() + 2, n, 200);
+      ASSERT_EQ(a, b) << "opacity " << n << " +" << mis;
+      reset();
       OverWithOpacityDoubledRow(a.data() + mis, src.data(), n, 200);
       OverWithOpacityDoubled_Reference(b.data() + mis, src.data(), n, 200);
       ASSERT_EQ(a, b) << "opacity doubled " << n << " +" << mis;
@@ -439,6 +443,23 @@ TEST(PixelRows, MaskedBlendRowsAnyWidthAndAlignment) {
           for (int i = 0; i < 4 * 72; ++i)
             ASSERT_NEAR(dst[i], want[i], 4e-7f) << "mode " << mode << " mask " << maskCode << " count " << n << " +" << off << " at " << i;
         }
+}
+
+// The dispatch table and the variant list agree on every masked blend
+// variant's row alignment.
+TEST(PixelRows, MaskedBlendAlignmentMatchesTheVariantList) {
+  int checked = 0;
+  for (const SKernelVariant& v : KernelVariants()) {
+    if (v.family == KernelFamily::MaskedBlendRow) {
+      EXPECT_EQ(MaskedBlendRowAlignment(v.As<MaskedBlendRowFn>()), v.alignment) << v.name;
+    } else if (v.family == KernelFamily::MaskedBlendRowMasked) {
+      EXPECT_EQ(MaskedBlendRowAlignment(v.As<MaskedBlendRowMaskFn>()), v.alignment) << v.name;
+    } else {
+      continue;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // A pointer bound to the 32-byte form before "AVX" was narrowed away must

@@ -1,9 +1,13 @@
 #include "scalar_loops.h"
 
+#ifndef SCALAR_LOOPS_NS
+#define SCALAR_LOOPS_NS shader_bench
+#endif
+
 #include <algorithm>
 #include <cmath>
 
-namespace shader_bench {
+namespace SCALAR_LOOPS_NS {
 
 void ScalarMatrix(float* out, const float* in, const float* m) {
   for (int k = 0; k < 8; ++k) {
@@ -42,4 +46,4 @@ void ScalarPow(float* out, const float* a, const float* b) {
   for (int k = 0; k < 8; ++k) out[4 * k] = a[4 * k] > 0.0f ? std::pow(a[4 * k], b[4 * k]) : 0.0f;
 }
 
-}  // namespace shader_bench
+}  // namespace SCALAR_LOOPS_NS

@@ -1,5 +1,6 @@
 // ns per 8-pixel block of representative shader operations in both operation
-// sets beside the same work as a scalar loop built -O3 -mavx2, and a 33^3 3-D
+// sets beside the same work as a scalar loop built -O3 for the set's own
+// processor (SSE4.1 for the 128-bit set, AVX2 for the 256-bit), and a 33^3 3-D
 // LUT applied to a 4096x2160 float image beside OpenColorIO's CPU processor
 // on the same image, in the same run. Counters give the ratios.
 #include <benchmark/benchmark.h>
@@ -11,10 +12,12 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "scalar_loops.h"
 #include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/kernels/shader/shader_testing.h"
 
 namespace OCIO = OCIO_NAMESPACE;
 using namespace Tinctor;
@@ -61,7 +64,8 @@ Floats MakeCube(int n) {
 struct Fixture {
   CMvCPUShaderExecutor ex;
   Floats cube = MakeCube(kN);
-  explicit Fixture(int set) : ex(StateFor(set)) {
+  explicit Fixture(int set) {
+    FillOpTableForTesting(ex, StateFor(set));
     std::mt19937 g(1);
     for (int r = 0; r < 32; ++r)
       for (float& f : ex.registers[r]) f = std::uniform_real_distribution<float>(0.01f, 1.0f)(g);
@@ -69,23 +73,45 @@ struct Fixture {
   }
 };
 
-void Report(benchmark::State& st, double scalarNs) {
-  st.counters["ns_per_block"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  st.counters["scalar_O3_AVX2_ns"] = scalarNs;
+// vs_scalar: the scalar loop built for the set's own processor (SSE4.1 for
+// the 128-bit set, AVX2 for the 256-bit one) over the operations; above 1
+// the operations are faster.
+void Report(benchmark::State& st, double nsPerBlock, double scalarAvx2Ns, double scalarSse41Ns) {
+  st.counters["ns_per_block"] = nsPerBlock;
+  st.counters["scalar_O3_AVX2_ns"] = scalarAvx2Ns;
+  st.counters["scalar_O3_SSE41_ns"] = scalarSse41Ns;
+  st.counters["vs_scalar"] = (st.range(0) == 0 ? scalarSse41Ns : scalarAvx2Ns) / nsPerBlock;
+}
+
+// The operations' time a block, by the same clock as the scalar loops.
+template <class F>
+double TimeLoop(benchmark::State& st, F f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : st) f();
+  const auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / double(st.iterations());
+}
+
+// Both builds of a scalar loop, ns a call.
+template <class F, class G>
+std::pair<double, double> ScalarNs(F avx2, G sse41) {
+  return {NsPerCall(avx2, 1 << 20), NsPerCall(sse41, 1 << 20)};
 }
 
 void BM_Matrix4x4(benchmark::State& st) {
   Fixture fx(int(st.range(0)));
   auto dot4 = fx.ex.Op<ShaderOpFn>(kShaderOpDot4Component);
   float* const* r = fx.ex.registerPtr;
-  for (auto _ : st) {
+  const double ns = TimeLoop(st, [&] {
     for (int i = 0; i < 4; ++i) dot4(fx.ex.componentPtr[4 * 10 + i], r[1], r[40 + i], nullptr);
     benchmark::DoNotOptimize(r[10][0]);
-  }
+  });
   alignas(64) float m[16], out[32];
   std::memcpy(m, r[40], 16);
-  const double scalar = NsPerCall([&] { shader_bench::ScalarMatrix(out, r[1], m); benchmark::DoNotOptimize(out[0]); }, 1 << 20);
-  Report(st, scalar);
+  const auto [avx2, sse41] =
+      ScalarNs([&] { shader_bench::ScalarMatrix(out, r[1], m); benchmark::DoNotOptimize(out[0]); },
+               [&] { shader_bench_sse41::ScalarMatrix(out, r[1], m); benchmark::DoNotOptimize(out[0]); });
+  Report(st, ns, avx2, sse41);
   st.SetLabel(SetLabel(int(st.range(0))));
 }
 
@@ -93,14 +119,15 @@ void BM_Sample3D(benchmark::State& st) {
   Fixture fx(int(st.range(0)));
   auto sample = fx.ex.Op<ShaderTexOpFn>(kShaderOpSampleTrilinear3D);
   float* const* r = fx.ex.registerPtr;
-  for (auto _ : st) {
+  const double ns = TimeLoop(st, [&] {
     sample(r[10], r[1], &fx.ex.textureUnits[1]);
     benchmark::DoNotOptimize(r[10][0]);
-  }
+  });
   alignas(64) float out[32];
-  const double scalar =
-      NsPerCall([&] { shader_bench::ScalarTrilinear(out, r[1], fx.cube.get(), kN); benchmark::DoNotOptimize(out[0]); }, 1 << 20);
-  Report(st, scalar);
+  const auto [avx2, sse41] = ScalarNs(
+      [&] { shader_bench::ScalarTrilinear(out, r[1], fx.cube.get(), kN); benchmark::DoNotOptimize(out[0]); },
+      [&] { shader_bench_sse41::ScalarTrilinear(out, r[1], fx.cube.get(), kN); benchmark::DoNotOptimize(out[0]); });
+  Report(st, ns, avx2, sse41);
   st.SetLabel(SetLabel(int(st.range(0))));
 }
 
@@ -108,13 +135,15 @@ void BM_Log2(benchmark::State& st) {
   Fixture fx(int(st.range(0)));
   auto op = fx.ex.Op<ShaderOpFn>(kShaderOpLog2Component);
   float* const* r = fx.ex.registerPtr;
-  for (auto _ : st) {
+  const double ns = TimeLoop(st, [&] {
     op(r[10], r[1], nullptr, nullptr);
     benchmark::DoNotOptimize(r[10][0]);
-  }
+  });
   alignas(64) float out[32];
-  const double scalar = NsPerCall([&] { shader_bench::ScalarLog2(out, r[1]); benchmark::DoNotOptimize(out[0]); }, 1 << 20);
-  Report(st, scalar);
+  const auto [avx2, sse41] =
+      ScalarNs([&] { shader_bench::ScalarLog2(out, r[1]); benchmark::DoNotOptimize(out[0]); },
+               [&] { shader_bench_sse41::ScalarLog2(out, r[1]); benchmark::DoNotOptimize(out[0]); });
+  Report(st, ns, avx2, sse41);
   st.SetLabel(SetLabel(int(st.range(0))));
 }
 
@@ -122,13 +151,15 @@ void BM_Pow(benchmark::State& st) {
   Fixture fx(int(st.range(0)));
   auto op = fx.ex.Op<ShaderOpFn>(kShaderOpPowComponent);
   float* const* r = fx.ex.registerPtr;
-  for (auto _ : st) {
+  const double ns = TimeLoop(st, [&] {
     op(r[10], r[1], r[2], nullptr);
     benchmark::DoNotOptimize(r[10][0]);
-  }
+  });
   alignas(64) float out[32];
-  const double scalar = NsPerCall([&] { shader_bench::ScalarPow(out, r[1], r[2]); benchmark::DoNotOptimize(out[0]); }, 1 << 20);
-  Report(st, scalar);
+  const auto [avx2, sse41] =
+      ScalarNs([&] { shader_bench::ScalarPow(out, r[1], r[2]); benchmark::DoNotOptimize(out[0]); },
+               [&] { shader_bench_sse41::ScalarPow(out, r[1], r[2]); benchmark::DoNotOptimize(out[0]); });
+  Report(st, ns, avx2, sse41);
   st.SetLabel(SetLabel(int(st.range(0))));
 }
 
@@ -201,7 +232,8 @@ void BM_Lut3DImage(benchmark::State& st) {
       }
   auto cpu = OCIO::Config::CreateRaw()->getProcessor(lut)->getDefaultCPUProcessor();
 
-  CMvCPUShaderExecutor ex(StateFor(int(st.range(0))));
+  CMvCPUShaderExecutor ex;
+  FillOpTableForTesting(ex, StateFor(int(st.range(0))));
   ex.BindTexture(0, kW, kH, 1, kShaderTextureRectangle, 4, img.src.get(), false);
   ex.BindTexture(1, kN, kN, kN, kShaderTexture3D, 4, cube.get(), false);
   ex.SetConstantScalar(40, (kN - 1.0) / kN);

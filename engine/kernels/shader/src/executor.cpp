@@ -5,6 +5,7 @@
 
 #include "tinctor/kernels/memory.h"
 #include "tinctor/kernels/shader/shader_executor.h"
+#include "op_table.h"
 
 namespace Tinctor {
 namespace {
@@ -262,7 +263,7 @@ void Set4(float* f, float v) { f[0] = f[1] = f[2] = f[3] = v; }
 
 }  // namespace
 
-void CMvCPUShaderExecutor::FillOpTable(CMvCPUShaderExecutor& e, const SMvCpuState& cpu) {
+void FillShaderOpTable(CMvCPUShaderExecutor& e, const SMvCpuState& cpu) {
   const std::uint8_t* f = cpu.effectiveFeatures[0];
   ShaderOpAny* t = e.opTable;
   if (!f[kCpuAVX] || cpu.avoidAvxOperations) {
@@ -357,14 +358,13 @@ void CMvCPUShaderExecutor::FillOpTable(CMvCPUShaderExecutor& e, const SMvCpuStat
   t[77] = t[27];
 }
 
-void CMvCPUShaderExecutor::FillOpTable(CMvCPUShaderExecutor& e) { FillOpTable(e, GetCpuState()); }
+void CMvCPUShaderExecutor::FillOpTable(CMvCPUShaderExecutor& e) { FillShaderOpTable(e, GetCpuState()); }
 
-CMvCPUShaderExecutor::CMvCPUShaderExecutor() { Build(GetCpuState()); }
-CMvCPUShaderExecutor::CMvCPUShaderExecutor(const SMvCpuState& cpu) { Build(cpu); }
+CMvCPUShaderExecutor::CMvCPUShaderExecutor() { Build(); }
 
-void CMvCPUShaderExecutor::Build(const SMvCpuState& cpu) {
+void CMvCPUShaderExecutor::Build() {
   roundDownFloor = 0;
-  FillOpTable(*this, cpu);
+  FillOpTable(*this);
   Fill32(reinterpret_cast<std::uint32_t*>(registers), 0, sizeof registers / 4);
   for (std::uint32_t i = 0; i < kShaderRegisterCount; ++i) {
     registerPtr[i] = registers[i];
@@ -415,6 +415,13 @@ bool CMvCPUShaderExecutor::BindTexture(std::uint32_t unit, std::uint32_t width, 
   if (target == kShaderTexture3D) {
     const std::uint64_t texels = std::uint64_t{width} * height * depth;
     if (texels > 0x1000000u) return false;
+  }
+  // The 1-D, 2-D and 3-D targets are read only by the filtered samples, which
+  // take 16-byte texels and texel i + 1 of every filtered axis: a 1-channel
+  // texture or an axis of one texel would be read past its end.
+  if (target != kShaderTextureRectangle) {
+    if (channels != 4 || width < 2) return false;
+    if (target == kShaderTexture3D && (height < 2 || depth < 2)) return false;
   }
 
   SShaderTextureUnit& u = textureUnits[unit];

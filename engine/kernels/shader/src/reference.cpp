@@ -26,11 +26,29 @@ std::uint32_t U(float f) {
   return u;
 }
 
+// Floor and truncation on the bits: exact whatever the rounding mode and
+// whether or not the compiler inlines the library's (which, called, can
+// give -0.0 under rounding toward minus infinity).
+float Trunc(float v) {
+  const std::uint32_t u = U(v);
+  const std::uint32_t e = (u >> 23) & 0xFFu;
+  if (e == 0xFFu) return (u & 0x007FFFFFu) ? Bits(u | 0x00400000u) : v;  // NaN quietened
+  if (e >= 127 + 23) return v;
+  if (e < 127) return Bits(u & 0x80000000u);  // |v| < 1: zero of v's sign
+  return Bits(u & ~(0x007FFFFFu >> (e - 127)));
+}
+float FloorExact(float v) {
+  const float t = Trunc(v);
+  if (t != t) return t;
+  // t - 1 is an integer below 2^23 in magnitude: exact in every mode.
+  return (U(v) >> 31) && t != v ? t - 1.0f : t;
+}
+
 struct Ctx {
   const SShaderTraits& t;
   float Mad(float a, float b, float c) const { return t.fused ? std::fma(a, b, c) : a * b + c; }
   float Floor(float v) const {
-    if (!t.floorByConversion) return std::floor(v);
+    if (!t.floorByConversion) return FloorExact(v);
     // cvtps2dq under the current rounding mode, then back to float
     if (std::isnan(v)) return -2147483648.0f;
     const float r = std::nearbyint(v);
@@ -123,7 +141,7 @@ const float* Nearest(const SShaderTextureUnit* u, const float* p, int bytes) {
 void Axis(const Ctx& x, float c, float n, float m, std::int64_t& i, float& f) {
   float u = x.t.fused ? std::fma(c, n, -0.5f) : c * n - 0.5f;
   u = Min(Max(u, 0.0f), m);
-  const float tr = std::trunc(u);
+  const float tr = Trunc(u);
   i = static_cast<std::int64_t>(tr);
   f = u - tr;
 }
@@ -166,7 +184,7 @@ void ShaderOpReference(std::uint32_t pos, const SShaderTraits& traits, const SSh
           for (int ch = 0; ch < 4; ++ch) out[4 * k + ch] = Ip(x, t0[ch], t0[4 + ch], fu);
         } else if (pos == kShaderOpSampleRowLinear2D) {
           Axis(x, a[4 * k], u->width[0], u->maxLinearX[0], iu, fu);
-          const float r = std::trunc(Min(Max(a[4 * k + 1] * u->height[0], 0.0f), u->maxNearestY[0]));
+          const float r = Trunc(Min(Max(a[4 * k + 1] * u->height[0], 0.0f), u->maxNearestY[0]));
           const float* t0 = reinterpret_cast<const float*>(
               base + iu * 16 + static_cast<std::int64_t>(static_cast<std::uint64_t>(r) << (u->rowStride[0] & 63)));
           for (int ch = 0; ch < 4; ++ch) out[4 * k + ch] = Ip(x, t0[ch], t0[4 + ch], fu);
@@ -174,7 +192,7 @@ void ShaderOpReference(std::uint32_t pos, const SShaderTraits& traits, const SSh
           Axis(x, a[4 * k], u->width[0], u->maxLinearX[0], iu, fu);
           Axis(x, a[4 * k + 1], u->height[0], u->maxLinearY[0], iv, fv);
           Axis(x, a[4 * k + 2], u->depth[0], u->maxLinearZ[0], iw, fw);
-          const float rest = std::trunc(static_cast<float>(iv) * u->width[0] + static_cast<float>(iw) * u->areaWH[0]);
+          const float rest = Trunc(static_cast<float>(iv) * u->width[0] + static_cast<float>(iw) * u->areaWH[0]);
           const char* p = base + (iu + static_cast<std::int64_t>(rest)) * 16;
           const std::int64_t row = u->rowStride3D[0], slice = u->sliceStride[0];
           auto T = [&](std::int64_t off, int ch) { return reinterpret_cast<const float*>(p + off)[ch]; };

@@ -1,7 +1,7 @@
 // The feature state derived from one probe, and its process-wide instance.
 #include <cstring>
 
-#include "cpu/cpu_testing.h"
+#include "cpu/cpuid_source.h"
 
 namespace Tinctor {
 

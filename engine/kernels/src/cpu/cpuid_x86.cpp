@@ -1,9 +1,7 @@
 // The real CPUID and XGETBV instructions.
 #include <cpuid.h>
 
-#include <atomic>
-
-#include "cpu/cpu_testing.h"
+#include "cpu/cpuid_source.h"
 
 namespace Tinctor {
 namespace {
@@ -22,17 +20,19 @@ std::uint64_t HardwareXgetbv(void*, std::uint32_t index) {
 }
 
 const SCpuidSource kHardware{&HardwareCpuid, &HardwareXgetbv, nullptr};
-std::atomic<const SCpuidSource*> g_source{nullptr};
 
 }  // namespace
 
 const SCpuidSource& HardwareCpuidSource() { return kHardware; }
 
-void SetCpuidSourceForTesting(const SCpuidSource* source) { g_source.store(source); }
+void ProbeCpuFeatures(SCpuProbeResult& result) { ProbeCpuFeatures(result, ActiveCpuidSource()); }
 
-void ProbeCpuFeatures(SCpuProbeResult& result) {
-  const SCpuidSource* source = g_source.load();
-  ProbeCpuFeatures(result, source ? *source : kHardware);
+std::uint64_t LastLevelCacheBytes() {
+  static const std::uint64_t bytes = [] {
+    const std::uint64_t probed = ProbeLastLevelCacheBytes(HardwareCpuidSource());
+    return probed ? probed : std::uint64_t{8} << 20;
+  }();
+  return bytes;
 }
 
 }  // namespace Tinctor

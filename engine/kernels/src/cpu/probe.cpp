@@ -1,7 +1,7 @@
 // Decoding of the identification leaves into the 20 feature bytes.
 #include <cstring>
 
-#include "cpu/cpu_testing.h"
+#include "cpu/cpuid_source.h"
 
 namespace Tinctor {
 namespace {
@@ -83,6 +83,46 @@ void ProbeCpuFeatures(SCpuProbeResult& r, const SCpuidSource& src) {
       StoreRegs(r.brand + 16 * i, regs.eax, regs.ebx, regs.ecx, regs.edx);
     }
   }
+}
+
+namespace {
+
+// Deterministic cache parameters: type in EAX 4:0, ways, partitions, line
+// size in EBX, sets in ECX.
+std::uint64_t LargestCacheOfLeaf(const SCpuidSource& src, std::uint32_t leaf) {
+  std::uint64_t largest = 0;
+  for (std::uint32_t sub = 0; sub < 16; ++sub) {
+    SCpuidRegs r{};
+    src.cpuid(src.context, leaf, sub, r);
+    const std::uint32_t type = r.eax & 31u;
+    if (type == 0) break;
+    const std::uint64_t bytes = std::uint64_t{((r.ebx >> 22) & 0x3FFu) + 1} * (((r.ebx >> 12) & 0x3FFu) + 1) *
+                                ((r.ebx & 0xFFFu) + 1) * (std::uint64_t{r.ecx} + 1);
+    if (type != 2 && bytes > largest) largest = bytes;  // data or unified, not instruction
+  }
+  return largest;
+}
+
+}  // namespace
+
+std::uint64_t ProbeLastLevelCacheBytes(const SCpuidSource& src) {
+  SCpuidRegs r{};
+  src.cpuid(src.context, 0, 0, r);
+  const std::uint32_t maxBasic = r.eax;
+  src.cpuid(src.context, 0x80000000u, 0, r);
+  const std::uint32_t maxExt = r.eax;
+  std::uint64_t bytes = 0;
+  if (maxBasic >= 4) bytes = LargestCacheOfLeaf(src, 4);
+  if (bytes == 0 && maxExt >= 0x8000001Du) {
+    src.cpuid(src.context, 0x80000001u, 0, r);
+    if ((r.ecx >> 22) & 1u) bytes = LargestCacheOfLeaf(src, 0x8000001Du);  // topology extensions
+  }
+  if (bytes == 0 && maxExt >= 0x80000006u) {
+    src.cpuid(src.context, 0x80000006u, 0, r);
+    bytes = std::uint64_t{r.edx >> 18} * 512 * 1024;                   // L3 in 512 KiB units
+    if (bytes == 0) bytes = std::uint64_t{r.ecx >> 16} * 1024;          // L2 in KiB
+  }
+  return bytes;
 }
 
 }  // namespace Tinctor

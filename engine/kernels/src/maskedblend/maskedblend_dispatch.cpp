@@ -1,6 +1,10 @@
-// Preference orders of the masked blend rows, the executor's row routine
-// over this file's own pointers, and the register save and restore forms.
+// The masked blend rows' variant table (preference orders, alignment,
+// fusing), the executor's row routine over it, and the register save and
+// restore forms.
 #include <emmintrin.h>
+
+#include <cstddef>
+#include <initializer_list>
 
 #include "tinctor/kernels/masked_blend.h"
 
@@ -8,98 +12,127 @@ namespace Tinctor {
 
 namespace {
 
-bool WideFma(const std::uint8_t* f) { return f[kCpuAVX2] && f[kCpuFMA]; }
+// One table of the variants: each family's in preference order (the first
+// whose features are present wins), with what it needs, the alignment its
+// rows need and whether it fuses. Selection, alignment and the choice of the
+// tail all read it, so a variant is added in one row.
+template <class Fn>
+struct SVariant {
+  Fn fn;
+  std::uint32_t needs;  // bit i: CpuFeature i
+  std::uint32_t alignment;
+  bool fused;
+};
+using SRowVariant = SVariant<MaskedBlendRowFn>;
+using SMaskVariant = SVariant<MaskedBlendRowMaskFn>;
 
-}  // namespace
+constexpr std::uint32_t Need(CpuFeature f) { return 1u << f; }
+constexpr std::uint32_t kSse41 = Need(kCpuSSE41);
+constexpr std::uint32_t kAvx = Need(kCpuAVX);
+constexpr std::uint32_t kAvx2Fma = Need(kCpuAVX2) | Need(kCpuFMA) | kAvx;
+constexpr std::uint32_t kFma = Need(kCpuFMA) | kAvx;
+constexpr std::uint32_t kFma4 = Need(kCpuFMA4) | kAvx;
 
-namespace {
-bool IsFused(void (*fn)()) {
-  using V = void (*)();
-  const V fused[] = {reinterpret_cast<V>(&MaskedBlendRow_Plain_AVX_FMA4), reinterpret_cast<V>(&MaskedBlendRow_Plain_AVX2_FMA3), reinterpret_cast<V>(&MaskedBlendRow_PlainMask_AVX_FMA4), reinterpret_cast<V>(&MaskedBlendRow_PlainMask_AVX2_FMA3), reinterpret_cast<V>(&MaskedBlendRow_PlainInvertedMask_AVX_FMA4), reinterpret_cast<V>(&MaskedBlendRow_PlainInvertedMask_AVX2_FMA3), reinterpret_cast<V>(&MaskedBlendRow_Alpha_AVX_FMA4), reinterpret_cast<V>(&MaskedBlendRow_Alpha_AVX2_FMA3), reinterpret_cast<V>(&MaskedBlendRow_InverseAlpha_AVX_FMA4), reinterpret_cast<V>(&MaskedBlendRow_InverseAlpha_AVX2_FMA3), reinterpret_cast<V>(&MaskedBlendRow_AlphaMask_FMA3), reinterpret_cast<V>(&MaskedBlendRow_AlphaMask_FMA4), reinterpret_cast<V>(&MaskedBlendRow_InverseAlphaMask_FMA3), reinterpret_cast<V>(&MaskedBlendRow_InverseAlphaMask_FMA4), reinterpret_cast<V>(&MaskedBlendRow_AlphaInvertedMask_FMA3), reinterpret_cast<V>(&MaskedBlendRow_AlphaInvertedMask_FMA4), reinterpret_cast<V>(&MaskedBlendRow_InverseAlphaInvertedMask_FMA3), reinterpret_cast<V>(&MaskedBlendRow_InverseAlphaInvertedMask_FMA4)};
-  for (V f : fused)
-    if (f == fn) return true;
-  return false;
+// The five 128- and 256-bit families; the AVX2 variant fuses too, so it
+// needs "FMA" besides "AVX2".
+#define TINCTOR_WIDE_FAMILY(name)                                  \
+  {&MaskedBlendRow_##name##_AVX2_FMA3, kAvx2Fma, 32, true},         \
+  {&MaskedBlendRow_##name##_AVX_FMA4, kFma4, 32, true},             \
+  {&MaskedBlendRow_##name##_AVX, kAvx, 32, false},                  \
+  {&MaskedBlendRow_##name##_SSE41, kSse41, 16, false},              \
+  {&MaskedBlendRow_##name##_SSE2, 0, 16, false}
+// The four 128-bit families that weight by alpha and a mask.
+#define TINCTOR_NARROW_FAMILY(name)                                \
+  {&MaskedBlendRow_##name##_FMA4, kFma4, 16, true},                 \
+  {&MaskedBlendRow_##name##_FMA3, kFma, 16, true},                  \
+  {&MaskedBlendRow_##name##_SSE41, kSse41, 16, false},              \
+  {&MaskedBlendRow_##name##_SSE2, 0, 16, false}
+
+// Constant-initialised (function addresses only), so callers may bind
+// during static initialisation.
+constexpr SRowVariant kPlain[] = {TINCTOR_WIDE_FAMILY(Plain)};
+constexpr SMaskVariant kPlainMask[] = {TINCTOR_WIDE_FAMILY(PlainMask)};
+constexpr SMaskVariant kPlainInvertedMask[] = {TINCTOR_WIDE_FAMILY(PlainInvertedMask)};
+constexpr SRowVariant kAlpha[] = {TINCTOR_WIDE_FAMILY(Alpha)};
+constexpr SRowVariant kInverseAlpha[] = {TINCTOR_WIDE_FAMILY(InverseAlpha)};
+constexpr SMaskVariant kAlphaMask[] = {TINCTOR_NARROW_FAMILY(AlphaMask)};
+constexpr SMaskVariant kAlphaInvertedMask[] = {TINCTOR_NARROW_FAMILY(AlphaInvertedMask)};
+constexpr SMaskVariant kInverseAlphaMask[] = {TINCTOR_NARROW_FAMILY(InverseAlphaMask)};
+constexpr SMaskVariant kInverseAlphaInvertedMask[] = {TINCTOR_NARROW_FAMILY(InverseAlphaInvertedMask)};
+#undef TINCTOR_WIDE_FAMILY
+#undef TINCTOR_NARROW_FAMILY
+
+template <class Fn>
+bool Covers(const std::uint8_t* f, const SVariant<Fn>& v) {
+  for (std::uint32_t i = 0; i < kCpuFeatureCount; ++i)
+    if ((v.needs >> i & 1u) && !f[i]) return false;
+  return true;
 }
+
+// The last row of every family needs nothing.
+template <class Fn, std::size_t N>
+Fn Select(const std::uint8_t* f, const SVariant<Fn> (&family)[N]) {
+  for (const SVariant<Fn>& v : family)
+    if (Covers(f, v)) return v.fn;
+  return family[N - 1].fn;
+}
+
+// The table's row of a bound variant (every bound variant has one).
+const SRowVariant* Find(MaskedBlendRowFn fn) {
+  for (const SRowVariant* family : {+kPlain, +kAlpha, +kInverseAlpha})
+    for (int i = 0; i < 5; ++i)
+      if (family[i].fn == fn) return &family[i];
+  return nullptr;
+}
+const SMaskVariant* Find(MaskedBlendRowMaskFn fn) {
+  for (const SMaskVariant* family : {+kPlainMask, +kPlainInvertedMask})
+    for (int i = 0; i < 5; ++i)
+      if (family[i].fn == fn) return &family[i];
+  for (const SMaskVariant* family : {+kAlphaMask, +kAlphaInvertedMask, +kInverseAlphaMask, +kInverseAlphaInvertedMask})
+    for (int i = 0; i < 4; ++i)
+      if (family[i].fn == fn) return &family[i];
+  return nullptr;
+}
+
 template <class F>
-bool IsFused(F fn) { return IsFused(reinterpret_cast<void (*)()>(fn)); }
+bool IsFused(F fn) {
+  const auto* v = Find(fn);
+  return v && v->fused;
+}
+
 }  // namespace
 
-MaskedBlendRowFn SelectMaskedBlendRow_Plain(const std::uint8_t* f) {
-  // The AVX2 variant also fuses: it needs "FMA" besides "AVX2".
-  if (WideFma(f)) return &MaskedBlendRow_Plain_AVX2_FMA3;
-  if (f[kCpuFMA4]) return &MaskedBlendRow_Plain_AVX_FMA4;
-  if (f[kCpuAVX]) return &MaskedBlendRow_Plain_AVX;
-  if (f[kCpuSSE41]) return &MaskedBlendRow_Plain_SSE41;
-  return &MaskedBlendRow_Plain_SSE2;
-}
+MaskedBlendRowFn SelectMaskedBlendRow_Plain(const std::uint8_t* f) { return Select<MaskedBlendRowFn>(f, kPlain); }
 MaskedBlendRowMaskFn SelectMaskedBlendRow_PlainMask(const std::uint8_t* f) {
-  // The AVX2 variant also fuses: it needs "FMA" besides "AVX2".
-  if (WideFma(f)) return &MaskedBlendRow_PlainMask_AVX2_FMA3;
-  if (f[kCpuFMA4]) return &MaskedBlendRow_PlainMask_AVX_FMA4;
-  if (f[kCpuAVX]) return &MaskedBlendRow_PlainMask_AVX;
-  if (f[kCpuSSE41]) return &MaskedBlendRow_PlainMask_SSE41;
-  return &MaskedBlendRow_PlainMask_SSE2;
+  return Select<MaskedBlendRowMaskFn>(f, kPlainMask);
 }
 MaskedBlendRowMaskFn SelectMaskedBlendRow_PlainInvertedMask(const std::uint8_t* f) {
-  // The AVX2 variant also fuses: it needs "FMA" besides "AVX2".
-  if (WideFma(f)) return &MaskedBlendRow_PlainInvertedMask_AVX2_FMA3;
-  if (f[kCpuFMA4]) return &MaskedBlendRow_PlainInvertedMask_AVX_FMA4;
-  if (f[kCpuAVX]) return &MaskedBlendRow_PlainInvertedMask_AVX;
-  if (f[kCpuSSE41]) return &MaskedBlendRow_PlainInvertedMask_SSE41;
-  return &MaskedBlendRow_PlainInvertedMask_SSE2;
+  return Select<MaskedBlendRowMaskFn>(f, kPlainInvertedMask);
 }
-MaskedBlendRowFn SelectMaskedBlendRow_Alpha(const std::uint8_t* f) {
-  // The AVX2 variant also fuses: it needs "FMA" besides "AVX2".
-  if (WideFma(f)) return &MaskedBlendRow_Alpha_AVX2_FMA3;
-  if (f[kCpuFMA4]) return &MaskedBlendRow_Alpha_AVX_FMA4;
-  if (f[kCpuAVX]) return &MaskedBlendRow_Alpha_AVX;
-  if (f[kCpuSSE41]) return &MaskedBlendRow_Alpha_SSE41;
-  return &MaskedBlendRow_Alpha_SSE2;
-}
+MaskedBlendRowFn SelectMaskedBlendRow_Alpha(const std::uint8_t* f) { return Select<MaskedBlendRowFn>(f, kAlpha); }
 MaskedBlendRowMaskFn SelectMaskedBlendRow_AlphaMask(const std::uint8_t* f) {
-  if (f[kCpuFMA4]) return &MaskedBlendRow_AlphaMask_FMA4;
-  if (f[kCpuFMA]) return &MaskedBlendRow_AlphaMask_FMA3;
-  if (f[kCpuSSE41]) return &MaskedBlendRow_AlphaMask_SSE41;
-  return &MaskedBlendRow_AlphaMask_SSE2;
+  return Select<MaskedBlendRowMaskFn>(f, kAlphaMask);
 }
 MaskedBlendRowMaskFn SelectMaskedBlendRow_AlphaInvertedMask(const std::uint8_t* f) {
-  if (f[kCpuFMA4]) return &MaskedBlendRow_AlphaInvertedMask_FMA4;
-  if (f[kCpuFMA]) return &MaskedBlendRow_AlphaInvertedMask_FMA3;
-  if (f[kCpuSSE41]) return &MaskedBlendRow_AlphaInvertedMask_SSE41;
-  return &MaskedBlendRow_AlphaInvertedMask_SSE2;
+  return Select<MaskedBlendRowMaskFn>(f, kAlphaInvertedMask);
 }
 MaskedBlendRowFn SelectMaskedBlendRow_InverseAlpha(const std::uint8_t* f) {
-  // The AVX2 variant also fuses: it needs "FMA" besides "AVX2".
-  if (WideFma(f)) return &MaskedBlendRow_InverseAlpha_AVX2_FMA3;
-  if (f[kCpuFMA4]) return &MaskedBlendRow_InverseAlpha_AVX_FMA4;
-  if (f[kCpuAVX]) return &MaskedBlendRow_InverseAlpha_AVX;
-  if (f[kCpuSSE41]) return &MaskedBlendRow_InverseAlpha_SSE41;
-  return &MaskedBlendRow_InverseAlpha_SSE2;
+  return Select<MaskedBlendRowFn>(f, kInverseAlpha);
 }
 MaskedBlendRowMaskFn SelectMaskedBlendRow_InverseAlphaMask(const std::uint8_t* f) {
-  if (f[kCpuFMA4]) return &MaskedBlendRow_InverseAlphaMask_FMA4;
-  if (f[kCpuFMA]) return &MaskedBlendRow_InverseAlphaMask_FMA3;
-  if (f[kCpuSSE41]) return &MaskedBlendRow_InverseAlphaMask_SSE41;
-  return &MaskedBlendRow_InverseAlphaMask_SSE2;
+  return Select<MaskedBlendRowMaskFn>(f, kInverseAlphaMask);
 }
 MaskedBlendRowMaskFn SelectMaskedBlendRow_InverseAlphaInvertedMask(const std::uint8_t* f) {
-  if (f[kCpuFMA4]) return &MaskedBlendRow_InverseAlphaInvertedMask_FMA4;
-  if (f[kCpuFMA]) return &MaskedBlendRow_InverseAlphaInvertedMask_FMA3;
-  if (f[kCpuSSE41]) return &MaskedBlendRow_InverseAlphaInvertedMask_SSE41;
-  return &MaskedBlendRow_InverseAlphaInvertedMask_SSE2;
-}
-std::uint32_t MaskedBlendRowAlignment(MaskedBlendRowFn fn) {
-  const MaskedBlendRowFn wide[] = {&MaskedBlendRow_Plain_AVX, &MaskedBlendRow_Plain_AVX_FMA4, &MaskedBlendRow_Plain_AVX2_FMA3, &MaskedBlendRow_Alpha_AVX, &MaskedBlendRow_Alpha_AVX_FMA4, &MaskedBlendRow_Alpha_AVX2_FMA3, &MaskedBlendRow_InverseAlpha_AVX, &MaskedBlendRow_InverseAlpha_AVX_FMA4, &MaskedBlendRow_InverseAlpha_AVX2_FMA3};
-  for (auto w : wide)
-    if (w == fn) return 32;
-  return 16;
+  return Select<MaskedBlendRowMaskFn>(f, kInverseAlphaInvertedMask);
 }
 
+std::uint32_t MaskedBlendRowAlignment(MaskedBlendRowFn fn) {
+  const SRowVariant* v = Find(fn);
+  return v ? v->alignment : 16;
+}
 std::uint32_t MaskedBlendRowAlignment(MaskedBlendRowMaskFn fn) {
-  const MaskedBlendRowMaskFn wide[] = {&MaskedBlendRow_PlainMask_AVX, &MaskedBlendRow_PlainMask_AVX_FMA4, &MaskedBlendRow_PlainMask_AVX2_FMA3, &MaskedBlendRow_PlainInvertedMask_AVX, &MaskedBlendRow_PlainInvertedMask_AVX_FMA4, &MaskedBlendRow_PlainInvertedMask_AVX2_FMA3};
-  for (auto w : wide)
-    if (w == fn) return 32;
-  return 16;
+  const SMaskVariant* v = Find(fn);
+  return v ? v->alignment : 16;
 }
 
 namespace {

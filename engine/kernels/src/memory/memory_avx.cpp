@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tinctor/kernels/cpu_features.h"
 #include "tinctor/kernels/memory.h"
 
 namespace Tinctor {
@@ -14,41 +15,61 @@ inline bool Aligned32(const void* p) { return (reinterpret_cast<std::uintptr_t>(
 void CopyBlock_AVX(void* dst, const void* src, std::uint64_t bytes) {
   auto* d = static_cast<std::uint8_t*>(dst);
   auto* s = static_cast<const std::uint8_t*>(src);
+  if (bytes < 64) {
+    while (bytes--) *d++ = *s++;
+    return;
+  }
   _mm_prefetch(reinterpret_cast<const char*>(s) + 128, _MM_HINT_NTA);
-  while (bytes && !Aligned32(d)) {
-    *d++ = *s++;
-    --bytes;
-  }
-  if (bytes >= 128) {
-    auto* dv = reinterpret_cast<__m256i*>(d);
-    auto* sv = reinterpret_cast<const __m256i*>(s);
-    std::uint64_t blocks = bytes / 128;
-    if (Aligned32(s)) {
-      for (; blocks; --blocks, dv += 4, sv += 4) {
-        _mm_prefetch(reinterpret_cast<const char*>(sv) + 512, _MM_HINT_NTA);
-        __m256i a = _mm256_load_si256(sv), b = _mm256_load_si256(sv + 1);
-        __m256i c = _mm256_load_si256(sv + 2), e = _mm256_load_si256(sv + 3);
-        _mm256_store_si256(dv, a);
-        _mm256_store_si256(dv + 1, b);
-        _mm256_store_si256(dv + 2, c);
-        _mm256_store_si256(dv + 3, e);
-      }
-    } else {
-      for (; blocks; --blocks, dv += 4, sv += 4) {
-        _mm_prefetch(reinterpret_cast<const char*>(sv) + 512, _MM_HINT_NTA);
-        __m256i a = _mm256_loadu_si256(sv), b = _mm256_loadu_si256(sv + 1);
-        __m256i c = _mm256_loadu_si256(sv + 2), e = _mm256_loadu_si256(sv + 3);
-        _mm256_store_si256(dv, a);
-        _mm256_store_si256(dv + 1, b);
-        _mm256_store_si256(dv + 2, c);
-        _mm256_store_si256(dv + 3, e);
-      }
+  // Head and tail as whole unaligned vectors that overlap the aligned middle
+  // (the ranges never overlap each other, so rewriting a byte is harmless).
+  std::uint8_t* const end = d + bytes;
+  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + bytes - 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+  const std::uint64_t head = (32 - (reinterpret_cast<std::uintptr_t>(d) & 31u)) & 31u;
+  d += head;
+  s += head;
+  bytes -= head;
+  auto* dv = reinterpret_cast<__m256i*>(d);
+  auto* sv = reinterpret_cast<const __m256i*>(s);
+  std::uint64_t blocks = bytes / 128;
+  // Past the last-level cache (source and destination together), stores
+  // bypass it: they would only evict the data they are about to overwrite.
+  const bool stream = bytes >= (1u << 20) && 2 * bytes >= LastLevelCacheBytes();
+  const bool alignedSource = Aligned32(s);
+  if (stream) {
+    for (; blocks; --blocks, dv += 4, sv += 4) {
+      _mm_prefetch(reinterpret_cast<const char*>(sv) + 512, _MM_HINT_NTA);
+      __m256i a = _mm256_loadu_si256(sv), b = _mm256_loadu_si256(sv + 1);
+      __m256i c = _mm256_loadu_si256(sv + 2), e = _mm256_loadu_si256(sv + 3);
+      _mm256_stream_si256(dv, a);
+      _mm256_stream_si256(dv + 1, b);
+      _mm256_stream_si256(dv + 2, c);
+      _mm256_stream_si256(dv + 3, e);
     }
-    d = reinterpret_cast<std::uint8_t*>(dv);
-    s = reinterpret_cast<const std::uint8_t*>(sv);
-    bytes &= 127;
+    _mm_sfence();
+  } else if (alignedSource) {
+    for (; blocks; --blocks, dv += 4, sv += 4) {
+      _mm_prefetch(reinterpret_cast<const char*>(sv) + 512, _MM_HINT_NTA);
+      __m256i a = _mm256_load_si256(sv), b = _mm256_load_si256(sv + 1);
+      __m256i c = _mm256_load_si256(sv + 2), e = _mm256_load_si256(sv + 3);
+      _mm256_store_si256(dv, a);
+      _mm256_store_si256(dv + 1, b);
+      _mm256_store_si256(dv + 2, c);
+      _mm256_store_si256(dv + 3, e);
+    }
+  } else {
+    for (; blocks; --blocks, dv += 4, sv += 4) {
+      _mm_prefetch(reinterpret_cast<const char*>(sv) + 512, _MM_HINT_NTA);
+      __m256i a = _mm256_loadu_si256(sv), b = _mm256_loadu_si256(sv + 1);
+      __m256i c = _mm256_loadu_si256(sv + 2), e = _mm256_loadu_si256(sv + 3);
+      _mm256_store_si256(dv, a);
+      _mm256_store_si256(dv + 1, b);
+      _mm256_store_si256(dv + 2, c);
+      _mm256_store_si256(dv + 3, e);
+    }
   }
-  while (bytes--) *d++ = *s++;
+  for (; reinterpret_cast<std::uint8_t*>(dv + 1) <= end; ++dv, ++sv) _mm256_store_si256(dv, _mm256_loadu_si256(sv));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), last);
   _mm256_zeroupper();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tinctor/kernels/cpu_features.h"
 #include "tinctor/kernels/memory.h"
 
 namespace Tinctor {
@@ -26,23 +27,41 @@ void CopyDoubling32_AVX2(std::uint32_t* dst, const std::uint32_t* src, std::uint
 }
 
 void FillBlock_AVX2(std::uint32_t* dst, std::uint32_t value, std::uint64_t count) {
-  for (std::uint64_t head = count % 32; head; --head) *dst++ = value;
-  std::uint64_t blocks = count / 32;
-  if (Aligned32(dst)) {
-    const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
-    auto* p = reinterpret_cast<__m256i*>(dst);
+  if (count < 32) {
+    while (count--) *dst++ = value;
+    return;
+  }
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  auto* d = reinterpret_cast<std::uint8_t*>(dst);
+  std::uint8_t* const end = d + count * 4;
+  // The first and last 32 bytes as unaligned vectors around an aligned
+  // middle; a destination off 4-byte alignment stays unaligned throughout.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), v);
+  if (reinterpret_cast<std::uintptr_t>(d) & 3u) {
+    for (; d + 128 <= end; d += 128) {
+      auto* p = reinterpret_cast<__m256i*>(d);
+      _mm256_storeu_si256(p, v); _mm256_storeu_si256(p + 1, v); _mm256_storeu_si256(p + 2, v); _mm256_storeu_si256(p + 3, v);
+    }
+    for (; d + 32 <= end; d += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+    _mm256_zeroupper();
+    return;
+  }
+  d += (32 - (reinterpret_cast<std::uintptr_t>(d) & 31u)) & 31u;
+  auto* p = reinterpret_cast<__m256i*>(d);
+  std::uint64_t blocks = static_cast<std::uint64_t>(end - d) / 128;
+  // Past the last-level cache, stores bypass it.
+  if (count * 4 >= (1u << 20) && count * 4 >= LastLevelCacheBytes()) {
+    for (; blocks; --blocks, p += 4) {
+      _mm256_stream_si256(p, v); _mm256_stream_si256(p + 1, v); _mm256_stream_si256(p + 2, v); _mm256_stream_si256(p + 3, v);
+    }
+    _mm_sfence();
+  } else {
     for (; blocks; --blocks, p += 4) {
       _mm256_store_si256(p, v); _mm256_store_si256(p + 1, v); _mm256_store_si256(p + 2, v); _mm256_store_si256(p + 3, v);
     }
-  } else {
-    // Written out, as in the SSE2 form: a loop over them would be re-rolled.
-    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    auto* p = reinterpret_cast<__m128i*>(dst);
-    for (; blocks; --blocks, p += 8) {
-      _mm_storeu_si128(p, v); _mm_storeu_si128(p + 1, v); _mm_storeu_si128(p + 2, v); _mm_storeu_si128(p + 3, v);
-      _mm_storeu_si128(p + 4, v); _mm_storeu_si128(p + 5, v); _mm_storeu_si128(p + 6, v); _mm_storeu_si128(p + 7, v);
-    }
   }
+  for (; reinterpret_cast<std::uint8_t*>(p + 1) <= end; ++p) _mm256_store_si256(p, v);
   _mm256_zeroupper();
 }
 

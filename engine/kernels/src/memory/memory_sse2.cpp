@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "tinctor/kernels/cpu_features.h"
 #include "tinctor/kernels/memory.h"
 
 namespace Tinctor {
@@ -17,41 +18,59 @@ inline bool Aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(
 void CopyBlock_SSE2(void* dst, const void* src, std::uint64_t bytes) {
   auto* d = static_cast<std::uint8_t*>(dst);
   auto* s = static_cast<const std::uint8_t*>(src);
+  if (bytes < 32) {
+    while (bytes--) *d++ = *s++;
+    return;
+  }
   _mm_prefetch(reinterpret_cast<const char*>(s) + 128, _MM_HINT_NTA);
-  while (bytes && !Aligned16(d)) {
-    *d++ = *s++;
-    --bytes;
-  }
-  if (bytes >= 64) {
-    auto* dv = reinterpret_cast<__m128i*>(d);
-    auto* sv = reinterpret_cast<const __m128i*>(s);
-    std::uint64_t blocks = bytes / 64;
-    if (Aligned16(s)) {
-      for (; blocks; --blocks, dv += 4, sv += 4) {
-        _mm_prefetch(reinterpret_cast<const char*>(sv) + 256, _MM_HINT_NTA);
-        __m128i a = _mm_load_si128(sv), b = _mm_load_si128(sv + 1);
-        __m128i c = _mm_load_si128(sv + 2), e = _mm_load_si128(sv + 3);
-        _mm_store_si128(dv, a);
-        _mm_store_si128(dv + 1, b);
-        _mm_store_si128(dv + 2, c);
-        _mm_store_si128(dv + 3, e);
-      }
-    } else {
-      for (; blocks; --blocks, dv += 4, sv += 4) {
-        _mm_prefetch(reinterpret_cast<const char*>(sv) + 256, _MM_HINT_NTA);
-        __m128i a = _mm_loadu_si128(sv), b = _mm_loadu_si128(sv + 1);
-        __m128i c = _mm_loadu_si128(sv + 2), e = _mm_loadu_si128(sv + 3);
-        _mm_store_si128(dv, a);
-        _mm_store_si128(dv + 1, b);
-        _mm_store_si128(dv + 2, c);
-        _mm_store_si128(dv + 3, e);
-      }
+  // Head and tail as whole unaligned units that overlap the aligned middle
+  // (the ranges never overlap each other, so rewriting a byte is harmless).
+  std::uint8_t* const end = d + bytes;
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + bytes - 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  const std::uint64_t head = (16 - (reinterpret_cast<std::uintptr_t>(d) & 15u)) & 15u;
+  d += head;
+  s += head;
+  bytes -= head;
+  auto* dv = reinterpret_cast<__m128i*>(d);
+  auto* sv = reinterpret_cast<const __m128i*>(s);
+  std::uint64_t blocks = bytes / 64;
+  // Past the last-level cache (source and destination together), stores
+  // bypass it: they would only evict the data they are about to overwrite.
+  if (bytes >= (1u << 20) && 2 * bytes >= LastLevelCacheBytes()) {
+    for (; blocks; --blocks, dv += 4, sv += 4) {
+      _mm_prefetch(reinterpret_cast<const char*>(sv) + 256, _MM_HINT_NTA);
+      __m128i a = _mm_loadu_si128(sv), b = _mm_loadu_si128(sv + 1);
+      __m128i c = _mm_loadu_si128(sv + 2), e = _mm_loadu_si128(sv + 3);
+      _mm_stream_si128(dv, a);
+      _mm_stream_si128(dv + 1, b);
+      _mm_stream_si128(dv + 2, c);
+      _mm_stream_si128(dv + 3, e);
     }
-    d = reinterpret_cast<std::uint8_t*>(dv);
-    s = reinterpret_cast<const std::uint8_t*>(sv);
-    bytes &= 63;
+    _mm_sfence();
+  } else if (Aligned16(s)) {
+    for (; blocks; --blocks, dv += 4, sv += 4) {
+      _mm_prefetch(reinterpret_cast<const char*>(sv) + 256, _MM_HINT_NTA);
+      __m128i a = _mm_load_si128(sv), b = _mm_load_si128(sv + 1);
+      __m128i c = _mm_load_si128(sv + 2), e = _mm_load_si128(sv + 3);
+      _mm_store_si128(dv, a);
+      _mm_store_si128(dv + 1, b);
+      _mm_store_si128(dv + 2, c);
+      _mm_store_si128(dv + 3, e);
+    }
+  } else {
+    for (; blocks; --blocks, dv += 4, sv += 4) {
+      _mm_prefetch(reinterpret_cast<const char*>(sv) + 256, _MM_HINT_NTA);
+      __m128i a = _mm_loadu_si128(sv), b = _mm_loadu_si128(sv + 1);
+      __m128i c = _mm_loadu_si128(sv + 2), e = _mm_loadu_si128(sv + 3);
+      _mm_store_si128(dv, a);
+      _mm_store_si128(dv + 1, b);
+      _mm_store_si128(dv + 2, c);
+      _mm_store_si128(dv + 3, e);
+    }
   }
-  while (bytes--) *d++ = *s++;
+  for (; reinterpret_cast<std::uint8_t*>(dv + 1) <= end; ++dv, ++sv) _mm_store_si128(dv, _mm_loadu_si128(sv));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), last);
 }
 
 namespace {
@@ -73,21 +92,43 @@ void CopyDoubling32_SSE2(std::uint32_t* dst, const std::uint32_t* src, std::uint
 }
 
 void FillBlock_SSE2(std::uint32_t* dst, std::uint32_t value, std::uint64_t count) {
-  for (std::uint64_t head = count % 32; head; --head) *dst++ = value;
+  if (count < 32) {
+    while (count--) *dst++ = value;
+    return;
+  }
   const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-  auto* p = reinterpret_cast<__m128i*>(dst);
-  std::uint64_t blocks = count / 32;
-  if (Aligned16(p)) {
+  auto* d = reinterpret_cast<std::uint8_t*>(dst);
+  std::uint8_t* const end = d + count * 4;
+  // The first and last 16 bytes as unaligned units around an aligned middle;
+  // a destination off 4-byte alignment stays unaligned throughout.
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), v);
+  if (reinterpret_cast<std::uintptr_t>(d) & 3u) {
+    for (; d + 128 <= end; d += 128) {
+      auto* p = reinterpret_cast<__m128i*>(d);
+      _mm_storeu_si128(p, v); _mm_storeu_si128(p + 1, v); _mm_storeu_si128(p + 2, v); _mm_storeu_si128(p + 3, v);
+      _mm_storeu_si128(p + 4, v); _mm_storeu_si128(p + 5, v); _mm_storeu_si128(p + 6, v); _mm_storeu_si128(p + 7, v);
+    }
+    for (; d + 16 <= end; d += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+    return;
+  }
+  d += (16 - (reinterpret_cast<std::uintptr_t>(d) & 15u)) & 15u;
+  auto* p = reinterpret_cast<__m128i*>(d);
+  std::uint64_t blocks = static_cast<std::uint64_t>(end - d) / 128;
+  // Past the last-level cache, stores bypass it.
+  if (count * 4 >= (1u << 20) && count * 4 >= LastLevelCacheBytes()) {
+    for (; blocks; --blocks, p += 8) {
+      _mm_stream_si128(p, v); _mm_stream_si128(p + 1, v); _mm_stream_si128(p + 2, v); _mm_stream_si128(p + 3, v);
+      _mm_stream_si128(p + 4, v); _mm_stream_si128(p + 5, v); _mm_stream_si128(p + 6, v); _mm_stream_si128(p + 7, v);
+    }
+    _mm_sfence();
+  } else {
     for (; blocks; --blocks, p += 8) {
       _mm_store_si128(p, v); _mm_store_si128(p + 1, v); _mm_store_si128(p + 2, v); _mm_store_si128(p + 3, v);
       _mm_store_si128(p + 4, v); _mm_store_si128(p + 5, v); _mm_store_si128(p + 6, v); _mm_store_si128(p + 7, v);
     }
-  } else {
-    for (; blocks; --blocks, p += 8) {
-      _mm_storeu_si128(p, v); _mm_storeu_si128(p + 1, v); _mm_storeu_si128(p + 2, v); _mm_storeu_si128(p + 3, v);
-      _mm_storeu_si128(p + 4, v); _mm_storeu_si128(p + 5, v); _mm_storeu_si128(p + 6, v); _mm_storeu_si128(p + 7, v);
-    }
   }
+  for (; reinterpret_cast<std::uint8_t*>(p + 1) <= end; ++p) _mm_store_si128(p, v);
 }
 
 void FillPattern48_SSE2(std::uint8_t* dst, const std::uint8_t* pattern, std::uint64_t blocks) {

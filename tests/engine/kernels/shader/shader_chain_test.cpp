@@ -7,6 +7,7 @@
 
 #include "shader_test_util.h"
 #include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/kernels/shader/shader_testing.h"
 
 using namespace shader_test;
 
@@ -76,7 +77,8 @@ TEST(ShaderChains, AccumulatorChainsGiveTheirExpressions) {
   };
   for (auto& [label, state] : Tables()) {
     SCOPED_TRACE(label);
-    CMvCPUShaderExecutor ex(state);
+    CMvCPUShaderExecutor ex;
+    FillOpTableForTesting(ex, state);
     CMvShaderAccumulatorScope scope(ex);
     RoundingScope mode(ex.roundDownFloor != 0);
     for (const Chain& ch : chains) {
@@ -115,7 +117,8 @@ TEST(ShaderChains, FetchesFeedTheAccumulator) {
   }
   for (auto& [label, state] : Tables()) {
     SCOPED_TRACE(label);
-    CMvCPUShaderExecutor ex(state);
+    CMvCPUShaderExecutor ex;
+    FillOpTableForTesting(ex, state);
     ASSERT_TRUE(ex.BindTexture(1, 16, 4, 1, kShaderTextureRectangle, 4, tex, false));
     CMvShaderAccumulatorScope scope(ex);
     RoundingScope mode(ex.roundDownFloor != 0);

@@ -72,6 +72,9 @@ Texels MakeTexels(std::size_t n, std::mt19937& g) {
 
 class Members : public ::testing::Test {
  protected:
+  void CheckMembers(bool fma4);
+
+ protected:
   void SetUp() override {
     std::mt19937 g(7);
     cube = MakeTexels(5 * 4 * 3 * 4, g);
@@ -113,11 +116,12 @@ void FillCoordinates(float* r, bool normalised, std::mt19937& g) {
   }
 }
 
-TEST_F(Members, EveryRunnableMemberMatchesTheReference) {
+// The FMA4 members, or all the others: each must run here and match.
+void Members::CheckMembers(bool fma4) {
   std::mt19937 g(2026);
   int checked = 0;
   for (const SShaderOpMember& m : ShaderOpMembers()) {
-    if (m.set == EShaderSet::FMA4 && !HostRuns(m)) continue;  // no FMA4 here
+    if ((m.set == EShaderSet::FMA4) != fma4) continue;
     if (!HostRuns(m)) {
       ADD_FAILURE() << m.name << " cannot run on this processor";
       continue;
@@ -189,6 +193,13 @@ TEST_F(Members, EveryRunnableMemberMatchesTheReference) {
   next_member:;
   }
   EXPECT_GT(checked, 0);
+}
+
+TEST_F(Members, EveryRunnableMemberMatchesTheReference) { CheckMembers(false); }
+
+TEST_F(Members, Fma4MembersMatchTheReference) {
+  if (!GetCpuState().effectiveFeatures[0][kCpuFMA4]) GTEST_SKIP() << "no FMA4 on this processor: its members are not run";
+  CheckMembers(true);
 }
 
 }  // namespace

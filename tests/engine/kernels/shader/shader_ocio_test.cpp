@@ -21,10 +21,12 @@ using namespace shader_test;
 
 namespace {
 
+class ShaderOcio : public MemberPass {};
+
 constexpr int N = 17;
 constexpr float kLimit = (N - 1.01f) / (N - 1);
 
-TEST(ShaderOcio, TrilinearSampleAgreesWithLut3DTransform) {
+TEST_P(ShaderOcio, TrilinearSampleAgreesWithLut3DTransform) {
   std::mt19937 g(17);
   std::uniform_real_distribution<float> value(-0.2f, 1.3f);
   auto lut = OCIO::Lut3DTransform::Create(N);
@@ -70,7 +72,7 @@ TEST(ShaderOcio, TrilinearSampleAgreesWithLut3DTransform) {
 
   int runs = 0;
   for (const SShaderOpMember& m : ShaderOpMembers()) {
-    if (m.entry != kShaderOpSampleTrilinear3D || !HostRuns(m)) continue;
+    if (m.entry != kShaderOpSampleTrilinear3D || !InPass(m)) continue;
     SCOPED_TRACE(m.name);
     RoundingScope mode(ShaderSetTraits(m.set).floorByConversion);
     CMvCPUShaderExecutor ex;
@@ -112,5 +114,7 @@ TEST(ShaderOcio, TrilinearSampleAgreesWithLut3DTransform) {
   }
   EXPECT_GT(runs, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, ShaderOcio, ::testing::Bool(), PassName);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "shader_test_util.h"
 #include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/kernels/shader/shader_testing.h"
 
 using namespace shader_test;
 
@@ -91,7 +92,8 @@ TEST(ShaderOpTable, EveryPositionHoldsTheMemberItsProcessorSelects) {
     SCOPED_TRACE(c.label);
     bool roundDown = false;
     const auto expected = Expected(c, roundDown);
-    CMvCPUShaderExecutor ex(StateOf(c));
+    CMvCPUShaderExecutor ex;
+    FillOpTableForTesting(ex, StateOf(c));
     EXPECT_EQ(ex.roundDownFloor, roundDown ? 1 : 0);
     for (std::uint32_t p = 0; p < kShaderOpCount; ++p) {
       const SShaderOpMember* m = FindShaderMember(ex.opTable[p]);

@@ -3,6 +3,7 @@
 // in which any NaN equals any NaN, and the rounding mode of a run.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <immintrin.h>
 
 #include <cmath>
@@ -86,6 +87,32 @@ inline void CallMember(ShaderOpAny fn, EShaderOpKind kind, const SShaderCall& c)
 
 inline bool HostRuns(const SShaderOpMember& m) {
   return CanRunShaderMember(m, GetCpuState().effectiveFeatures[0]);
+}
+
+// Member tests run in two passes: every member but the FMA4 ones (each must
+// run here), then the FMA4 members, reported skipped where the processor
+// lacks FMA4 instead of passing over them unseen.
+inline bool& Fma4Pass() {
+  static bool fma4 = false;
+  return fma4;
+}
+class MemberPass : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    Fma4Pass() = GetParam();
+    if (GetParam() && !GetCpuState().effectiveFeatures[0][kCpuFMA4])
+      GTEST_SKIP() << "no FMA4 on this processor: the FMA4 members are not run";
+  }
+  void TearDown() override { Fma4Pass() = false; }
+};
+inline std::string PassName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "FMA4" : "Others"; }
+// Whether the member belongs to this pass; fails a member of the pass that
+// cannot run here.
+inline bool InPass(const SShaderOpMember& m) {
+  if ((m.set == EShaderSet::FMA4) != Fma4Pass()) return false;
+  if (HostRuns(m)) return true;
+  ADD_FAILURE() << m.name << " cannot run on this processor";
+  return false;
 }
 
 }  // namespace shader_test

@@ -19,6 +19,8 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+class ShaderTextures : public MemberPass {};
+
 struct Free {
   void operator()(float* p) const { ::operator delete[](p, std::align_val_t(64)); }
 };
@@ -28,13 +30,15 @@ Texels Alloc(std::size_t n) { return Texels(static_cast<float*>(::operator new[]
 void ForEach(std::uint32_t entry, const std::function<void(const SShaderOpMember&)>& fn) {
   int n = 0;
   for (const SShaderOpMember& m : ShaderOpMembers()) {
-    if (m.entry != entry || !HostRuns(m)) continue;
+    if (m.entry != entry || !InPass(m)) continue;
     SCOPED_TRACE(m.name);
     RoundingScope mode(ShaderSetTraits(m.set).floorByConversion);
     fn(m);
     ++n;
   }
-  EXPECT_GT(n, 0);
+  if (!Fma4Pass()) {
+    EXPECT_GT(n, 0);
+  }
 }
 
 // A W x H rectangle whose texel (x, y) holds (x, y, 100 + x, 1).
@@ -55,7 +59,7 @@ struct alignas(64) Reg {
   float f[32] = {};
 };
 
-TEST(ShaderTextures, BindingRefusesWhatNoFetchCouldServe) {
+TEST(ShaderTextureBinding, RefusesWhatNoFetchCouldServe) {
   CMvCPUShaderExecutor ex;
   static float data[64];
   EXPECT_FALSE(ex.BindTexture(0, 4, 4, 1, kShaderTexture2D, 4, data, false));
@@ -80,7 +84,56 @@ TEST(ShaderTextures, BindingRefusesWhatNoFetchCouldServe) {
   EXPECT_FLOAT_EQ(ex.textureUnits[6].maxLinearY[1], 2.99f);
 }
 
-TEST(ShaderTextures, ClampedFetchesPickTheNearestTexelInside) {
+// The filtered samples read texel i + 1 of every filtered axis and 16-byte
+// texels; what would make them read past the data is refused at binding.
+TEST(ShaderTextureBinding, RefusesWhatNoFilteredSampleCouldServe) {
+  CMvCPUShaderExecutor ex;
+  static float data[64];
+  struct Case {
+    std::uint32_t w, h, d, target, channels;
+    bool ok;
+  };
+  const Case cases[] = {
+      {1, 1, 1, kShaderTexture1D, 4, false},  {2, 1, 1, kShaderTexture1D, 4, true},
+      {2, 1, 1, kShaderTexture1D, 1, false},  {1, 4, 1, kShaderTexture2D, 4, false},
+      {2, 1, 1, kShaderTexture2D, 4, true},   {4, 4, 1, kShaderTexture2D, 1, false},
+      {1, 2, 2, kShaderTexture3D, 4, false},  {2, 1, 2, kShaderTexture3D, 4, false},
+      {2, 2, 1, kShaderTexture3D, 4, false},  {2, 2, 2, kShaderTexture3D, 4, true},
+      {2, 2, 2, kShaderTexture3D, 1, false},  {1, 1, 1, kShaderTextureRectangle, 4, true},
+      {1, 1, 1, kShaderTextureRectangle, 1, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ex.BindTexture(2, c.w, c.h, c.d, c.target, c.channels, data, false), c.ok)
+        << c.w << "x" << c.h << "x" << c.d << " target " << c.target << " channels " << c.channels;
+}
+
+// The smallest cube the binder takes, in an exact-size heap block: every
+// member stays inside it at the far corner (ASan sees any stray read).
+TEST_P(ShaderTextures, SmallestAcceptedTexturesAreSampledInside) {
+  Texels cube = Alloc(2 * 2 * 2 * 4), line = Alloc(2 * 4), rows = Alloc(2 * 4);
+  for (int i = 0; i < 32; ++i) cube[i] = float(i / 4);
+  for (int i = 0; i < 8; ++i) line[i] = rows[i] = float(i / 4);
+  CMvCPUShaderExecutor ex;
+  ASSERT_TRUE(ex.BindTexture(1, 2, 2, 2, kShaderTexture3D, 4, cube.get(), false));
+  ASSERT_TRUE(ex.BindTexture(2, 2, 1, 1, kShaderTexture1D, 4, line.get(), false));
+  ASSERT_TRUE(ex.BindTexture(3, 2, 1, 1, kShaderTexture2D, 4, rows.get(), false));
+  for (std::uint32_t e : {kShaderOpSampleTrilinear3D, kShaderOpSampleLinear1D, kShaderOpSampleRowLinear2D}) {
+    const bool cube3 = e == kShaderOpSampleTrilinear3D;
+    const std::uint32_t unit = cube3 ? 1 : e == kShaderOpSampleLinear1D ? 2 : 3;
+    Reg a;  // the far edge and beyond; the 2-D row coordinate stays inside
+    for (int k = 0; k < 8; ++k)
+      for (int c = 0; c < 3; ++c) a.f[4 * k + c] = c == 1 && !cube3 ? 0.5f : (k < 4 ? 1.0f : kInf);
+    ForEach(e, [&](const SShaderOpMember& m) {
+      Reg d;
+      reinterpret_cast<ShaderTexOpFn>(m.fn)(d.f, a.f, &ex.textureUnits[unit]);
+      // 0.99 of the way to the far texel on each axis.
+      const float want = cube3 ? 0.99f * (1 + 2 + 4) : 0.99f;
+      for (int k = 0; k < 8; ++k) EXPECT_NEAR(d.f[4 * k], want, 1e-4) << k;
+    });
+  }
+}
+
+TEST_P(ShaderTextures, ClampedFetchesPickTheNearestTexelInside) {
   Rect rect;
   CMvCPUShaderExecutor ex;
   ASSERT_TRUE(ex.BindTexture(1, W, H, 1, kShaderTextureRectangle, 4, rect.t4.get(), false));
@@ -121,7 +174,7 @@ TEST(ShaderTextures, ClampedFetchesPickTheNearestTexelInside) {
   });
 }
 
-TEST(ShaderTextures, RowFetchesEqualEightClampedFetchesAndStayInside) {
+TEST_P(ShaderTextures, RowFetchesEqualEightClampedFetchesAndStayInside) {
   Rect rect;
   CMvCPUShaderExecutor ex;
   ASSERT_TRUE(ex.BindTexture(1, W, H, 1, kShaderTextureRectangle, 4, rect.t4.get(), false));
@@ -156,7 +209,7 @@ TEST(ShaderTextures, RowFetchesEqualEightClampedFetchesAndStayInside) {
 
 // A texture narrower than the run repeats its last texel instead of reading
 // past its end (the heap block is exact, so ASan would see a stray read).
-TEST(ShaderTextures, RowFetchesOfNarrowTexturesStayInside) {
+TEST_P(ShaderTextures, RowFetchesOfNarrowTexturesStayInside) {
   Texels t4 = Alloc(5 * 2 * 4), t1 = Alloc(5 * 2);
   for (int i = 0; i < 10; ++i) {
     for (int c = 0; c < 4; ++c) t4[4 * i + c] = float(i);
@@ -184,7 +237,7 @@ TEST(ShaderTextures, RowFetchesOfNarrowTexturesStayInside) {
 
 // Texel offsets beyond 2 GiB: the last row of a 3 GiB rectangle (untouched
 // pages of a reserved mapping cost no memory).
-TEST(ShaderTextures, OffsetsBeyondTwoGigabytesReachTheirTexel) {
+TEST_P(ShaderTextures, OffsetsBeyondTwoGigabytesReachTheirTexel) {
   constexpr std::uint32_t kWide = 16384, kRows = 12288;  // 256 KiB rows, 3 GiB
   const std::size_t bytes = std::size_t{kWide} * 16 * kRows;
   void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -213,7 +266,7 @@ TEST(ShaderTextures, OffsetsBeyondTwoGigabytesReachTheirTexel) {
   munmap(map, bytes);
 }
 
-TEST(ShaderTextures, FilteredSamplesFollowTheTexelCentres) {
+TEST_P(ShaderTextures, FilteredSamplesFollowTheTexelCentres) {
   CMvCPUShaderExecutor ex;
   Texels two = Alloc(8), line = Alloc(11 * 4);
   for (int i = 0; i < 4; ++i) two[i] = 0, two[4 + i] = 1;
@@ -258,7 +311,7 @@ TEST(ShaderTextures, FilteredSamplesFollowTheTexelCentres) {
   });
 }
 
-TEST(ShaderTextures, TrilinearSamplesOfAnIdentityCube) {
+TEST_P(ShaderTextures, TrilinearSamplesOfAnIdentityCube) {
   constexpr int N = 17;
   Texels cube = Alloc(N * N * N * 4);
   for (int b = 0; b < N; ++b)
@@ -290,5 +343,7 @@ TEST(ShaderTextures, TrilinearSamplesOfAnIdentityCube) {
     EXPECT_EQ(d.f[0], 0.5f);
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, ShaderTextures, ::testing::Bool(), PassName);
 
 }  // namespace

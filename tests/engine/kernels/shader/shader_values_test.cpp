@@ -14,6 +14,8 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+class ShaderValues : public MemberPass {};
+
 struct alignas(64) Reg {
   float f[32];
   Reg() { std::fill(f, f + 32, -777.0f); }
@@ -23,21 +25,23 @@ struct alignas(64) Reg {
   std::array<float, 4> Pixel(int k) const { return {f[4 * k], f[4 * k + 1], f[4 * k + 2], f[4 * k + 3]}; }
 };
 
-// Calls fn for every member of the entry that runs here (FMA4 skipped), in
-// the rounding mode of the table that would hold it.
+// Calls fn for every member of the entry in this pass, in the rounding mode
+// of the table that would hold it.
 void ForEach(std::uint32_t entry, const std::function<void(const SShaderOpMember&, const SShaderTraits&)>& fn) {
   int n = 0;
   for (const SShaderOpMember& m : ShaderOpMembers()) {
     if (m.entry != entry && !(entry == kShaderOpAccAbsComponent && m.entry == kShaderOpAccAbs && m.set == EShaderSet::SSE2))
       continue;
-    if (!HostRuns(m)) continue;
+    if (!InPass(m)) continue;
     const SShaderTraits t = ShaderSetTraits(m.set);
     SCOPED_TRACE(m.name);
     RoundingScope mode(t.floorByConversion);
     fn(m, t);
     ++n;
   }
-  EXPECT_GT(n, 0) << ShaderOpName(entry);
+  if (!Fma4Pass()) {
+    EXPECT_GT(n, 0) << ShaderOpName(entry);
+  }
 }
 
 std::array<float, 4> Call(const SShaderOpMember& m, Reg a, Reg b = Reg(), Reg c = Reg(), Reg d = Reg()) {
@@ -51,7 +55,7 @@ void ExpectPixel(std::array<float, 4> got, std::array<float, 4> want) {
     EXPECT_TRUE(Same(got[i], want[i]) || got[i] == want[i]) << "component " << i << ": " << got[i] << " want " << want[i];
 }
 
-TEST(ShaderValues, SignMasksSaturationAndSwizzles) {
+TEST_P(ShaderValues, SignMasksSaturationAndSwizzles) {
   const float negNaN = FromBits(0xFFC01234u);
   ForEach(kShaderOpAbs, [&](auto& m, auto&) {
     const auto r = Call(m, Reg({-0.0f, negNaN, -2.0f, 3.0f}));
@@ -89,7 +93,26 @@ TEST(ShaderValues, SignMasksSaturationAndSwizzles) {
   });
 }
 
-TEST(ShaderValues, ArithmeticFloorAndComparisons) {
+// The reference floor is exact in either rounding mode and build type: the
+// rounding members give +0.0 for 0 <= a < 1 and keep -0.0 (an out-of-line
+// library floor gives -0.0 under rounding toward minus infinity).
+TEST(ShaderReference, FloorKeepsTheSignOfZeroInEveryMode) {
+  const SShaderTraits rounding{false, false, EShaderDotOrder::Shuffle};
+  const float in[8] = {0.3f, 0.999f, -0.0f, 0.0f, 1e-30f, -0.25f, -1.5f, 8388607.5f};
+  const float want[8] = {0.0f, 0.0f, -0.0f, 0.0f, 0.0f, -1.0f, -2.0f, 8388607.0f};
+  for (bool down : {false, true}) {
+    RoundingScope mode(down);
+    alignas(64) float a[32] = {}, d[32] = {}, acc[32] = {};
+    for (int k = 0; k < 8; ++k) a[4 * k] = in[k];
+    SShaderCall call{};
+    call.dst = d, call.a = a;
+    ShaderOpReference(kShaderOpFloor, rounding, call, acc);
+    for (int k = 0; k < 8; ++k)
+      EXPECT_TRUE(Same(d[4 * k], want[k])) << in[k] << (down ? " down: " : ": ") << d[4 * k];
+  }
+}
+
+TEST_P(ShaderValues, ArithmeticFloorAndComparisons) {
   ForEach(kShaderOpMax, [&](auto& m, auto&) {
     ExpectPixel(Call(m, Reg({kNaN, 2.0f, 0.0f, 1}), Reg({2.0f, kNaN, -0.0f, 3})), {2.0f, kNaN, -0.0f, 3});
   });
@@ -137,7 +160,7 @@ TEST(ShaderValues, ArithmeticFloorAndComparisons) {
   });
 }
 
-TEST(ShaderValues, DotAndCrossProducts) {
+TEST_P(ShaderValues, DotAndCrossProducts) {
   ForEach(kShaderOpDot3, [&](auto& m, auto&) {
     ExpectPixel(Call(m, Reg({1, 2, 3, 100}), Reg({4, 5, 6, 100})), {32, 32, 32, 32});
   });
@@ -169,7 +192,7 @@ TEST(ShaderValues, DotAndCrossProducts) {
   });
 }
 
-TEST(ShaderValues, ComponentOperationsAndReciprocals) {
+TEST_P(ShaderValues, ComponentOperationsAndReciprocals) {
   auto unary = [](const SShaderOpMember& m, float v) {
     Reg a({v, v, v, v}), d({5, 5, 5, 5});
     reinterpret_cast<ShaderOpFn>(m.fn)(d.f, a.f, nullptr, nullptr);
@@ -201,7 +224,7 @@ TEST(ShaderValues, ComponentOperationsAndReciprocals) {
   });
 }
 
-TEST(ShaderValues, LogarithmAndPower) {
+TEST_P(ShaderValues, LogarithmAndPower) {
   auto log2 = [](const SShaderOpMember& m, float v) {
     Reg a({v, v, v, v}), d;
     reinterpret_cast<ShaderOpFn>(m.fn)(d.f, a.f, nullptr, nullptr);
@@ -232,7 +255,7 @@ TEST(ShaderValues, LogarithmAndPower) {
 }
 
 // The approximations against the library within their documented accuracy.
-TEST(ShaderValues, LogarithmAndPowerStayCloseToTheLibrary) {
+TEST_P(ShaderValues, LogarithmAndPowerStayCloseToTheLibrary) {
   std::mt19937 g(5);
   ForEach(kShaderOpLog2Component, [&](auto& m, auto&) {
     double worst = 0;
@@ -265,5 +288,7 @@ TEST(ShaderValues, LogarithmAndPowerStayCloseToTheLibrary) {
     EXPECT_LT(worst, 1e-3) << "worst relative error " << worst;
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, ShaderValues, ::testing::Bool(), PassName);
 
 }  // namespace

@@ -46,6 +46,10 @@ struct SCpuProbeResult {
 // CPUID and XGETBV of this processor, decoded.
 void ProbeCpuFeatures(SCpuProbeResult& result);
 
+// The size of this processor's last-level cache, probed once (8 MiB when the
+// processor does not say). The block kernels stream past the cache above it.
+std::uint64_t LastLevelCacheBytes();
+
 // The feature state behind the engine's CPU-information record. Set 0 of the
 // effective features is the kernel feature set; set 1 is read only by the
 // byte-order resolvers.

@@ -49,15 +49,12 @@ class CMvCPUShaderExecutor {
   // Uses the kernel feature set of the process-wide CPU state at this moment;
   // a later narrowing does not change this executor.
   CMvCPUShaderExecutor();
-  // With an explicit feature state (tests, synthetic processors).
-  explicit CMvCPUShaderExecutor(const SMvCpuState& cpu);
   CMvCPUShaderExecutor(const CMvCPUShaderExecutor&) = delete;
   CMvCPUShaderExecutor& operator=(const CMvCPUShaderExecutor&) = delete;
 
   // Fills opTable and roundDownFloor for the processor's kernel feature set
-  // as it is now, or for the given features.
+  // as it is now.
   static void FillOpTable(CMvCPUShaderExecutor& executor);
-  static void FillOpTable(CMvCPUShaderExecutor& executor, const SMvCpuState& cpu);
 
   void SetConstantScalar(std::uint32_t reg, double s);
   void SetConstant2(std::uint32_t reg, double x, double y);
@@ -120,7 +117,7 @@ class CMvCPUShaderExecutor {
   alignas(64) float accumulator[kShaderRegisterFloats];
 
  private:
-  void Build(const SMvCpuState& cpu);
+  void Build();
 };
 
 // Points this thread's accumulator at an executor's slot for the scope's
