@@ -42,7 +42,7 @@ bool CMvFastFrameBuffer::ConvertDepth(u32 depth) {
     bool ok = true;
     if (m_deferred)
       ok = AppendRecipe(recipe);
-    else
+    else if ((ok = PrepareInPlaceWrite()))
       for (u32 i = 0; i < m_planeCount; ++i) recipe->Apply(GetPlaneData(i), GetPlaneData(i), m_planeUnits);
     delete recipe;
     if (ok) m_depth = depth;

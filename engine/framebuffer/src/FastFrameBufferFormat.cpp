@@ -232,6 +232,7 @@ bool CMvFastFrameBuffer::ApplyInFloat(COpRecipe* recipeIn, u32 layout, bool keep
   if (m_deferred) {
     if (!AppendRecipe(toFloat.get()) || !AppendRecipe(recipe.get()) || !AppendRecipe(back.get())) return false;
   } else {
+    if (!PrepareInPlaceWrite()) return false;
     COpChain chain(this, this, nullptr, 15, true);
     chain.AddStep(4, 1, toFloat.release());
     chain.AddStep(4, 4, recipe.release());
@@ -248,6 +249,7 @@ bool CMvFastFrameBuffer::ApplyMatrix(const double matrix[12], bool keepFloat) {
   if (!recipe) return false;
   if (m_depth != fastfb::kDepthFloat) return ApplyInFloat(recipe.release(), m_layout, keepFloat);
   if (m_deferred) return AppendRecipe(recipe.get());
+  if (!PrepareInPlaceWrite()) return false;
   if (m_planar) {
     u8* planes[4] = {GetPlaneData(0), GetPlaneData(1), GetPlaneData(2), GetPlaneData(3)};
     recipe->Apply(planes, planes, m_planeUnits);
@@ -338,6 +340,7 @@ bool CMvFastFrameBuffer::ConvertLayout(u32 layout, bool keepFloat) {
       if (m_deferred) {
         if (!AppendRecipe(hue.get())) return false;
       } else {
+        if (!PrepareInPlaceWrite()) return false;
         u8* planes[4] = {GetPlaneData(0), GetPlaneData(1), GetPlaneData(2), nullptr};
         hue->Apply(planes, planes, m_planeUnits);
       }
@@ -437,10 +440,11 @@ bool CMvFastFrameBuffer::ConvertFormat(u32 depth, u32 layout, u32 order, bool pl
   // The four-channel hue form has no recipe: only buffers of its own family
   // become it (a mosaic would otherwise be copied into its planes as is).
   if (layout == 2 && fastfb::LayoutFamily(m_layout) != 2) return false;
-  // Every step works on a sharing clone: a failure leaves this buffer as
-  // it was.
+  // Every step works on a sharing clone whose in-place steps copy the
+  // shared planes first: a failure leaves this buffer as it was.
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));
   if (!work) return false;
+  work->m_sharesCallerPlanes = true;
   work->SetDeferred(false, nullptr);
   if (!work->ConvertFormatSteps(depth, layout, order, planar)) return false;
   work->SetDeferred(m_deferred, m_recipes);
@@ -503,9 +507,6 @@ bool CMvFastFrameBuffer::ConvertFormatSteps(u32 depth, u32 layout, u32 order, bo
   if (neither) {
     if (!convertLayout(depth == fastfb::kDepthFloat) || !ConvertDepth(depth)) return false;
   } else {
-    // Equal sample sizes convert in place: on planes of their own, so that a
-    // layout step that then fails leaves the caller's samples as they were.
-    if (fastfb::BytesPerSample(depth) == m_bytesPerSample && depth != m_depth && !MakeUnique()) return false;
     if (!ConvertDepth(depth) || !convertLayout(false)) return false;
   }
   if (planar) {

@@ -35,6 +35,7 @@ bool CMvFastFrameBuffer::SetChannelOrder(u32 order, bool relabelOnly) {
   if (m_deferred) {
     if (!AppendRecipe(swizzle.get())) return false;
   } else {
+    if (!PrepareInPlaceWrite()) return false;
     swizzle->Apply(GetPlaneData(0), GetPlaneData(0), m_planeUnits);
   }
   m_channelOrder = order;

@@ -329,6 +329,7 @@ bool CMvFastFrameBuffer::Resize(u32 width, u32 height, u32 reduceFilter, u32 enl
   // width change is recorded); its flag and recipes stay.
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));
   if (!work) return false;
+  work->m_sharesCallerPlanes = true;
   work->SetDeferred(false, nullptr);
   if (!work->ResizeSteps(width, height, reduceFilter, enlargeFilter, keepFloat)) return false;
   work->SetDeferred(m_deferred, m_recipes);

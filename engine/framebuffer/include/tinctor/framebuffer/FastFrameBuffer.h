@@ -224,6 +224,9 @@ class CMvFastFrameBuffer {
   // Drops one plane reference (null afterwards); kept out of line.
   static void DropPlane(Tinctor::CMvSharedBuffer*& plane);
   bool ConvertFormatSteps(u32 depth, u32 layout, u32 order, bool planar);
+  // Before a step writes planes in place: on a working copy that shares the
+  // caller's planes, those planes are copied first.
+  bool PrepareInPlaceWrite() { return !m_sharesCallerPlanes || MakeUnique(); }
   void SetLayoutMasks(u32 layout);
   bool AddOpaquePlane(u32 plane);
   void KeepPlanes(const u32* keep, u32 n);
@@ -259,4 +262,7 @@ class CMvFastFrameBuffer {
   bool m_attached;
   bool m_deferred;
   CRecipeList* m_recipes;
+  // Set only on the working copy of ConvertFormat and Resize; belongs to the
+  // object, not to its contents, so Swap leaves it.
+  bool m_sharesCallerPlanes = false;
 };
