@@ -165,6 +165,33 @@ class CRowPipe {
   std::vector<RecipePtr> steps;
 };
 
+// The length of a caller's row: ceil(width x bytes a pixel), rounded up to
+// the kind's unit.
+u64 StatedRowBytes(const SKindInfo& k, u32 width) {
+  const u64 bytes = (u64(width) * k.num + k.den - 1) / k.den;
+  return (bytes + k.unit - 1) / k.unit * k.unit;
+}
+
+// Canonical channels (bit c for channel c) of an odd width's last pixel that
+// lie past the row: a 4:2:2 pair keeps Cr in its second half (kind 25 all
+// of its samples), a v210 group of 6k + 3 pixels the last Cr in the word
+// after the row.
+u32 MissingOfLastPixel(i32 kind, u32 width) {
+  if (width % 2 == 0) return 0;
+  switch (kind) {
+    case 4:
+    case 29:
+      return 4;
+    case 27:
+    case 28:
+      return width % 6 == 3 ? 4 : 0;
+    case 25:
+      return 7;
+    default:
+      return 0;
+  }
+}
+
 u32 SwapKindFor(u32 bytes) { return bytes == 2 ? 2 : bytes == 4 ? 4 : bytes == 8 ? 5 : 0; }
 
 }  // namespace
@@ -243,26 +270,17 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     if (image.kind >= 5 && image.kind <= 7) return false;
     if (sampleDepth == fastfb::kDepthHalf) return false;
   }
+  // Rows are read as far as their stated length and no further: the
+  // caller's last row may end there.
+  const u64 sourceBytes = StatedRowBytes(info, m_width);
+  if (sourceBytes > 0xFFFFFFFull) return false;
   // v210 in the buffer's own form: one pass, no scratch rows.
   if (image.kind == 27 && !image.swapBytes && !table && !image.levelMode && m_depth == 10 &&
       foreignOrder == m_channelOrder && fastfb::V210DirectAvailable())
-    return fastfb::ImportV210Direct(image, GetPlaneData(plane), m_lineStride, m_width, m_rowBytes, m_planeBytes,
-                                    lastRow);
+    return fastfb::ImportV210Direct(image, GetPlaneData(plane), m_lineStride, m_rowBytes, m_planeBytes, lastRow,
+                                    sourceBytes) &&
+           CompleteLastPairs(plane, image.kind, image.firstRow, lastRow);
 
-  // A 4:2:2 row holds whole pairs: an odd width's last pixel takes its Cr
-  // from the pair's second half. v210 keeps each pair's chroma ahead of or
-  // beside its luma, so its rows end with the words below.
-  const bool pairs = image.kind == 4 || (image.kind >= 23 && image.kind <= 29);
-  const u64 sourceWidth = pairs && image.kind != 27 ? (u64(m_width) + 1) / 2 * 2 : m_width;
-  u64 sourceBytes64 = (sourceWidth * info.num + info.den - 1) / info.den;
-  // Samples packed into 32-bit words: a pixel's last field may lie in the
-  // top byte of its word, so rows are read in whole words.
-  if (image.kind >= 27 && image.kind <= 36) sourceBytes64 = (sourceBytes64 + 3) / 4 * 4;
-  // A v210 row of 6k + 3 pixels keeps its last even pixel's Cr in the word
-  // after the one with the last luma.
-  if (image.kind == 27 && m_width % 6 == 3) sourceBytes64 += 4;
-  const u64 sourceBytes = (sourceBytes64 + info.unit - 1) / info.unit * info.unit;
-  if (sourceBytes > 0xFFFFFFFull) return false;
 
   // The stages, in running order.
   // pipeOdd differs only in the level factors; only the pair mode runs it.
@@ -312,6 +330,7 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   // The chroma step reads Y Cb Y Cr; this kind unpacks to Cb Y Cr Y, so each
   // group of four words first swaps its neighbours (lanes 1 0 3 2).
   if (ok && image.kind == 27) ok = addBoth(fastfb::BuildSwizzleRecipe(8, sampleDepth));
+  const bool pairs = image.kind == 4 || (image.kind >= 23 && image.kind <= 29);
   if (ok && pairs) ok = addBoth(fastfb::BuildImportChromaRecipe(u32(image.kind), sampleDepth));
   if (ok && image.kind == 5) {
     ok = addBoth(fastfb::BuildHueModelRecipe(1));
@@ -384,14 +403,48 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     if (halfHeight && (y & 1)) continue;
     u8* row = a.get();
     u8* spare = b.get();
-    // Only the bytes the pixels occupy: the caller's last row may end there.
     // The rest of the scratch row is cleared, so a part-filled group never
     // takes bits of the row before.
-    std::memcpy(row, foreignRow(y), sourceBytes64);
-    std::memset(row + sourceBytes64, 0, u64(readUnits) * 16 - sourceBytes64);
+    std::memcpy(row, foreignRow(y), sourceBytes);
+    std::memset(row + sourceBytes, 0, u64(readUnits) * 16 - sourceBytes);
     const CRowPipe& p = oddRows && (y & 1) ? pipeOdd : pipe;
     p.Run(row, spare, startUnits);
     std::memcpy(planeData + u64(y) * m_lineStride, row, m_rowBytes);
+  }
+  return CompleteLastPairs(plane, image.kind, image.firstRow, lastRow);
+}
+
+bool CMvFastFrameBuffer::CompleteLastPairs(u32 plane, i32 kind, u32 firstRow, u32 lastRow) {
+  const u32 missing = MissingOfLastPixel(kind, m_width);
+  if (!missing) return true;
+  u32 lanes[4];
+  if (fastfb::GetOrderLanes(m_channelOrder, lanes) != 4) return false;
+  const u32 bps = m_bytesPerSample, last = m_width - 1;
+  // Neutral chroma: half the range, 0.5 in float and half.
+  u8 neutral[4] = {};
+  if (m_depth == fastfb::kDepth8) {
+    neutral[0] = 128;
+  } else if (m_depth == fastfb::kDepthFloat) {
+    const float half = 0.5f;
+    std::memcpy(neutral, &half, 4);
+  } else {
+    const u16 v = m_depth == fastfb::kDepthHalf ? u16(0x3800) : u16((fastfb::MaxSampleValue(m_depth) + 1) / 2);
+    std::memcpy(neutral, &v, 2);
+  }
+  for (u32 y = firstRow; y <= lastRow; ++y) {
+    u8* row = GetPlaneData(plane) + u64(y) * m_lineStride;
+    for (u32 c = 0; c < 3; ++c) {
+      if (!(missing & (1u << c))) continue;
+      u8* to = row + u64(last) * m_pixelBytes + lanes[c] * bps;
+      // Luma from the pixel before, chroma from the last even pixel before.
+      const u32 back = c == 0 ? 1 : 2;
+      if (last >= back)
+        std::memcpy(to, to - u64(back) * m_pixelBytes, bps);
+      else if (c == 0)
+        std::memset(to, 0, bps);
+      else
+        std::memcpy(to, neutral, bps);
+    }
   }
   return true;
 }

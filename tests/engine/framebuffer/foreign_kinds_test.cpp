@@ -98,6 +98,19 @@ SComposed Compose(i32 kind, u32 width, u32 seed) {
     }
     c.pixels.push_back(p);
   }
+  // A row is as long as its pixels ask (5, 2.5 rounded to 5, 8 / 3 rounded
+  // to 8, or 4 bytes a pixel); an odd width's last pixel takes what its row
+  // does not hold from the pixels before: Cr (kind 25 all three) from the
+  // even pixel, luma from the odd one.
+  const u64 stated = kind <= 25 ? 5 * u64(width) : kind == 26 ? (5 * u64(width) + 9) / 10 * 5
+                     : kind == 28 ? (8 * u64(width) + 2) / 3 / 8 * 8 + ((8 * u64(width) + 2) / 3 % 8 ? 8 : 0)
+                                  : 4 * u64(width);
+  c.bytes.resize(stated);
+  if (width % 2 && width > 2 && (kind == 25 || kind == 29 || (kind == 28 && width % 6 == 3))) {
+    Pixel& last = c.pixels[width - 1];
+    last[2] = c.pixels[width - 3][2];
+    if (kind == 25) last[1] = c.pixels[width - 3][1], last[0] = c.pixels[width - 2][0];
+  }
   return c;
 }
 
@@ -593,13 +606,13 @@ TEST(ImportKinds, RowRangeAndRowTableWithPairs) {
   EXPECT_FALSE(b.ImportFromMemory(f));
 }
 
-// Eight-bit Y Cb Y Cr pairs at an odd width: the last pixel takes its Cr
-// from its pair, the same in every row.
-TEST(ImportKinds, PairsOfAnOddWidthReadTheWholePair) {
+// Eight-bit Y Cb Y Cr pairs at an odd width: the row ends with the last
+// pixel's Y and Cb, its Cr is that of the pair before, in every row.
+TEST(ImportKinds, PairsOfAnOddWidthEndWithTheLastPixel) {
   const u32 w = 5, h = 3;
   std::vector<std::vector<u8>> rows(h);
   for (u32 y = 0; y < h; ++y)
-    for (u32 i = 0; i < 12; ++i) rows[y].push_back(u8(16 + 19 * i + 7 * y));
+    for (u32 i = 0; i < 10; ++i) rows[y].push_back(u8(16 + 19 * i + 7 * y));
   SRows mem;
   mem.Set(rows);
   Buffer b(w, h, false, 1, 4, 1, false, false);
@@ -612,7 +625,7 @@ TEST(ImportKinds, PairsOfAnOddWidthReadTheWholePair) {
   ASSERT_TRUE(b.ImportFromMemory(f));
   for (u32 y = 0; y < h; ++y) {
     const u8* s = rows[y].data() + 8;
-    const u8 last[4] = {s[0], s[1], s[3], 255};
+    const u8 last[4] = {s[0], s[1], s[-1], 255};
     EXPECT_EQ(0, std::memcmp(Row(b, 0, y) + 16, last, 4)) << y;
   }
 }

@@ -63,12 +63,7 @@ uint64_t ForeignRowBytes(int kind, uint32_t depth, const CMvFastFrameBuffer& fb,
     case 34: case 35: case 36: num = 4; den = 3; unit = 4; break;
     default: return 0;
   }
-  // 4:2:2 rows hold whole pairs: an odd width's last pixel takes its chroma
-  // (kind 25 all of it) from the pair's second half. A v210 row of 6k + 3
-  // pixels holds the word with the last even pixel's Cr.
-  const bool pairs = kind == 4 || (kind >= 23 && kind <= 29 && kind != 27);
-  uint64_t bytes = ((pairs ? (uint64_t(width) + 1) / 2 * 2 : width) * num + den - 1) / den;
-  if (kind == 27 && width % 6 == 3) bytes = (bytes + 3) / 4 * 4 + 4;
+  const uint64_t bytes = (uint64_t(width) * num + den - 1) / den;
   return (bytes + unit - 1) / unit * unit;
 }
 
