@@ -318,12 +318,15 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     // exactly 1023.
     if (arrange && (image.kind == 20 || image.kind == 22)) arrange->BroadcastU64(0, 0x03FFull << 48);
     if (arrange) ok = addBoth(arrange);
-    // The fourth sample the arrangement adds is all ones, a NaN as a half:
-    // half pixels take 1.0 there.
-    if (ok && image.kind == 2 && sampleDepth == fastfb::kDepthHalf) {
+    // The fourth sample the arrangement adds is all ones: a NaN as a half,
+    // above the largest value at 9 to 15 bits (64.06 once in float). Those
+    // pixels take their depth's 1.0 there, as kinds 20 and 22 do.
+    const bool twoBytes = sampleDepth == fastfb::kDepthHalf || (sampleDepth >= 5 && sampleDepth <= 11);
+    if (ok && image.kind == 2 && twoBytes) {
+      const u16 opaque = sampleDepth == fastfb::kDepthHalf ? u16(0x3C00) : u16(fastfb::MaxSampleValue(sampleDepth));
       u8 keep[16], one[16] = {};
       for (u32 i = 0; i < 16; ++i) keep[i] = i % 8 < 6 ? 0xFF : 0;
-      one[7] = one[15] = 0x3C;
+      for (u32 i = 6; i < 16; i += 8) std::memcpy(one + i, &opaque, 2);
       ok = addBoth(fastfb::BuildFillRecipe(keep, one));
     }
   }

@@ -629,3 +629,37 @@ TEST(ImportKinds, PairsOfAnOddWidthEndWithTheLastPixel) {
     EXPECT_EQ(0, std::memcmp(Row(b, 0, y) + 16, last, 4)) << y;
   }
 }
+
+// Three samples a pixel of 9 to 15 bits get the depth's largest value as
+// their fourth: in a buffer of that depth it is MaxSampleValue, in float 1.0.
+TEST(ImportKinds, AddedAlphaOfThreeSamplesIsTheDepthsLargestValue) {
+  const u32 w = 5, h = 2;
+  for (u32 depth = 5; depth <= 11; ++depth) {
+    const u16 max = u16(Buffer::MaxSampleValue(depth));
+    std::vector<u16> samples(3 * w * h);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = u16((i * 977 + 13) % (max + 1u));
+    for (const u32 into : {depth, 2u, 4u}) {
+      Buffer b(w, h, false, into, 1, 1, false, false);
+      ASSERT_TRUE(b.Allocate());
+      Buffer::SForeignImage f;
+      f.kind = 2;
+      f.depth = depth;
+      f.rows = reinterpret_cast<const u8*>(samples.data());
+      f.stride = 6 * w;
+      ASSERT_TRUE(b.ImportFromMemory(f)) << depth << " " << into;
+      for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) {
+          const u8* alpha = Row(b, 0, y) + (4 * x + 3) * b.GetBytesPerSample();
+          if (into == 2) {
+            float v;
+            std::memcpy(&v, alpha, 4);
+            EXPECT_EQ(v, 1.0f) << depth << " at " << x << "," << y;
+          } else {
+            u16 v;
+            std::memcpy(&v, alpha, 2);
+            EXPECT_EQ(v, Buffer::MaxSampleValue(into)) << depth << " into " << into << " at " << x << "," << y;
+          }
+        }
+    }
+  }
+}
