@@ -227,14 +227,15 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   const u32 lastRow = image.lastRow >= m_height ? m_height - 1 : image.lastRow;
   if (image.firstRow > lastRow) return false;
   if (!image.rows && !image.rowTable) return false;
-  // A paired row (width / 2 foreign pixels, an even width, rows by stride)
-  // would fill half the buffer row: every kind's steps give one buffer pixel
-  // a foreign pixel. Refused before anything is written.
-  if (image.pairedPixels) return false;
+  // Paired pixels: each foreign unit covers two buffer pixels, a row holds
+  // width / 2 of them and fills the first width / 2 pixels of the buffer row.
+  const bool paired = image.pairedPixels != 0;
+  if (paired && (image.rowTable || m_width % 2)) return false;
+  const u32 pixels = paired ? m_width / 2 : m_width;
   const u32 foreignOrder = image.channelOrder ? image.channelOrder : m_channelOrder;
 
   // The buffer's own memory in its own form: nothing to do.
-  const bool plain = !image.rowTable && !image.lookupTable && !image.levelMode && !image.swapBytes &&
+  const bool plain = !image.rowTable && !image.lookupTable && !image.levelMode && !image.swapBytes && !paired &&
                      foreignOrder == m_channelOrder && image.firstRow == 0 && lastRow == m_height - 1;
   if (plain && image.rows == GetPlaneData(plane) && image.stride == m_lineStride) {
     const u32 d = image.depth ? image.depth : m_depth;
@@ -272,14 +273,14 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
   }
   // Rows are read as far as their stated length and no further: the
   // caller's last row may end there.
-  const u64 sourceBytes = StatedRowBytes(info, m_width);
+  const u64 sourceBytes = StatedRowBytes(info, pixels);
   if (sourceBytes > 0xFFFFFFFull) return false;
   // v210 in the buffer's own form: one pass, no scratch rows.
-  if (image.kind == 27 && !image.swapBytes && !table && !image.levelMode && m_depth == 10 &&
+  if (image.kind == 27 && !image.swapBytes && !table && !image.levelMode && !paired && m_depth == 10 &&
       foreignOrder == m_channelOrder && fastfb::V210DirectAvailable())
     return fastfb::ImportV210Direct(image, GetPlaneData(plane), m_lineStride, m_rowBytes, m_planeBytes, lastRow,
                                     sourceBytes) &&
-           CompleteLastPairs(plane, image.kind, image.firstRow, lastRow);
+           CompleteLastPairs(plane, image.kind, pixels, image.firstRow, lastRow);
 
 
   // The stages, in running order.
@@ -412,17 +413,17 @@ bool CMvFastFrameBuffer::ImportFromMemory(const SForeignImage& image) {
     std::memset(row + sourceBytes, 0, u64(readUnits) * 16 - sourceBytes);
     const CRowPipe& p = oddRows && (y & 1) ? pipeOdd : pipe;
     p.Run(row, spare, startUnits);
-    std::memcpy(planeData + u64(y) * m_lineStride, row, m_rowBytes);
+    std::memcpy(planeData + u64(y) * m_lineStride, row, u64(pixels) * m_pixelBytes);
   }
-  return CompleteLastPairs(plane, image.kind, image.firstRow, lastRow);
+  return CompleteLastPairs(plane, image.kind, pixels, image.firstRow, lastRow);
 }
 
-bool CMvFastFrameBuffer::CompleteLastPairs(u32 plane, i32 kind, u32 firstRow, u32 lastRow) {
-  const u32 missing = MissingOfLastPixel(kind, m_width);
+bool CMvFastFrameBuffer::CompleteLastPairs(u32 plane, i32 kind, u32 pixels, u32 firstRow, u32 lastRow) {
+  const u32 missing = MissingOfLastPixel(kind, pixels);
   if (!missing) return true;
   u32 lanes[4];
   if (fastfb::GetOrderLanes(m_channelOrder, lanes) != 4) return false;
-  const u32 bps = m_bytesPerSample, last = m_width - 1;
+  const u32 bps = m_bytesPerSample, last = pixels - 1;
   // Neutral chroma: half the range, 0.5 in float and half.
   u8 neutral[4] = {};
   if (m_depth == fastfb::kDepth8) {

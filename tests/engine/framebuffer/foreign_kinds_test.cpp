@@ -528,23 +528,28 @@ TEST(ImportKinds, CompandedWordsDecompandToSixteenBits) {
   EXPECT_FALSE(packed.ImportFromMemory(f));
 }
 
-// Paired pixels would fill half of every row (width / 2 foreign pixels, one
-// buffer pixel each): refused, with a row table, at an odd width or not, and
-// the buffer is left as it was.
-TEST(ImportKinds, PairedPixelsAreRefusedBeforeAnyWrite) {
-  const u32 h = 2;
-  std::vector<u8> src(4096, 0x5A);
-  const u8* table[h] = {src.data(), src.data() + 512};
+// Paired pixels: a row of width / 2 units fills the first width / 2 pixels
+// of the buffer row as the same row fills a buffer of half the width; the
+// rest of the row stays. A row table or an odd width is refused before any
+// write.
+TEST(ImportKinds, PairedPixelsFillTheFirstHalfOfEachRow) {
+  const u32 h = 3;
+  std::vector<u8> src(4096);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = u8(i * 29 + 7);
+  const u8* table[h] = {src.data(), src.data() + 512, src.data() + 1024};
   struct {
     i32 kind;
     u32 width, depth, layout, order;
     bool planar, rowTable;
-  } cases[] = {{3, 8, 1, 1, 1, false, false},    {3, 8, 1, 1, 1, false, true},    {3, 7, 1, 1, 1, false, false},
-               {4, 8, 1, 4, 1, false, false},    {26, 8, 10, 4, 1, false, false}, {1, 16, 4, 15, 33, true, false},
-               {13, 16, 10, 15, 33, true, false}, {6, 16, 1, 9, 25, true, false},  {29, 6, 10, 4, 1, false, false}};
+  } cases[] = {{3, 8, 1, 1, 1, false, false},     {3, 8, 1, 1, 1, false, true},    {3, 7, 1, 1, 1, false, false},
+               {4, 8, 1, 4, 1, false, false},     {4, 6, 4, 4, 1, false, false},   {26, 8, 10, 4, 1, false, false},
+               {1, 16, 4, 15, 33, true, false},   {13, 16, 10, 15, 33, true, false}, {6, 16, 1, 9, 25, true, false},
+               {29, 6, 10, 4, 1, false, false},   {27, 6, 10, 4, 1, false, false}, {27, 18, 10, 4, 1, false, false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " width " + std::to_string(c.width));
     Buffer b(c.width, h, c.planar, c.depth, c.layout, c.order, false, false);
     ASSERT_TRUE(b.Allocate());
+    const u32 plane = c.kind == 6 ? 1 : 0;
     for (u32 p = 0; p < b.GetPlaneCount(); ++p) FillPlane(b, p, 0x11);
     Buffer::SForeignImage f;
     f.kind = c.kind;
@@ -554,13 +559,23 @@ TEST(ImportKinds, PairedPixelsAreRefusedBeforeAnyWrite) {
       f.rowTable = table;
     else
       f.rows = src.data(), f.stride = 512;
-    // The same description reads without pairing.
-    ASSERT_TRUE(b.ImportFromMemory(f)) << c.kind;
-    for (u32 p = 0; p < b.GetPlaneCount(); ++p) FillPlane(b, p, 0x11);
     f.pairedPixels = 1;
-    EXPECT_FALSE(b.ImportFromMemory(f)) << c.kind << " " << c.width;
-    for (u32 p = 0; p < b.GetPlaneCount(); ++p)
-      for (u64 i = 0; i < b.GetPlaneBytes(); ++i) ASSERT_EQ(b.GetPlaneData(p)[i], 0x11) << c.kind;
+    if (c.rowTable || c.width % 2) {
+      EXPECT_FALSE(b.ImportFromMemory(f));
+      for (u32 p = 0; p < b.GetPlaneCount(); ++p)
+        for (u64 i = 0; i < b.GetPlaneBytes(); ++i) ASSERT_EQ(b.GetPlaneData(p)[i], 0x11);
+      continue;
+    }
+    ASSERT_TRUE(b.ImportFromMemory(f));
+    Buffer half(c.width / 2, h, c.planar, c.depth, c.layout, c.order, false, false);
+    ASSERT_TRUE(half.Allocate());
+    f.pairedPixels = 0;
+    ASSERT_TRUE(half.ImportFromMemory(f));
+    const u32 halfBytes = half.GetRowBytes();
+    for (u32 y = 0; y < h; ++y) {
+      EXPECT_EQ(0, std::memcmp(Row(b, plane, y), Row(half, plane, y), halfBytes)) << y;
+      for (u32 i = halfBytes; i < b.GetLineStride(); ++i) ASSERT_EQ(Row(b, plane, y)[i], 0x11) << y << " " << i;
+    }
   }
 }
 
