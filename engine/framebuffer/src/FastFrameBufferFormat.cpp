@@ -440,14 +440,21 @@ bool CMvFastFrameBuffer::ConvertFormat(u32 depth, u32 layout, u32 order, bool pl
   // The four-channel hue form has no recipe: only buffers of its own family
   // become it (a mosaic would otherwise be copied into its planes as is).
   if (layout == 2 && fastfb::LayoutFamily(m_layout) != 2) return false;
+  // A deferred buffer records the packed routes, each of whose steps has a
+  // recipe (order, depth, colour matrix). The other routes change the
+  // storage or fill in chroma from neighbouring pixels and rows, which a
+  // replay (one plane into one plane, row by row) cannot do: they run at
+  // once, and the buffer stays deferred.
+  const bool records = m_deferred && !m_planar && !planar &&
+                       (layout == m_layout || (m_layout == 1 && layout == 3) || (m_layout == 3 && layout == 1));
   // Every step works on a sharing clone whose in-place steps copy the
   // shared planes first: a failure leaves this buffer as it was.
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));
   if (!work) return false;
   work->m_sharesCallerPlanes = true;
-  work->SetDeferred(false, nullptr);
+  if (!records) work->SetDeferred(false, nullptr);
   if (!work->ConvertFormatSteps(depth, layout, order, planar)) return false;
-  work->SetDeferred(m_deferred, m_recipes);
+  if (!records) work->SetDeferred(m_deferred, m_recipes);
   Swap(*work);
   return true;
 }
