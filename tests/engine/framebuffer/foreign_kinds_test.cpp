@@ -337,8 +337,10 @@ TEST(ImportKinds, LumaChromaWeightBytesIntoFloat) {
 // FFmpeg's yuv422p: its Cb plane into the Cb plane of a planar 4:2:2
 // buffer; each sample lands on the even pixel, the odd one left zero.
 TEST(ImportKinds, FFmpegHalfWidthChromaPlane) {
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
   constexpr u32 w = 38, h = 4;
-  const std::string path = testing::TempDir() + "/fastfb_kinds_yuv422p.raw";
+  const std::string path = folder.Root() + "/fastfb_kinds_yuv422p.raw";
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=38x4 -frames:v 1 -pix_fmt yuv422p -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -409,8 +411,10 @@ TEST(ImportKinds, HalfWidthChromaOfAnOddWidth) {
 // one foreign row each, and the odd rows are cleared; rows outside the
 // asked range stay as they were.
 TEST(ImportKinds, FFmpegQuarterChromaPlaneOnEvenRows) {
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
   constexpr u32 w = 20, h = 8;
-  const std::string path = testing::TempDir() + "/fastfb_kinds_yuv420p.raw";
+  const std::string path = folder.Root() + "/fastfb_kinds_yuv420p.raw";
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=20x8 -frames:v 1 -pix_fmt yuv420p -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
