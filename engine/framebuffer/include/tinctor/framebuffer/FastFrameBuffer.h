@@ -224,9 +224,6 @@ class CMvFastFrameBuffer {
   // Drops one plane reference (null afterwards); kept out of line.
   static void DropPlane(Tinctor::CMvSharedBuffer*& plane);
   bool ConvertFormatSteps(u32 depth, u32 layout, u32 order, bool planar);
-  // The samples of the last of an odd number of imported pixels that their
-  // row does not hold, from its neighbours.
-  bool CompleteLastPairs(u32 plane, i32 kind, u32 pixels, u32 firstRow, u32 lastRow);
   // Before a step writes planes in place: on a working copy that shares the
   // caller's planes, those planes are copied first.
   bool PrepareInPlaceWrite() { return !m_sharesCallerPlanes || MakeUnique(); }
