@@ -491,6 +491,8 @@ TEST(ImportKinds, CompandedWordsDecompandToSixteenBits) {
         rows[y].push_back(u8(bigEndian ? v >> 8 : v));
         rows[y].push_back(u8(bigEndian ? v : v >> 8));
       }
+    // A row is rounded up to whole 16-byte units.
+    for (auto& r : rows) r.resize((r.size() + 15) / 16 * 16, 0x77);
     SRows mem;
     mem.Set(rows);
     Buffer b(w, h, true, 4, 15, 33, false, false);
