@@ -143,6 +143,8 @@ const SConvertCase kConvertCases[] = {
     {{16, 4, false, kFloat, 1, 6}, k8, 6, 25, true},   // narrower to planes
     {{16, 4, false, kHalf, 1, 1}, k16, 8, 25, true},   // same size, then matrix
     {{16, 4, true, k8, 15, 33}, k16, 1, 6, false},     // mosaic to RGBA
+    {{16, 4, true, k16, 6, 25}, kHalf, 6, 25, true},   // same size on three planes in turn
+    {{16, 4, true, k16, 1, 1}, k10, 1, 1, true},       // same size on four planes
 };
 
 TEST(FailedConversion, EveryRefusedAllocationLeavesTheBufferAsItWas) {

@@ -227,6 +227,11 @@ class CMvFastFrameBuffer {
   // Before a step writes planes in place: on a working copy that shares the
   // caller's planes, those planes are copied first.
   bool PrepareInPlaceWrite() { return !m_sharesCallerPlanes || MakeUnique(); }
+  // For a step that reads each plane and writes it whole: on such a copy the
+  // shared planes are replaced by new ones, and sources[i] is what plane i
+  // held (its reference in held[i], to drop after the step). False, with
+  // nothing changed, when memory runs out.
+  bool SeparateSharedPlanes(const u8* sources[4], Tinctor::CMvSharedBuffer* held[4]);
   void SetLayoutMasks(u32 layout);
   bool AddOpaquePlane(u32 plane);
   void KeepPlanes(const u32* keep, u32 n);
