@@ -501,6 +501,12 @@ bool CMvFastFrameBuffer::ConvertFormat(u32 depth, u32 layout, u32 order, bool pl
   // The four-channel hue form has no recipe: only buffers of its own family
   // become it (a mosaic would otherwise be copied into its planes as is).
   if (layout == 2 && fastfb::LayoutFamily(m_layout) != 2) return false;
+  // A change of order or of depth alone is one step that fails before it
+  // writes: it needs no working copy.
+  if (layout == m_layout && planar == m_planar) {
+    if (depth == m_depth) return SetChannelOrder(order, false);
+    if (order == m_channelOrder) return ConvertDepth(depth);
+  }
   // A deferred buffer records the packed routes, each of whose steps has a
   // recipe (order, depth, colour matrix). The other routes change the
   // storage or fill in chroma from neighbouring pixels and rows, which a

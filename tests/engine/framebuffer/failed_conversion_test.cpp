@@ -128,6 +128,9 @@ constexpr u32 k8 = 1, kFloat = 2, kHalf = 3, k16 = 4, k10 = 10;
 // takes on the caller's planes: swizzles, same-size depth changes, matrices
 // and hue models in float.
 const SConvertCase kConvertCases[] = {
+    {{16, 4, false, k8, 1, 1}, k8, 1, 6, false},       // swizzle alone
+    {{16, 4, false, k16, 1, 6}, kHalf, 1, 6, false},   // same-size depth alone
+    {{16, 4, true, k8, 6, 25}, kFloat, 6, 25, true},   // wider planes alone
     {{64, 64, false, k8, 1, 1}, k16, 1, 6, false},     // swizzle, then widen
     {{64, 8, false, k8, 1, 1}, kFloat, 3, 1, false},   // matrix through float, then widen
     {{16, 4, false, kHalf, 3, 1}, kFloat, 1, 6, false},  // half to float, layout 3
