@@ -1,5 +1,7 @@
-// Imports foreign rows of every kind into small fast frame buffers, runs a few
-// format conversions and exports the result. Every caller row is allocated at
+// Imports foreign rows of every kind into small fast frame buffers, runs
+// conversions, resizes, flips, rectangle copies, canvas and shape changes,
+// exports into other buffers, mosaics and recorded recipes replayed, and
+// exports the result. Every caller row is allocated at
 // exactly the length a caller may give, so ASan sees a read or write past it.
 #include <cstddef>
 #include <cstdint>
