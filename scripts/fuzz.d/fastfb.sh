@@ -1,5 +1,7 @@
-# The fast frame buffer's import from and export to caller memory, with a few
-# format conversions between, over small buffers and rows of exact length.
+# The fast frame buffer's import from and export to caller memory, with
+# conversions, resizing, flips, rectangles, canvas and shape changes, exports
+# into other buffers, mosaics and replayed recipes between, over small buffers
+# and rows of exact length.
 folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer"
 target=fastfb_fuzz
 seconds=30

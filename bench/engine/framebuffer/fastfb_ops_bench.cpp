@@ -201,6 +201,16 @@ void BM_ChannelOrder8(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelOrder8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same reorder through ConvertFormat, which needs no working copy for
+// a change of order alone.
+void BM_ConvertFormatOrder8(benchmark::State& state) {
+  auto f = Frame(kW, kH, false, 1, 1, 1);
+  SSws sws(AV_PIX_FMT_RGBA, kW, kH, {int(kW * 4)}, AV_PIX_FMT_BGRA, kW, kH, {int(kW * 4)}, SWS_POINT);
+  RunOp(state, *f, [](Buffer& b) { return b.ConvertFormat(1, 1, 6, false); }, u64(kW) * kH * 8, sws,
+        "8-bit RGBA to BGRA by ConvertFormat; sws rgba -> bgra");
+}
+BENCHMARK(BM_ConvertFormatOrder8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // v210 (4:2:2, three 10-bit samples a 32-bit word) into a packed 4:2:2
 // buffer of 16-bit samples. libswscale has no v210 reader; the reference is
 // FFmpeg's own v210 decoder (libavcodec, one thread) on the same bytes, which

@@ -40,10 +40,15 @@ bool CMvFastFrameBuffer::ConvertDepth(u32 depth) {
 
   if (oldBytes == newBytes) {
     bool ok = true;
-    if (m_deferred)
+    // A working copy's shared planes are converted into new ones.
+    const u8* sources[4];
+    Tinctor::CMvSharedBuffer* held[4];
+    if (m_deferred) {
       ok = AppendRecipe(recipe);
-    else
-      for (u32 i = 0; i < m_planeCount; ++i) recipe->Apply(GetPlaneData(i), GetPlaneData(i), m_planeUnits);
+    } else if ((ok = SeparateSharedPlanes(sources, held))) {
+      for (u32 i = 0; i < m_planeCount; ++i) recipe->Apply(GetPlaneData(i), sources[i], m_planeUnits);
+      for (auto*& p : held) DropPlane(p);
+    }
     delete recipe;
     if (ok) m_depth = depth;
     return ok;

@@ -199,6 +199,67 @@ bool ChromaToRgba(CMvFastFrameBuffer& b, u32 depth, u32 order) {
   return true;
 }
 
+// The routes of ConvertFormat, each a fixed list of steps.
+enum class EFormatRoute {
+  kPackWidened,      // planar three channels packed at wider samples in one pass
+  kChromaToRgba,     // packed 4:2:2 or 4:2:0 to RGBA
+  kPackFamily,       // planar layouts of six and up packed into their family's four channels
+  kDepthLast,        // layout, storage and order, then wider samples
+  kLayoutThenDepth,  // layout, narrower or equal samples, storage and order
+  kDepthThenLayout,  // narrower or equal samples, layout, storage and order
+};
+
+EFormatRoute ChooseFormatRoute(const CMvFastFrameBuffer& b, u32 depth, u32 layout, u32 order, bool planar) {
+  const u32 from = b.GetLayout(), o = b.GetChannelOrder();
+  const bool wider = fastfb::BytesPerSample(depth) > b.GetBytesPerSample();
+  if (b.IsPlanar() && !planar && from >= 6 && from <= 10 && layout == from - 5 && wider &&
+      fastfb::ResizeOrder(o, 4) == order)
+    return EFormatRoute::kPackWidened;
+  if (!b.IsPlanar() && !planar && layout == 1 && (o == 1 || o == 3 || o == 22 || o == 24) &&
+      (from == 4 || (from == 5 && b.GetDepth() != fastfb::kDepthFloat)))
+    return EFormatRoute::kChromaToRgba;
+  if (b.IsPlanar() && !planar && from >= 6 && layout == fastfb::LayoutFamily(from)) return EFormatRoute::kPackFamily;
+  if (wider) return EFormatRoute::kDepthLast;
+  // Layouts up to 10 that do not differ by exactly 5 (adding or dropping
+  // alpha) change layout first, keeping float when that is the target.
+  const bool layoutFirst = from <= 10 && layout <= 10 && (from > layout ? from - layout : layout - from) != 5;
+  return layoutFirst ? EFormatRoute::kLayoutThenDepth : EFormatRoute::kDepthThenLayout;
+}
+
+// The layout step: a packed buffer reaches the planar-only layout changes
+// through planes, and changes across colour families and channel counts go
+// through the four-channel form of the target (or of the source).
+bool ToLayout(CMvFastFrameBuffer& b, u32 layout, bool keepFloat) {
+  if (b.ConvertLayout(layout, keepFloat)) return true;
+  if (!b.IsPlanar() && !b.SetPlanar(true)) return false;
+  if (b.ConvertLayout(layout, keepFloat)) return true;
+  const u32 from = b.GetLayout();
+  if (layout >= 6 && layout <= 10) return b.ConvertLayout(layout - 5, keepFloat) && b.ConvertLayout(layout, keepFloat);
+  if (layout <= 5 && from >= 6 && from <= 10)
+    return b.ConvertLayout(from - 5, keepFloat) && b.ConvertLayout(layout, keepFloat);
+  return false;
+}
+
+// The storage and order step: planes take the order as a label; a planar
+// buffer to be packed takes the target order as its label first, so that the
+// interleave already puts each channel in its lane.
+bool ToStorageAndOrder(CMvFastFrameBuffer& b, u32 order, bool planar) {
+  if (planar) return b.SetPlanar(true) && b.SetChannelOrder(order, false);
+  if (b.IsPlanar() && !b.SetChannelOrder(fastfb::ResizeOrder(order, b.GetChannelCount()), true)) return false;
+  return b.SetPlanar(false) && b.SetChannelOrder(order, false);
+}
+
+// Planar layouts of six and up into their family's four channels: an order
+// that moves only the colour lanes is taken by relabelling the planes
+// before the interleave; any other is a swizzle after it.
+bool PackIntoFamily(CMvFastFrameBuffer& b, u32 order) {
+  const u32 four = fastfb::ResizeOrder(b.GetChannelOrder(), 4);
+  const u32 relative = four ? fastfb::RelativeOrder(four, order) : 0;
+  if (relative != 0 && relative < 7 && b.GetLayout() <= 10)
+    return b.SetChannelOrder(fastfb::ResizeOrder(order, b.GetChannelCount()), true) && b.SetPlanar(false);
+  return b.SetPlanar(false) && b.SetChannelOrder(order, false);
+}
+
 }  // namespace
 
 bool CMvFastFrameBuffer::ApplyInFloat(COpRecipe* recipeIn, u32 layout, bool keepFloat) {
@@ -232,6 +293,7 @@ bool CMvFastFrameBuffer::ApplyInFloat(COpRecipe* recipeIn, u32 layout, bool keep
   if (m_deferred) {
     if (!AppendRecipe(toFloat.get()) || !AppendRecipe(recipe.get()) || !AppendRecipe(back.get())) return false;
   } else {
+    if (!PrepareInPlaceWrite()) return false;
     COpChain chain(this, this, nullptr, 15, true);
     chain.AddStep(4, 1, toFloat.release());
     chain.AddStep(4, 4, recipe.release());
@@ -248,6 +310,7 @@ bool CMvFastFrameBuffer::ApplyMatrix(const double matrix[12], bool keepFloat) {
   if (!recipe) return false;
   if (m_depth != fastfb::kDepthFloat) return ApplyInFloat(recipe.release(), m_layout, keepFloat);
   if (m_deferred) return AppendRecipe(recipe.get());
+  if (!PrepareInPlaceWrite()) return false;
   if (m_planar) {
     u8* planes[4] = {GetPlaneData(0), GetPlaneData(1), GetPlaneData(2), GetPlaneData(3)};
     recipe->Apply(planes, planes, m_planeUnits);
@@ -338,6 +401,7 @@ bool CMvFastFrameBuffer::ConvertLayout(u32 layout, bool keepFloat) {
       if (m_deferred) {
         if (!AppendRecipe(hue.get())) return false;
       } else {
+        if (!PrepareInPlaceWrite()) return false;
         u8* planes[4] = {GetPlaneData(0), GetPlaneData(1), GetPlaneData(2), nullptr};
         hue->Apply(planes, planes, m_planeUnits);
       }
@@ -437,84 +501,52 @@ bool CMvFastFrameBuffer::ConvertFormat(u32 depth, u32 layout, u32 order, bool pl
   // The four-channel hue form has no recipe: only buffers of its own family
   // become it (a mosaic would otherwise be copied into its planes as is).
   if (layout == 2 && fastfb::LayoutFamily(m_layout) != 2) return false;
-  // Every step works on a sharing clone: a failure leaves this buffer as
-  // it was.
+  // A change of order or of depth alone is one step that fails before it
+  // writes: it needs no working copy.
+  if (layout == m_layout && planar == m_planar) {
+    if (depth == m_depth) return SetChannelOrder(order, false);
+    if (order == m_channelOrder) return ConvertDepth(depth);
+  }
+  // A deferred buffer records the packed routes, each of whose steps has a
+  // recipe (order, depth, colour matrix). The other routes change the
+  // storage or fill in chroma from neighbouring pixels and rows, which a
+  // replay (one plane into one plane, row by row) cannot do: they run at
+  // once, and the buffer stays deferred.
+  const bool records = m_deferred && !m_planar && !planar &&
+                       (layout == m_layout || (m_layout == 1 && layout == 3) || (m_layout == 3 && layout == 1));
+  // Every step works on a sharing clone whose in-place steps copy the
+  // shared planes first: a failure leaves this buffer as it was.
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));
   if (!work) return false;
-  work->SetDeferred(false, nullptr);
+  work->m_sharesCallerPlanes = true;
+  if (!records) work->SetDeferred(false, nullptr);
   if (!work->ConvertFormatSteps(depth, layout, order, planar)) return false;
-  work->SetDeferred(m_deferred, m_recipes);
+  if (!records) work->SetDeferred(m_deferred, m_recipes);
   Swap(*work);
   return true;
 }
 
 bool CMvFastFrameBuffer::ConvertFormatSteps(u32 depth, u32 layout, u32 order, bool planar) {
-  // A packed buffer reaches the planar-only layout changes through planes.
-  auto convertLayout = [&](bool keepFloat) {
-    if (ConvertLayout(layout, keepFloat)) return true;
-    if (!m_planar && !SetPlanar(true)) return false;
-    if (ConvertLayout(layout, keepFloat)) return true;
-    // Across colour families and channel counts in two steps: through the
-    // four-channel form of the target (or of the source).
-    if (layout >= 6 && layout <= 10) return ConvertLayout(layout - 5, keepFloat) && ConvertLayout(layout, keepFloat);
-    if (layout <= 5 && m_layout >= 6 && m_layout <= 10)
-      return ConvertLayout(m_layout - 5, keepFloat) && ConvertLayout(layout, keepFloat);
-    return false;
-  };
+  CMvFastFrameBuffer& b = *this;
   const bool wider = fastfb::BytesPerSample(depth) > m_bytesPerSample;
-  if (m_planar && !planar && m_layout >= 6 && m_layout <= 10 && layout == m_layout - 5 && wider &&
-      fastfb::ResizeOrder(m_channelOrder, 4) == order)
-    return PackWidened(*this, depth, order);
-  // Packed 4:2:2 and 4:2:0 to RGBA.
-  const u32 o = m_channelOrder;
-  if (!m_planar && !planar && layout == 1 && (o == 1 || o == 3 || o == 22 || o == 24) &&
-      (m_layout == 4 || (m_layout == 5 && m_depth != fastfb::kDepthFloat)))
-    return ChromaToRgba(*this, depth, order);
-  // Planar layouts of six and up packed into the four-channel layout of
-  // their family.
-  if (m_planar && !planar && m_layout >= 6 && layout == fastfb::LayoutFamily(m_layout)) {
-    auto pack = [&]() {
-      const u32 four = fastfb::ResizeOrder(m_channelOrder, 4);
-      const u32 relative = four ? fastfb::RelativeOrder(four, order) : 0;
-      if (relative != 0 && relative < 7 && m_layout <= 10) {
-        if (!SetChannelOrder(fastfb::ResizeOrder(order, m_channelCount), true)) return false;
-        return SetPlanar(false);
-      }
-      if (!SetPlanar(false)) return false;
-      return SetChannelOrder(order, false);
-    };
-    if (!wider) return ConvertDepth(depth) && pack();
-    return pack() && ConvertDepth(depth);
+  switch (ChooseFormatRoute(b, depth, layout, order, planar)) {
+    case EFormatRoute::kPackWidened:
+      return PackWidened(b, depth, order);
+    case EFormatRoute::kChromaToRgba:
+      return ChromaToRgba(b, depth, order);
+    case EFormatRoute::kPackFamily:
+      // Samples shrink before the packing and grow after it.
+      if (wider) return PackIntoFamily(b, order) && b.ConvertDepth(depth);
+      return b.ConvertDepth(depth) && PackIntoFamily(b, order);
+    case EFormatRoute::kDepthLast:
+      return ToLayout(b, layout, false) && ToStorageAndOrder(b, order, planar) && b.ConvertDepth(depth);
+    case EFormatRoute::kLayoutThenDepth:
+      return ToLayout(b, layout, depth == fastfb::kDepthFloat) && b.ConvertDepth(depth) &&
+             ToStorageAndOrder(b, order, planar);
+    case EFormatRoute::kDepthThenLayout:
+      return b.ConvertDepth(depth) && ToLayout(b, layout, false) && ToStorageAndOrder(b, order, planar);
   }
-  if (wider) {
-    if (!convertLayout(false)) return false;
-    if (planar) {
-      if (!SetPlanar(true)) return false;
-      if (!SetChannelOrder(order, false)) return false;
-    } else {
-      if (m_planar) {
-        if (!SetChannelOrder(fastfb::ResizeOrder(order, m_channelCount), true) || !SetPlanar(false)) return false;
-      }
-      if (!SetChannelOrder(order, false)) return false;
-    }
-    return ConvertDepth(depth);
-  }
-  const bool neither = m_layout <= 10 && layout <= 10 && (m_layout > layout ? m_layout - layout : layout - m_layout) != 5;
-  if (neither) {
-    if (!convertLayout(depth == fastfb::kDepthFloat) || !ConvertDepth(depth)) return false;
-  } else {
-    // Equal sample sizes convert in place: on planes of their own, so that a
-    // layout step that then fails leaves the caller's samples as they were.
-    if (fastfb::BytesPerSample(depth) == m_bytesPerSample && depth != m_depth && !MakeUnique()) return false;
-    if (!ConvertDepth(depth) || !convertLayout(false)) return false;
-  }
-  if (planar) {
-    if (!SetPlanar(true)) return false;
-    return SetChannelOrder(order, false);
-  }
-  if (m_planar && !SetChannelOrder(fastfb::ResizeOrder(order, m_channelCount), true)) return false;
-  if (!SetPlanar(false)) return false;
-  return SetChannelOrder(order, false);
+  return false;
 }
 
 bool CMvFastFrameBuffer::ExportInto(CMvFastFrameBuffer* destination, bool makeUnique, bool toggleRowOrderOnly) {

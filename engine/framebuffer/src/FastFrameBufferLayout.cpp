@@ -35,7 +35,12 @@ bool CMvFastFrameBuffer::SetChannelOrder(u32 order, bool relabelOnly) {
   if (m_deferred) {
     if (!AppendRecipe(swizzle.get())) return false;
   } else {
-    swizzle->Apply(GetPlaneData(0), GetPlaneData(0), m_planeUnits);
+    // A working copy's shared plane is swizzled into a new one.
+    const u8* sources[4];
+    Tinctor::CMvSharedBuffer* held[4];
+    if (!SeparateSharedPlanes(sources, held)) return false;
+    swizzle->Apply(GetPlaneData(0), sources[0], m_planeUnits);
+    for (auto*& p : held) DropPlane(p);
   }
   m_channelOrder = order;
   return true;

@@ -255,6 +255,31 @@ bool CMvFastFrameBuffer::GetChannelRange(float* min0, float* max0, float* min1, 
   return ok;
 }
 
+bool CMvFastFrameBuffer::SeparateSharedPlanes(const u8* sources[4], Tinctor::CMvSharedBuffer* held[4]) {
+  for (u32 i = 0; i < 4; ++i) {
+    held[i] = nullptr;
+    sources[i] = GetPlaneData(i);
+  }
+  if (!m_sharesCallerPlanes) return true;
+  for (u32 i = 0; i < 4; ++i) {
+    Tinctor::CMvSharedBuffer* old = m_planes[i];
+    if (!old || old->GetReferenceCount() <= 1) continue;
+    Tinctor::CMvSharedBuffer* fresh = fastfb::NewPlaneBuffer(m_planeBytes);
+    if (!fresh) {
+      for (u32 j = 0; j < i; ++j) {
+        if (!held[j]) continue;
+        DropPlane(m_planes[j]);
+        m_planes[j] = held[j];
+        held[j] = nullptr;
+      }
+      return false;
+    }
+    held[i] = old;
+    m_planes[i] = fresh;
+  }
+  return true;
+}
+
 bool CMvFastFrameBuffer::MakeUnique() {
   for (u32 i = 0; i < 4; ++i) {
     Tinctor::CMvSharedBuffer* old = m_planes[i];

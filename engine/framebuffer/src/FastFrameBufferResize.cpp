@@ -325,10 +325,13 @@ bool CMvFastFrameBuffer::Resize(u32 width, u32 height, u32 reduceFilter, u32 enl
     return ResamplePass(width, height, shrinks ? reduceFilter : enlargeFilter, reduceFilter);
   }
   // A failed resize leaves the buffer as it was: work on a sharing clone.
-  // With the width kept every step runs, also on a deferred buffer (only a
-  // width change is recorded); its flag and recipes stay.
+  // With the width kept every step runs, also on a deferred buffer: a
+  // height change reads several source rows for each output row, and a
+  // replay maps one row to one row of a buffer of the same height, so no
+  // recipe can stand for it. The flag and recipes stay.
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(2));
   if (!work) return false;
+  work->m_sharesCallerPlanes = true;
   work->SetDeferred(false, nullptr);
   if (!work->ResizeSteps(width, height, reduceFilter, enlargeFilter, keepFloat)) return false;
   work->SetDeferred(m_deferred, m_recipes);

@@ -13,15 +13,12 @@ constexpr u64 kStreamingPlaneBytes = 16u << 20;
 
 bool fastfb::V210DirectAvailable() { return ChooseV210PixelKernel(false) != nullptr; }
 
-bool fastfb::ImportV210Direct(const CMvFastFrameBuffer::SForeignImage& image, u8* plane, u32 lineStride, u32 width,
-                              u32 rowBytes, u64 planeBytes, u32 lastRow) {
+bool fastfb::ImportV210Direct(const CMvFastFrameBuffer::SForeignImage& image, u8* plane, u32 lineStride,
+                              u32 rowBytes, u64 planeBytes, u32 lastRow, u64 sourceBytes) {
   const V210PixelsFn plain = ChooseV210PixelKernel(false);
   const bool aligned = (reinterpret_cast<std::uintptr_t>(plane) & 31) == 0 && lineStride % 32 == 0;
   const V210PixelsFn rows = planeBytes >= kStreamingPlaneBytes && aligned ? ChooseV210PixelKernel(true) : plain;
   if (!plain || !rows) return false;
-  // The words holding the pixels' samples, as the general import reads them:
-  // with 6k + 3 pixels the last even pixel's Cr lies one word further.
-  const u64 sourceBytes = ((u64(width) * 8 + 2) / 3 + 3) / 4 * 4 + (width % 6 == 3 ? 4 : 0);
   // Whole groups of six pixels read from the caller's row and written to the
   // plane's; the rest (at most one group) goes through a zero-padded copy.
   const u32 direct = u32(std::min<u64>(sourceBytes / 16, rowBytes / 48));

@@ -179,8 +179,13 @@ bool COpChain::ComputeCounts(u32 counts[kMaxSteps], u32& largest) const {
     const COpRecipe& r = *step.recipe;
     u64 count, out;
     if (r.countMode == 2) {
+      // A resampled row is as wide as the destination. Written into it, its
+      // pixels are the destination's: a replayed depth change before it
+      // leaves the source's pixel size behind.
+      const CMvFastFrameBuffer* format = step.dstSlot == 0 && s0 ? s0 : s1;
       const u64 width = s0 ? s0->GetWidth() : s1->GetWidth();
-      const u64 bytes = RoundUp(width * s1->GetPixelBytes(), s1->GetDepth() == fastfb::kDepthFloat ? 128 : 64);
+      const u64 bytes =
+          RoundUp(width * format->GetPixelBytes(), format->GetDepth() == fastfb::kDepthFloat ? 128 : 64);
       count = out = bytes / 16;
     } else {
       if (step.srcSlot < 4) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../foundation/test_folder.h"
 #include "fastfb_test_util.h"
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
@@ -209,6 +210,8 @@ TEST(ExchangeAudit, TenBitFormsImportAndThirtyTwoBitIntegersFail) {
 }
 
 TEST(ExchangeAudit, HandOverRefusals) {
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
   // Depths without a precision, several planes, unallocated buffers.
   Buffer twelve(16, 2, false, 8, 1, 1, false, false);
   ASSERT_TRUE(twelve.Allocate());
@@ -219,7 +222,8 @@ TEST(ExchangeAudit, HandOverRefusals) {
   Buffer described(16, 2, false, 1, 1, 1, false, false);
   EXPECT_EQ(described.ToComplexFrameBuffer(true), nullptr);
   EXPECT_EQ(described.ToSimpleFrameBuffer(), nullptr);
-  EXPECT_FALSE(described.WriteBMP("unused.bmp"));
+  EXPECT_FALSE(described.WriteBMP(folder.Path("unused.bmp").c_str()));
+  EXPECT_EQ(std::fopen(folder.Path("unused.bmp").c_str(), "rb"), nullptr);
   // A simple buffer takes packed 8-bit RGBA or BGRA as stored only.
   struct {
     bool planar;
@@ -624,11 +628,13 @@ TEST(ChannelRangeAudit, LanesCountForTheChannelTheyHold) {
 // A one-plane planar buffer is written as its gray picture; FFmpeg reads
 // the file back.
 TEST(ExchangeAudit, OnePlaneBuffersWriteTheirGrayPicture) {
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
   for (const u32 depth : {1u, 2u}) {
     Buffer b(7, 5, true, depth, 15, 33, depth == 2, false);
     ASSERT_TRUE(b.Allocate());
     Pattern(b, 13);
-    const std::string bmp = testing::TempDir() + "/fastfb_gray" + std::to_string(depth) + ".bmp";
+    const std::string bmp = folder.Root() + "/fastfb_gray" + std::to_string(depth) + ".bmp";
     ASSERT_TRUE(b.WriteBMP(bmp.c_str()));
     const std::vector<u8> got = fastfb_test::DecodeWithFFmpeg(bmp, 7 * 5 * 4);
     ASSERT_FALSE(got.empty()) << bmp;

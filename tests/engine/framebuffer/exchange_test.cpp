@@ -8,6 +8,7 @@
 #include <vector>
 #include <memory>
 
+#include "../foundation/test_folder.h"
 #include "fastfb_test_util.h"
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/frame/MvSimpleFrameBuffer.h"
@@ -168,7 +169,9 @@ TEST(Exchange, ConversionForTheComplexBufferRunsOnADeferredBuffer) {
 
 // FFmpeg reads back what WriteBMP wrote, from packed and planar buffers.
 TEST(Exchange, WriteBmpIsReadBackByFFmpeg) {
-  const std::string dir = testing::TempDir();
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const std::string dir = folder.Root();
   for (bool planar : {false, true}) {
     Buffer b(7, 5, planar, 1, planar ? 6 : 1, planar ? 25 : 1, false, false);
     ASSERT_TRUE(b.Allocate());

@@ -98,6 +98,19 @@ SComposed Compose(i32 kind, u32 width, u32 seed) {
     }
     c.pixels.push_back(p);
   }
+  // A row is as long as its pixels ask (5, 2.5 rounded to 5, 8 / 3 rounded
+  // to 8, or 4 bytes a pixel); an odd width's last pixel takes what its row
+  // does not hold from the pixels before: Cr (kind 25 all three) from the
+  // even pixel, luma from the odd one.
+  const u64 stated = kind <= 25 ? 5 * u64(width) : kind == 26 ? (5 * u64(width) + 9) / 10 * 5
+                     : kind == 28 ? (8 * u64(width) + 2) / 3 / 8 * 8 + ((8 * u64(width) + 2) / 3 % 8 ? 8 : 0)
+                                  : 4 * u64(width);
+  c.bytes.resize(stated);
+  if (width % 2 && width > 2 && (kind == 25 || kind == 29 || (kind == 28 && width % 6 == 3))) {
+    Pixel& last = c.pixels[width - 1];
+    last[2] = c.pixels[width - 3][2];
+    if (kind == 25) last[1] = c.pixels[width - 3][1], last[0] = c.pixels[width - 2][0];
+  }
   return c;
 }
 
@@ -324,8 +337,10 @@ TEST(ImportKinds, LumaChromaWeightBytesIntoFloat) {
 // FFmpeg's yuv422p: its Cb plane into the Cb plane of a planar 4:2:2
 // buffer; each sample lands on the even pixel, the odd one left zero.
 TEST(ImportKinds, FFmpegHalfWidthChromaPlane) {
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
   constexpr u32 w = 38, h = 4;
-  const std::string path = testing::TempDir() + "/fastfb_kinds_yuv422p.raw";
+  const std::string path = folder.Root() + "/fastfb_kinds_yuv422p.raw";
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=38x4 -frames:v 1 -pix_fmt yuv422p -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -396,8 +411,10 @@ TEST(ImportKinds, HalfWidthChromaOfAnOddWidth) {
 // one foreign row each, and the odd rows are cleared; rows outside the
 // asked range stay as they were.
 TEST(ImportKinds, FFmpegQuarterChromaPlaneOnEvenRows) {
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
   constexpr u32 w = 20, h = 8;
-  const std::string path = testing::TempDir() + "/fastfb_kinds_yuv420p.raw";
+  const std::string path = folder.Root() + "/fastfb_kinds_yuv420p.raw";
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=20x8 -frames:v 1 -pix_fmt yuv420p -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -474,6 +491,8 @@ TEST(ImportKinds, CompandedWordsDecompandToSixteenBits) {
         rows[y].push_back(u8(bigEndian ? v >> 8 : v));
         rows[y].push_back(u8(bigEndian ? v : v >> 8));
       }
+    // A row is rounded up to whole 16-byte units.
+    for (auto& r : rows) r.resize((r.size() + 15) / 16 * 16, 0x77);
     SRows mem;
     mem.Set(rows);
     Buffer b(w, h, true, 4, 15, 33, false, false);
@@ -515,23 +534,28 @@ TEST(ImportKinds, CompandedWordsDecompandToSixteenBits) {
   EXPECT_FALSE(packed.ImportFromMemory(f));
 }
 
-// Paired pixels would fill half of every row (width / 2 foreign pixels, one
-// buffer pixel each): refused, with a row table, at an odd width or not, and
-// the buffer is left as it was.
-TEST(ImportKinds, PairedPixelsAreRefusedBeforeAnyWrite) {
-  const u32 h = 2;
-  std::vector<u8> src(4096, 0x5A);
-  const u8* table[h] = {src.data(), src.data() + 512};
+// Paired pixels: a row of width / 2 units fills the first width / 2 pixels
+// of the buffer row as the same row fills a buffer of half the width; the
+// rest of the row stays. A row table or an odd width is refused before any
+// write.
+TEST(ImportKinds, PairedPixelsFillTheFirstHalfOfEachRow) {
+  const u32 h = 3;
+  std::vector<u8> src(4096);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = u8(i * 29 + 7);
+  const u8* table[h] = {src.data(), src.data() + 512, src.data() + 1024};
   struct {
     i32 kind;
     u32 width, depth, layout, order;
     bool planar, rowTable;
-  } cases[] = {{3, 8, 1, 1, 1, false, false},    {3, 8, 1, 1, 1, false, true},    {3, 7, 1, 1, 1, false, false},
-               {4, 8, 1, 4, 1, false, false},    {26, 8, 10, 4, 1, false, false}, {1, 16, 4, 15, 33, true, false},
-               {13, 16, 10, 15, 33, true, false}, {6, 16, 1, 9, 25, true, false},  {29, 6, 10, 4, 1, false, false}};
+  } cases[] = {{3, 8, 1, 1, 1, false, false},     {3, 8, 1, 1, 1, false, true},    {3, 7, 1, 1, 1, false, false},
+               {4, 8, 1, 4, 1, false, false},     {4, 6, 4, 4, 1, false, false},   {26, 8, 10, 4, 1, false, false},
+               {1, 16, 4, 15, 33, true, false},   {13, 16, 10, 15, 33, true, false}, {6, 16, 1, 9, 25, true, false},
+               {29, 6, 10, 4, 1, false, false},   {27, 6, 10, 4, 1, false, false}, {27, 18, 10, 4, 1, false, false}};
   for (const auto& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " width " + std::to_string(c.width));
     Buffer b(c.width, h, c.planar, c.depth, c.layout, c.order, false, false);
     ASSERT_TRUE(b.Allocate());
+    const u32 plane = c.kind == 6 ? 1 : 0;
     for (u32 p = 0; p < b.GetPlaneCount(); ++p) FillPlane(b, p, 0x11);
     Buffer::SForeignImage f;
     f.kind = c.kind;
@@ -541,13 +565,23 @@ TEST(ImportKinds, PairedPixelsAreRefusedBeforeAnyWrite) {
       f.rowTable = table;
     else
       f.rows = src.data(), f.stride = 512;
-    // The same description reads without pairing.
-    ASSERT_TRUE(b.ImportFromMemory(f)) << c.kind;
-    for (u32 p = 0; p < b.GetPlaneCount(); ++p) FillPlane(b, p, 0x11);
     f.pairedPixels = 1;
-    EXPECT_FALSE(b.ImportFromMemory(f)) << c.kind << " " << c.width;
-    for (u32 p = 0; p < b.GetPlaneCount(); ++p)
-      for (u64 i = 0; i < b.GetPlaneBytes(); ++i) ASSERT_EQ(b.GetPlaneData(p)[i], 0x11) << c.kind;
+    if (c.rowTable || c.width % 2) {
+      EXPECT_FALSE(b.ImportFromMemory(f));
+      for (u32 p = 0; p < b.GetPlaneCount(); ++p)
+        for (u64 i = 0; i < b.GetPlaneBytes(); ++i) ASSERT_EQ(b.GetPlaneData(p)[i], 0x11);
+      continue;
+    }
+    ASSERT_TRUE(b.ImportFromMemory(f));
+    Buffer half(c.width / 2, h, c.planar, c.depth, c.layout, c.order, false, false);
+    ASSERT_TRUE(half.Allocate());
+    f.pairedPixels = 0;
+    ASSERT_TRUE(half.ImportFromMemory(f));
+    const u32 halfBytes = half.GetRowBytes();
+    for (u32 y = 0; y < h; ++y) {
+      EXPECT_EQ(0, std::memcmp(Row(b, plane, y), Row(half, plane, y), halfBytes)) << y;
+      for (u32 i = halfBytes; i < b.GetLineStride(); ++i) ASSERT_EQ(Row(b, plane, y)[i], 0x11) << y << " " << i;
+    }
   }
 }
 
@@ -593,13 +627,13 @@ TEST(ImportKinds, RowRangeAndRowTableWithPairs) {
   EXPECT_FALSE(b.ImportFromMemory(f));
 }
 
-// Eight-bit Y Cb Y Cr pairs at an odd width: the last pixel takes its Cr
-// from its pair, the same in every row.
-TEST(ImportKinds, PairsOfAnOddWidthReadTheWholePair) {
+// Eight-bit Y Cb Y Cr pairs at an odd width: the row ends with the last
+// pixel's Y and Cb, its Cr is that of the pair before, in every row.
+TEST(ImportKinds, PairsOfAnOddWidthEndWithTheLastPixel) {
   const u32 w = 5, h = 3;
   std::vector<std::vector<u8>> rows(h);
   for (u32 y = 0; y < h; ++y)
-    for (u32 i = 0; i < 12; ++i) rows[y].push_back(u8(16 + 19 * i + 7 * y));
+    for (u32 i = 0; i < 10; ++i) rows[y].push_back(u8(16 + 19 * i + 7 * y));
   SRows mem;
   mem.Set(rows);
   Buffer b(w, h, false, 1, 4, 1, false, false);
@@ -612,7 +646,41 @@ TEST(ImportKinds, PairsOfAnOddWidthReadTheWholePair) {
   ASSERT_TRUE(b.ImportFromMemory(f));
   for (u32 y = 0; y < h; ++y) {
     const u8* s = rows[y].data() + 8;
-    const u8 last[4] = {s[0], s[1], s[3], 255};
+    const u8 last[4] = {s[0], s[1], s[-1], 255};
     EXPECT_EQ(0, std::memcmp(Row(b, 0, y) + 16, last, 4)) << y;
+  }
+}
+
+// Three samples a pixel of 9 to 15 bits get the depth's largest value as
+// their fourth: in a buffer of that depth it is MaxSampleValue, in float 1.0.
+TEST(ImportKinds, AddedAlphaOfThreeSamplesIsTheDepthsLargestValue) {
+  const u32 w = 5, h = 2;
+  for (u32 depth = 5; depth <= 11; ++depth) {
+    const u16 max = u16(Buffer::MaxSampleValue(depth));
+    std::vector<u16> samples(3 * w * h);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = u16((i * 977 + 13) % (max + 1u));
+    for (const u32 into : {depth, 2u, 4u}) {
+      Buffer b(w, h, false, into, 1, 1, false, false);
+      ASSERT_TRUE(b.Allocate());
+      Buffer::SForeignImage f;
+      f.kind = 2;
+      f.depth = depth;
+      f.rows = reinterpret_cast<const u8*>(samples.data());
+      f.stride = 6 * w;
+      ASSERT_TRUE(b.ImportFromMemory(f)) << depth << " " << into;
+      for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) {
+          const u8* alpha = Row(b, 0, y) + (4 * x + 3) * b.GetBytesPerSample();
+          if (into == 2) {
+            float v;
+            std::memcpy(&v, alpha, 4);
+            EXPECT_EQ(v, 1.0f) << depth << " at " << x << "," << y;
+          } else {
+            u16 v;
+            std::memcpy(&v, alpha, 2);
+            EXPECT_EQ(v, Buffer::MaxSampleValue(into)) << depth << " into " << into << " at " << x << "," << y;
+          }
+        }
+    }
   }
 }

@@ -270,7 +270,9 @@ TEST(Export, AlignmentsOrdersAndRowOrder) {
 // FFmpeg writes the gray fixtures; the import reads their samples and an
 // export gives back FFmpeg's bytes.
 TEST(Import, FFmpegGrayFramesRoundTrip) {
-  const std::string dir = testing::TempDir();
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const std::string dir = folder.Root();
   struct {
     const char* format;
     u32 depth;
@@ -314,7 +316,9 @@ TEST(Import, FFmpegGrayFramesRoundTrip) {
 // FFmpeg's yuv422p10le: the luma plane goes into the Y plane of a planar
 // 4:2:2 buffer by its channel bit, samples kept as 10-bit values.
 TEST(Import, FFmpegPlanarLumaByChannelBit) {
-  const std::string path = testing::TempDir() + "/fastfb_yuv422p10le.raw";
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const std::string path = folder.Root() + "/fastfb_yuv422p10le.raw";
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=40x4 -frames:v 1 -pix_fmt yuv422p10le -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -346,7 +350,9 @@ TEST(Import, FFmpegPlanarLumaByChannelBit) {
 // FFmpeg's yuyv422: pairs become Y Cb Cr pixels (the odd pixel without
 // chroma), and ConvertFormat fills that chroma from its neighbours.
 TEST(Import, FFmpegYuyvPairsAndTheirChroma) {
-  const std::string path = testing::TempDir() + "/fastfb_yuyv422.raw";
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
+  const std::string path = folder.Root() + "/fastfb_yuyv422.raw";
   const std::string cmd =
       "ffmpeg -v error -y -f lavfi -i testsrc=size=32x4 -frames:v 1 -pix_fmt yuyv422 -f rawvideo " + path;
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -383,9 +389,11 @@ TEST(Import, FFmpegYuyvPairsAndTheirChroma) {
 // pixel pairs become Y Cb Cr pixels and an odd pixel keeps only its luma. The
 // width leaves a part-filled last group of six pixels.
 TEST(Import, FFmpegV210AgainstItsPlanes) {
+  const TestFolder folder;
+  ASSERT_TRUE(folder.Ok());
   constexpr u32 w = 52, h = 4, stride = 256;  // rows of whole 48-pixel blocks
-  const std::string planes = testing::TempDir() + "/fastfb_v210_planes.raw";
-  const std::string packed = testing::TempDir() + "/fastfb_v210.raw";
+  const std::string planes = folder.Root() + "/fastfb_v210_planes.raw";
+  const std::string packed = folder.Root() + "/fastfb_v210.raw";
   const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=52x4 -frames:v 1 -pix_fmt yuv422p10le -f rawvideo " +
                            planes + " && ffmpeg -v error -y -f rawvideo -pix_fmt yuv422p10le -s 52x4 -i " + planes +
                            " -c:v v210 -f rawvideo " + packed;

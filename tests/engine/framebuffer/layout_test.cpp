@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fastfb_test_util.h"
+#include "tinctor/framebuffer/RecipeBuilders.h"
 
 using Buffer = CMvFastFrameBuffer;
 using fastfb_test::Row;
@@ -290,6 +291,22 @@ TEST(ConvertFormat, FourTwoTwoToRgbaInterpolatesChromaAndDecodes) {
       // BGRA lanes.
       for (u32 c = 0; c < 3; ++c) EXPECT_NEAR(GetF(*b, 4 * x + (2 - c), 1), rgb[c], tolerance) << depth << " " << x << " " << c;
       EXPECT_NEAR(GetF(*b, 4 * x + 3, 1), 1.0f, tolerance);
+    }
+  }
+}
+
+// Swizzle codes are the four-lane orders 2..24: the identity, the shorter
+// orders and codes past the table name no permutation of four lanes and get
+// no recipe at any depth.
+TEST(ChannelOrder, SwizzleCodesOutsideTheFourLanePermutationsAreRefused) {
+  for (u32 depth = 1; depth <= 11; ++depth) {
+    for (u32 code : {0u, 1u, 25u, 28u, 30u, 31u, 32u, 33u, 34u, 100u, 0xFFFFFFFFu}) {
+      std::unique_ptr<Buffer::COpRecipe> r(fastfb::BuildSwizzleRecipe(code, depth));
+      EXPECT_EQ(r, nullptr) << "code " << code << " depth " << depth;
+    }
+    for (u32 code = 2; code <= 24; ++code) {
+      std::unique_ptr<Buffer::COpRecipe> r(fastfb::BuildSwizzleRecipe(code, depth));
+      EXPECT_NE(r, nullptr) << "code " << code << " depth " << depth;
     }
   }
 }

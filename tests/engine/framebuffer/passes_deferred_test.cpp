@@ -281,6 +281,11 @@ TEST(Deferred, RecordedRecipesReplayAsTheDirectRun) {
       {"luma weights", 9, 3, 1, 6, 3, InPlace([](Buffer& b) { return b.ApplyLumaWeights(0.2, 0.7, 0.1, false); })},
       {"layout 1 to 3", 9, 3, 1, 1, 3, InPlace([](Buffer& b) { return b.ConvertLayout(3, false); })},
       {"layout 1 to 3 in float", 9, 3, 2, 6, 1, InPlace([](Buffer& b) { return b.ConvertLayout(3, true); })},
+      {"convert format order and wider", 9, 3, 1, 1, 2, InPlace([](Buffer& b) { return b.ConvertFormat(4, 1, 6, false); })},
+      {"convert format same size", 9, 3, 4, 1, 2, InPlace([](Buffer& b) { return b.ConvertFormat(3, 1, 6, false); })},
+      {"convert format to layout 3 in float", 9, 3, 1, 6, 5,
+       InPlace([](Buffer& b) { return b.ConvertFormat(2, 3, 1, false); })},
+      {"convert format narrower", 9, 3, 2, 6, 2, InPlace([](Buffer& b) { return b.ConvertFormat(1, 1, 1, false); })},
       {"nearest pass narrower", 40, 3, 1, 1, 1, InPlace([](Buffer& b) { return b.ResamplePass(23, 3, 3, 3); }), true},
       {"linear pass wider", 17, 3, 2, 6, 1, InPlace([](Buffer& b) { return b.ResamplePass(45, 3, 4, 4); }), true},
       {"resize linear narrower", 40, 3, 4, 1, 1, InPlace([](Buffer& b) { return b.Resize(29, 3, 4, 4, false); }), true},
@@ -437,4 +442,38 @@ TEST(Deferred, ResizeRecordsOnlyAOnePassWidthChange) {
     EXPECT_EQ(deferred->GetRecipes()->GetCount(), 1u);
     EXPECT_TRUE(SamePixels(*deferred, *direct)) << filter;
   }
+}
+
+// A recorded width change after a recorded depth change replays into a
+// destination of the result's format: the resampled rows are as wide as the
+// destination's pixels, not the source's, and nothing is written past its
+// plane.
+TEST(Deferred, ResampleAfterADepthChangeReplaysWithinTheDestination) {
+  const u32 w = 21, h = 2, to = 13;
+  Buffer source(w, h, false, 4, 1, 1, false, false);
+  ASSERT_TRUE(source.Allocate());
+  Scribble(source, 5);
+  std::unique_ptr<Buffer> direct(source.Clone(1));
+  ASSERT_TRUE(direct->ConvertDepth(1) && direct->ResamplePass(to, h, 3, 3));
+  std::unique_ptr<Buffer> recorder(source.Clone(1));
+  recorder->SetDeferred(true, nullptr);
+  ASSERT_TRUE(recorder->ConvertDepth(1) && recorder->ResamplePass(to, h, 3, 3));
+  ASSERT_TRUE(recorder->GetRecipes());
+  ASSERT_EQ(recorder->GetRecipes()->GetCount(), 2u);
+  // The destination's plane sits at the start of a larger block whose rest
+  // shows any write past it.
+  Buffer out(to, h, false, 1, 1, 1, false, false);
+  const u64 bytes = out.GetPlaneBytes(), block = bytes + bytes / 4;
+  auto* plane = new Tinctor::CMvSharedBuffer(block);
+  ASSERT_NE(plane->GetData(), nullptr);
+  std::memset(plane->GetData(), 0xC3, block);
+  ASSERT_TRUE(out.AttachBuffers(plane, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(Buffer::RunRecipes(&source, &out, recorder->GetRecipes(), nullptr));
+  EXPECT_TRUE(SamePixels(out, *direct));
+  u64 past = 0;
+  for (u64 i = bytes; i < block; ++i) past += plane->GetData()[i] != 0xC3;
+  EXPECT_EQ(past, 0u) << "bytes written past the plane";
+  out.Reset();
+  // The last reference (deleted as the class, not through its second base).
+  delete plane;
 }

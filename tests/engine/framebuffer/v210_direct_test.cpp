@@ -32,9 +32,9 @@ class CWithout {
 };
 
 // Rows of random words, the top two bits of each word included, stride
-// apart; the last row ends where its pixels do, so a read past it is a read
-// past the block.
-u32 RowBytes(u32 width) { return u32(((u64(width) * 8 + 2) / 3 + 3) / 4 * 4 + (width % 6 == 3 ? 4 : 0)); }
+// apart; the last row ends at the row length a caller gives (8 / 3 bytes a
+// pixel, rounded up to 8), so a read past it is a read past the block.
+u32 RowBytes(u32 width) { return u32(((u64(width) * 8 + 2) / 3 + 7) / 8 * 8); }
 
 std::vector<u8> Words(u32 width, u32 height, u32 stride, u32 seed) {
   const u64 rowBytes = RowBytes(width);
@@ -110,12 +110,12 @@ TEST(ImportV210, LargePlanesGiveTheSamePixels) {
   ExpectSame(2051, 1030, 3, 1027, false);
 }
 
-// With 6k + 3 pixels the last pixel is even and takes its Cr from the word
-// after the one holding its luma; the caller's block ends with that word.
-TEST(ImportV210, TheLastEvenPixelOfAPartGroupTakesItsCr) {
+// With 6k + 3 pixels the last pixel is even and its Cr would lie in the word
+// after the row's eight bytes: it takes the Cr of the even pixel before.
+TEST(ImportV210, TheLastEvenPixelOfAPartGroupTakesTheCrBeforeIt) {
   auto word = [](u32 a, u32 b, u32 c) { return a | b << 10 | c << 20; };
-  // Cb0 Y0 Cr0 | Y1 Cb1 Y2 | Cr1 Y3 Cb2
-  const u32 words[3] = {word(101, 102, 103), word(104, 105, 106), word(107, 108, 109)};
+  // Cb0 Y0 Cr0 | Y1 Cb1 Y2 (Cr1 is not in the row)
+  const u32 words[2] = {word(101, 102, 103), word(104, 105, 106)};
   for (const SProfile& p : {SProfile{"all", {}}, SProfile{"general steps", {Tinctor::kCpuAVX, Tinctor::kCpuAVX2,
                                                                            Tinctor::kCpuSSSE3, Tinctor::kCpuSSE41,
                                                                            Tinctor::kCpuSSE42, Tinctor::kCpuXOP}}}) {
@@ -128,9 +128,9 @@ TEST(ImportV210, TheLastEvenPixelOfAPartGroupTakesItsCr) {
     Buffer::SForeignImage f;
     f.kind = 27;
     f.rows = row.data();
-    f.stride = 12;
+    f.stride = 8;
     ASSERT_TRUE(b.ImportFromMemory(f));
-    const u16 want[12] = {102, 101, 103, 1023, 104, 0, 0, 1023, 106, 105, 107, 1023};
+    const u16 want[12] = {102, 101, 103, 1023, 104, 0, 0, 1023, 106, 105, 103, 1023};
     u16 got[12];
     std::memcpy(got, b.GetPlaneData(0), sizeof got);
     for (u32 i = 0; i < 12; ++i) EXPECT_EQ(got[i], want[i]) << i;

@@ -1,5 +1,7 @@
-// Imports foreign rows of every kind into small fast frame buffers, runs a few
-// format conversions and exports the result. Every caller row is allocated at
+// Imports foreign rows of every kind into small fast frame buffers, runs
+// conversions, resizes, flips, rectangle copies, canvas and shape changes,
+// exports into other buffers, mosaics and recorded recipes replayed, and
+// exports the result. Every caller row is allocated at
 // exactly the length a caller may give, so ASan sees a read or write past it.
 #include <cstddef>
 #include <cstdint>
@@ -63,12 +65,7 @@ uint64_t ForeignRowBytes(int kind, uint32_t depth, const CMvFastFrameBuffer& fb,
     case 34: case 35: case 36: num = 4; den = 3; unit = 4; break;
     default: return 0;
   }
-  // 4:2:2 rows hold whole pairs: an odd width's last pixel takes its chroma
-  // (kind 25 all of it) from the pair's second half. A v210 row of 6k + 3
-  // pixels holds the word with the last even pixel's Cr.
-  const bool pairs = kind == 4 || (kind >= 23 && kind <= 29 && kind != 27);
-  uint64_t bytes = ((pairs ? (uint64_t(width) + 1) / 2 * 2 : width) * num + den - 1) / den;
-  if (kind == 27 && width % 6 == 3) bytes = (bytes + 3) / 4 * 4 + 4;
+  const uint64_t bytes = (uint64_t(width) * num + den - 1) / den;
   return (bytes + unit - 1) / unit * unit;
 }
 
@@ -142,10 +139,53 @@ void Import(CMvFastFrameBuffer& fb, CBytes& in) {
                  static_cast<unsigned long long>(rowBytes), ok);
 }
 
+// Operations recorded on a deferred copy, replayed from the buffer into a
+// buffer described as the copy ends up. A recorded width change keeps the
+// copy's size, and its rows are as wide as the new width: the replay's
+// destination takes that width, and it is the last step.
+void Replay(CMvFastFrameBuffer& fb, CBytes& in) {
+  std::unique_ptr<CMvFastFrameBuffer> recorder(fb.Clone(2));
+  if (!recorder) return;
+  recorder->SetDeferred(true, nullptr);
+  const uint32_t steps = 1 + in.Take(4);
+  uint32_t outWidth = fb.GetWidth();
+  for (uint32_t s = 0; s < steps && outWidth == fb.GetWidth(); ++s) {
+    const uint32_t step = in.Take(8);
+    if (kTrace) std::fprintf(stderr, "  recorded step %u\n", step);
+    switch (step) {
+      case 0: recorder->SetChannelOrder(in.Take(34), false); break;
+      case 1: recorder->ConvertDepth(in.Take(12)); break;
+      case 2: recorder->FillChannels(in.Take(16), 0.25f, 0.5f, float(in.Take(5)) - 2.0f, 1.0f); break;
+      case 3: recorder->ApplyPowers(2.0f, 0.5f, float(in.Take(4)), 0x3F800000u); break;
+      case 4: recorder->ClampChannels(0.1f, 0.9f, 0, 1, 0.2f, 0.5f, 0, float(in.Take(3))); break;
+      case 5: recorder->InvertChannels(in.Take(16)); break;
+      case 6: {
+        const uint32_t w = 1 + in.Take(40);
+        if (recorder->ResamplePass(w, recorder->GetHeight(), in.Take(6), in.Take(6))) outWidth = w;
+        break;
+      }
+      case 7: {
+        float v[6];
+        recorder->GetChannelRange(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], false);
+        break;
+      }
+    }
+  }
+  CMvFastFrameBuffer out, statistics;
+  if (!out.Describe(outWidth, fb.GetHeight(), recorder->IsPlanar(), recorder->GetDepth(), recorder->GetLayout(),
+                    recorder->GetChannelOrder(), false, false) ||
+      !out.Allocate())
+    return;
+  const bool ok = CMvFastFrameBuffer::RunRecipes(&fb, &out, recorder->GetRecipes(), &statistics);
+  if (kTrace)
+    std::fprintf(stderr, "RunRecipes(%u recipes): %d\n", recorder->GetRecipes() ? recorder->GetRecipes()->GetCount() : 0,
+                 ok);
+}
+
 void Convert(CMvFastFrameBuffer& fb, CBytes& in) {
   const uint32_t steps = in.Take(4);
   for (uint32_t s = 0; s < steps; ++s) {
-    switch (in.Take(5)) {
+    switch (in.Take(12)) {
       case 0: {
         const uint32_t d = in.Take(12), l = in.Take(18), o = in.Take(34), p = in.Take(2);
         const bool ok = fb.ConvertFormat(d, l, o, p);
@@ -176,6 +216,62 @@ void Convert(CMvFastFrameBuffer& fb, CBytes& in) {
         if (kTrace) std::fprintf(stderr, "Resize(%u, %u, %u, %u, %u): %d\n", w, h, r, e, k, ok);
         break;
       }
+      case 5: {
+        const uint32_t v = in.Take(4), h = in.Take(4);
+        const bool ok = fb.Flip(v, h);
+        if (kTrace) std::fprintf(stderr, "Flip(%u, %u): %d\n", v, h, ok);
+        break;
+      }
+      case 6: {
+        // A rectangle that may reach past either buffer, into a copy of
+        // this one or into a buffer of another size and format.
+        const int32_t rect[4] = {int32_t(in.Take(50)) - 5, int32_t(in.Take(10)) - 2, int32_t(in.Take(50)) - 5,
+                                 int32_t(in.Take(10)) - 2};
+        const uint32_t x = in.Take(50), y = in.Take(8);
+        std::unique_ptr<CMvFastFrameBuffer> dst(fb.Clone(in.Take(3)));
+        if (in.Take(2) && dst) {
+          dst.reset(new CMvFastFrameBuffer);
+          if (!dst->Describe(1 + in.Take(60), 1 + in.Take(8), fb.IsPlanar(), fb.GetDepth(), fb.GetLayout(),
+                             fb.GetChannelOrder(), in.Take(2), in.Take(2)) ||
+              !dst->Allocate())
+            break;
+        }
+        const bool ok = fb.CopyRect(in.Take(4) ? rect : nullptr, dst.get(), x, y);
+        if (kTrace)
+          std::fprintf(stderr, "CopyRect(%d %d %d %d, %u, %u): %d\n", rect[0], rect[1], rect[2], rect[3], x, y, ok);
+        break;
+      }
+      case 7: {
+        const uint32_t w = 1 + in.Take(90), h = 1 + in.Take(10);
+        const bool ok = fb.SetCanvasSize(w, h);
+        if (kTrace) std::fprintf(stderr, "SetCanvasSize(%u, %u): %d\n", w, h, ok);
+        break;
+      }
+      case 8: {
+        const uint32_t w = 1 + in.Take(160), h = 1 + in.Take(12);
+        const bool ok = fb.Reshape(w, h);
+        if (kTrace) std::fprintf(stderr, "Reshape(%u, %u): %d\n", w, h, ok);
+        break;
+      }
+      case 9: {
+        const uint32_t d = 1 + in.Take(11), l = 1 + in.Take(17), o = 1 + in.Take(33), p = in.Take(2), b = in.Take(2);
+        const uint32_t m = in.Take(2), t = in.Take(2);
+        CMvFastFrameBuffer dst;
+        if (!dst.Describe(fb.GetWidth(), fb.GetHeight(), p, d, l, o, b, fb.IsMirrored())) break;
+        const bool ok = fb.ExportInto(&dst, m, t);
+        if (kTrace) std::fprintf(stderr, "ExportInto(%u, %u, %u, %u, %u, %u, %u): %d\n", d, l, o, p, b, m, t, ok);
+        if (ok && dst.IsAllocated()) fb.Swap(dst);
+        break;
+      }
+      case 10: {
+        const uint32_t p = in.Take(6), r = in.Take(2), a = in.Take(2);
+        const bool ok = fb.ToBayerMosaic(p, r, a);
+        if (kTrace) std::fprintf(stderr, "ToBayerMosaic(%u, %u, %u): %d\n", p, r, a, ok);
+        break;
+      }
+      case 11:
+        Replay(fb, in);
+        break;
     }
   }
 }

@@ -317,8 +317,15 @@ TEST(Chroma, TheStatedCasesAndRefusals) {
   r->Apply(out, in, 4);
   EXPECT_EQ(out[5], 102);
   EXPECT_EQ(out[6], 201);
-  // The last pixel of the row copies its left neighbour; widen to see it.
-  r->Apply(out, in, 4);
+  // The last pixel of the row copies its left neighbour: a row whose last
+  // even pixel has chroma shows it.
+  alignas(16) u16 wide[32] = {1, 100, 200, 9, 1, 0, 0, 9, 1, 104, 204, 9, 1, 0, 0, 9,
+                              1, 108, 208, 9, 1, 0, 0, 9, 1, 112, 220, 9, 1, 0, 0, 9};
+  r->Apply(out, wide, 4);
+  EXPECT_EQ(out[21], 110);
+  EXPECT_EQ(out[22], 214);
+  EXPECT_EQ(out[29], 112);
+  EXPECT_EQ(out[30], 220);
   r.reset(fastfb::BuildChromaInterpolationRecipe(2, false));
   alignas(16) float above[32] = {5, 0.2f, 0.4f, -7}, below[32] = {-9, 0.4f, 0.8f, -7}, cur[32] = {0.25f, 0, 0, 0.75f};
   alignas(16) float dst[32];

@@ -224,6 +224,14 @@ class CMvFastFrameBuffer {
   // Drops one plane reference (null afterwards); kept out of line.
   static void DropPlane(Tinctor::CMvSharedBuffer*& plane);
   bool ConvertFormatSteps(u32 depth, u32 layout, u32 order, bool planar);
+  // Before a step writes planes in place: on a working copy that shares the
+  // caller's planes, those planes are copied first.
+  bool PrepareInPlaceWrite() { return !m_sharesCallerPlanes || MakeUnique(); }
+  // For a step that reads each plane and writes it whole: on such a copy the
+  // shared planes are replaced by new ones, and sources[i] is what plane i
+  // held (its reference in held[i], to drop after the step). False, with
+  // nothing changed, when memory runs out.
+  bool SeparateSharedPlanes(const u8* sources[4], Tinctor::CMvSharedBuffer* held[4]);
   void SetLayoutMasks(u32 layout);
   bool AddOpaquePlane(u32 plane);
   void KeepPlanes(const u32* keep, u32 n);
@@ -259,4 +267,7 @@ class CMvFastFrameBuffer {
   bool m_attached;
   bool m_deferred;
   CRecipeList* m_recipes;
+  // Set only on the working copy of ConvertFormat and Resize; belongs to the
+  // object, not to its contents, so Swap leaves it.
+  bool m_sharesCallerPlanes = false;
 };
