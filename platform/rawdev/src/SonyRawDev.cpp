@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -114,9 +116,19 @@ uint32_t ThreadCount() {
         const long n = std::strtol(env, nullptr, 10);
         if (n >= 1 && n <= 256) return uint32_t(n);
     }
-    const uint32_t hw = std::thread::hardware_concurrency();
-    return std::max(1u, hw / 2);
+    // Half of the processors this process may run on: a host pinned to a few cores gets
+    // no more threads than it can run.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const uint32_t processors = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0
+                                    ? uint32_t(CPU_COUNT(&set))
+                                    : std::thread::hardware_concurrency();
+    return std::max(1u, processors / 2);
 }
+
+#ifdef SONYRAWDEV_TESTING
+std::atomic<uint32_t> gProcessThreads{0};  // the most threads a pass of the last process used
+#endif
 
 // Runs fn(begin, end) over [0, rows) on the library's threads. The rows go out in small
 // pieces from a shared counter, so a thread that is held up does not hold up the frame.
@@ -143,6 +155,11 @@ void ParallelRows(uint32_t rows, Fn&& fn) {
         for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work);
     } catch (const std::exception&) {
     }
+#ifdef SONYRAWDEV_TESTING
+    const uint32_t used = uint32_t(pool.size()) + 1;
+    for (uint32_t seen = gProcessThreads.load(); seen < used && !gProcessThreads.compare_exchange_weak(seen, used);) {
+    }
+#endif
     work();
     for (std::thread& th : pool) th.join();
 }
@@ -447,6 +464,9 @@ int32_t Process(SonyRawDev* self, const void* element, uint32_t size, void* outp
     Latch();
 #endif
     INTERCEPT(in, Op::process);
+#ifdef SONYRAWDEV_TESTING
+    gProcessThreads = 1;
+#endif
     if (!in->initialized) return SetError(in, SONYRAWDEV_NOT_INITIALIZED, "not initialised");
     Size full;
     uint32_t d = 0;
@@ -600,6 +620,8 @@ bool WaitForHeld(uint32_t count, uint32_t timeoutMs) {
 }
 
 void SetProcessDelay(uint32_t microseconds) { State().delayUs = microseconds; }
+
+uint32_t LastProcessThreads() { return gProcessThreads.load(); }
 
 }  // namespace sonyrawdev::testing
 #endif

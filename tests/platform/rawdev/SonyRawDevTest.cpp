@@ -2,6 +2,9 @@
 // demosaic and binning rules, and the test variant's counters, failures and latch.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -295,6 +298,40 @@ TEST_F(SonyRawDevLibrary, ResultDoesNotDependOnTheThreadCount) {
     ASSERT_EQ(Develop(MakeSettings(49, 0x8100), p, binMany), 0);
     EXPECT_TRUE(one.pixels == many.pixels);
     EXPECT_TRUE(binOne.pixels == binMany.pixels);
+}
+
+// Half of the processors the caller may run on (threads inherit the caller's set), not
+// half of the machine's; SONYRAWDEV_THREADS still decides when set.
+TEST_F(SonyRawDevLibrary, ThreadsFollowTheProcessorsTheCallerMayUse) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) allowed.push_back(cpu);
+    const std::vector<uint8_t> p = mosaic::Build({2048, 1080, 12, mosaic::RGGB, 1, 0}, Scene);
+    Output out(2048, 1080);
+    struct Case {
+        uint32_t processors;
+        const char* env;
+        uint32_t expected;
+    };
+    const uint32_t all = uint32_t(allowed.size());
+    const Case cases[] = {{all, nullptr, std::max(1u, all / 2)}, {std::min(all, 4u), nullptr, std::max(1u, std::min(all, 4u) / 2)},
+                          {1, nullptr, 1}, {std::min(all, 2u), "3", 3}};
+    for (const Case& c : cases) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (uint32_t i = 0; i < c.processors; ++i) CPU_SET(allowed[i], &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        if (c.env) setenv("SONYRAWDEV_THREADS", c.env, 1);
+        else unsetenv("SONYRAWDEV_THREADS");
+        const int32_t rc = Develop(MakeSettings(49, 0x5100), p, out);
+        const uint32_t used = t::LastProcessThreads();
+        ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(used, c.expected) << c.processors << " processors, SONYRAWDEV_THREADS " << (c.env ? c.env : "unset");
+    }
 }
 
 TEST_F(SonyRawDevLibrary, TestVariantCountsRecordsAndInjectsFailures) {
