@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include <immintrin.h>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -265,9 +266,65 @@ inline void DemosaicPixel(const uint16_t* up, const uint16_t* row, const uint16_
     dst[3] = fourth;
 }
 
+#define SONYRAWDEV_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+SONYRAWDEV_AVX2 __m256i Load16(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// (a + b + c + d + 2) / 4 without leaving 16 bits: the floor means of the two pairs, then
+// their rounded mean, one up when both pairs dropped a half.
+SONYRAWDEV_AVX2 __m256i Mean4(__m256i a, __m256i b, __m256i c, __m256i d) {
+    const __m256i ab = _mm256_xor_si256(a, b), cd = _mm256_xor_si256(c, d);
+    const __m256i fab = _mm256_add_epi16(_mm256_and_si256(a, b), _mm256_srli_epi16(ab, 1));
+    const __m256i fcd = _mm256_add_epi16(_mm256_and_si256(c, d), _mm256_srli_epi16(cd, 1));
+    const __m256i both = _mm256_and_si256(_mm256_and_si256(ab, cd), _mm256_set1_epi16(1));
+    return _mm256_avg_epu16(fab, _mm256_add_epi16(fcd, both));
+}
+
+// Sixteen interior pixels at a time from x (odd) on, as DemosaicPixel gives them: the means
+// in 16-bit lanes, exact. Answers the first x it left (odd, with x + 17 > w).
+// greenFirst: the sites at x, x + 2, ... are green; other is the row's other colour.
+template <bool kGreenFirst>
+__attribute__((target("avx2"))) uint32_t DemosaicRunAvx2(const uint16_t* up, const uint16_t* row,
+                                                         const uint16_t* down, uint32_t x, uint32_t w, uint8_t other,
+                                                         uint16_t fourth, uint16_t* dst) {
+    const __m256i white = _mm256_set1_epi16(int16_t(fourth));
+    // Blend mask: the lanes of the green sites.
+    constexpr int kGreen = kGreenFirst ? 0x55 : 0xAA;
+    for (; x + 17 <= w; x += 16) {
+        const __m256i l = Load16(row + x - 1), c = Load16(row + x), r = Load16(row + x + 1);
+        const __m256i u = Load16(up + x), d = Load16(down + x);
+        const __m256i h = _mm256_avg_epu16(l, r), v = _mm256_avg_epu16(u, d);
+        const __m256i cross = Mean4(l, r, u, d);
+        const __m256i diag = Mean4(Load16(up + x - 1), Load16(up + x + 1), Load16(down + x - 1), Load16(down + x + 1));
+        // Green sites: the row's colour from the row, the third from the column; the other
+        // sites: green from the cross, the third from the diagonals.
+        const __m256i mine = _mm256_blend_epi16(c, h, kGreen);
+        const __m256i green = _mm256_blend_epi16(cross, c, kGreen);
+        const __m256i third = _mm256_blend_epi16(diag, v, kGreen);
+        const __m256i red = other == 0 ? mine : third, blue = other == 0 ? third : mine;
+        const __m256i rgLo = _mm256_unpacklo_epi16(red, green), rgHi = _mm256_unpackhi_epi16(red, green);
+        const __m256i bwLo = _mm256_unpacklo_epi16(blue, white), bwHi = _mm256_unpackhi_epi16(blue, white);
+        const __m256i p0 = _mm256_unpacklo_epi32(rgLo, bwLo), p1 = _mm256_unpackhi_epi32(rgLo, bwLo);
+        const __m256i p2 = _mm256_unpacklo_epi32(rgHi, bwHi), p3 = _mm256_unpackhi_epi32(rgHi, bwHi);
+        __m256i* out = reinterpret_cast<__m256i*>(dst + size_t(x) * 4);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+    }
+    return x;
+}
+
+// __builtin_cpu_supports also checks that the OS keeps the wide registers.
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
 void Demosaic(const uint16_t* codes, uint32_t w, uint32_t h, uint8_t pattern, uint16_t fourth, uint8_t* out,
               uint32_t rowBytes) {
     const uint8_t* colours = kPatterns[pattern];
+    const bool avx2 = HasAvx2();
     ParallelRows(h, [&](uint32_t b, uint32_t e) {
         for (uint32_t y = b; y < e; ++y) {
             const uint16_t* up = codes + size_t(h > 1 ? Mirror(int64_t(y) - 1, h) : y) * w;
@@ -287,6 +344,9 @@ void Demosaic(const uint16_t* codes, uint32_t w, uint32_t h, uint8_t pattern, ui
             }
             edge(0);
             uint32_t x = 1;
+            if (avx2)
+                x = odd == 1 ? DemosaicRunAvx2<true>(up, row, down, x, w, even, fourth, dst)
+                             : DemosaicRunAvx2<false>(up, row, down, x, w, odd, fourth, dst);
             for (; x + 2 < w; x += 2) {
                 DemosaicPixel(up, row, down, x, x - 1, x + 1, odd, even, fourth, dst + x * 4);
                 DemosaicPixel(up, row, down, x + 1, x, x + 2, even, odd, fourth, dst + (x + 1) * 4);

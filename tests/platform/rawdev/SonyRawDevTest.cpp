@@ -243,6 +243,54 @@ TEST_F(SonyRawDevLibrary, FullSizeIsABilinearDemosaicWithMirroredBorders) {
     }
 }
 
+// Every pixel of the frame, on samples over the whole 16-bit range where the sums of four
+// need 18 bits and many means round a half up; each pattern puts green at either parity.
+TEST_F(SonyRawDevLibrary, EveryPixelFollowsTheBilinearRulesOverTheFullCodeRange) {
+    const uint32_t w = 2048, h = 1080;
+    auto noise = [](uint32_t x, uint32_t y, uint32_t) {
+        uint32_t v = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+        v ^= v >> 15;
+        v *= 0x2C1B3C6Du;
+        v ^= v >> 12;
+        // A quarter at the extremes, so that pairs and fours of 65535 and of odd values meet.
+        switch (v & 7) {
+            case 0: return uint16_t(65535);
+            case 1: return uint16_t(65535 - ((v >> 8) & 1));
+            default: return uint16_t(v >> 16);
+        }
+    };
+    std::vector<uint16_t> site(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) site[size_t(y) * w + x] = noise(x, y, 0);
+    auto m = [](int64_t i, uint32_t n) { return uint32_t(i < 0 ? -i : i >= n ? 2 * n - 2 - i : i); };
+    auto s = [&](int64_t x, int64_t y) { return uint32_t(site[size_t(m(y, h)) * w + m(x, w)]); };
+    for (uint8_t pattern : {mosaic::RGGB, mosaic::GRBG, mosaic::GBRG, mosaic::BGGR}) {
+        Output out(w, h);
+        ASSERT_EQ(Develop(MakeSettings(49, 0x5100, 4321), mosaic::Build({w, h, 16, pattern, 0, 0}, noise), out), 0);
+        uint32_t wrong = 0;
+        for (int64_t y = 0; y < h; ++y)
+            for (int64_t x = 0; x < w; ++x) {
+                const uint32_t c = mosaic::ColourAt(pattern, uint32_t(x), uint32_t(y));
+                uint32_t expect[4];
+                expect[c] = s(x, y);
+                expect[3] = 4321;
+                if (c == 1) {
+                    const uint32_t rowColour = mosaic::ColourAt(pattern, uint32_t(x + 1), uint32_t(y));
+                    expect[rowColour] = (s(x - 1, y) + s(x + 1, y) + 1) / 2;
+                    expect[2 - rowColour] = (s(x, y - 1) + s(x, y + 1) + 1) / 2;
+                } else {
+                    expect[1] = (s(x - 1, y) + s(x + 1, y) + s(x, y - 1) + s(x, y + 1) + 2) / 4;
+                    expect[2 - c] = (s(x - 1, y - 1) + s(x + 1, y - 1) + s(x - 1, y + 1) + s(x + 1, y + 1) + 2) / 4;
+                }
+                for (uint32_t ch = 0; ch < 4; ++ch)
+                    if (out.at(w, uint32_t(x), uint32_t(y), ch) != expect[ch] && ++wrong <= 5)
+                        ADD_FAILURE() << "pattern " << int(pattern) << " at " << x << "," << y << " ch " << ch << ": "
+                                      << out.at(w, uint32_t(x), uint32_t(y), ch) << ", expected " << expect[ch];
+            }
+        EXPECT_EQ(wrong, 0u) << "pattern " << int(pattern);
+    }
+}
+
 TEST_F(SonyRawDevLibrary, UniformAreasComeOutExactlyAndTwelveBitPackingMatchesSixteen) {
     auto flat = [](uint32_t, uint32_t, uint32_t c) { return uint16_t(c == 0 ? 4096 : c == 1 ? 1024 : 2048); };
     Output a(2048, 1080), b(2048, 1080);
