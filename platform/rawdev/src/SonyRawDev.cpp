@@ -217,14 +217,41 @@ int32_t ParsePayload(Instance* in, const uint8_t* element, uint32_t size, Mosaic
     return SONYRAWDEV_OK;
 }
 
+// __builtin_cpu_supports also checks that the OS keeps the wide registers.
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Sixteen packed 12-bit samples (24 bytes) at a time into codes (x 16), while the row
+// holds the four bytes past them that the loads take; answers the first sample left.
+__attribute__((target("avx2"))) uint32_t UnpackPackedAvx2(const uint8_t* p, uint32_t width, uint16_t* out) {
+    // Per lane four triples a, b into words (b1 b0) and (b2 b1): a is the low 12 bits of
+    // the first, b the high 12 of the second.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11,  //
+                                            0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11);
+    const __m256i high = _mm256_set1_epi16(int16_t(0xFFF0));
+    uint32_t x = 0;
+    for (; x + 19 <= width; x += 16, p += 24) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+        const __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+        const __m256i codes = _mm256_blend_epi16(_mm256_slli_epi16(v, 4), _mm256_and_si256(v, high), 0xAA);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), codes);
+    }
+    return x;
+}
+
 // The mosaic as code values, one u16 per site.
 void UnpackCodes(const Mosaic& m, uint16_t* codes) {
+    const bool avx2 = HasAvx2();
     ParallelRows(m.height, [&](uint32_t b, uint32_t e) {
         for (uint32_t y = b; y < e; ++y) {
             uint16_t* out = codes + size_t(y) * m.width;
             if (m.packing == 1) {
                 const uint8_t* p = m.samples + size_t(y) * m.width * 3 / 2;
-                for (uint32_t x = 0; x < m.width; x += 2, p += 3) {
+                uint32_t x = avx2 ? UnpackPackedAvx2(p, m.width, out) : 0;
+                for (p += size_t(x) * 3 / 2; x < m.width; x += 2, p += 3) {
                     out[x] = uint16_t((p[0] | ((p[1] & 0x0F) << 8)) * 16);
                     out[x + 1] = uint16_t(((p[1] >> 4) | (p[2] << 4)) * 16);
                 }
@@ -280,10 +307,13 @@ SONYRAWDEV_AVX2 __m256i Mean4(__m256i a, __m256i b, __m256i c, __m256i d) {
     return _mm256_avg_epu16(fab, _mm256_add_epi16(fcd, both));
 }
 
-// Sixteen interior pixels at a time from x (odd) on, as DemosaicPixel gives them: the means
-// in 16-bit lanes, exact. Answers the first x it left (odd, with x + 17 > w).
-// greenFirst: the sites at x, x + 2, ... are green; other is the row's other colour.
-template <bool kGreenFirst>
+// Sixteen interior pixels at a time from x (at least 1) on, as DemosaicPixel gives them:
+// the means in 16-bit lanes, exact. Answers the first x it left (x + 17 > w).
+// kGreenFirst: the sites at x, x + 2, ... are green; other is the row's other colour.
+// kStream: the output at x is 32-byte aligned and goes out with streaming stores (a 4K
+// frame is 70 MB: reading its lines in only to overwrite them would cost as much memory
+// traffic as the writing); the caller fences.
+template <bool kGreenFirst, bool kStream>
 __attribute__((target("avx2"))) uint32_t DemosaicRunAvx2(const uint16_t* up, const uint16_t* row,
                                                          const uint16_t* down, uint32_t x, uint32_t w, uint8_t other,
                                                          uint16_t fourth, uint16_t* dst) {
@@ -307,18 +337,14 @@ __attribute__((target("avx2"))) uint32_t DemosaicRunAvx2(const uint16_t* up, con
         const __m256i p0 = _mm256_unpacklo_epi32(rgLo, bwLo), p1 = _mm256_unpackhi_epi32(rgLo, bwLo);
         const __m256i p2 = _mm256_unpacklo_epi32(rgHi, bwHi), p3 = _mm256_unpackhi_epi32(rgHi, bwHi);
         __m256i* out = reinterpret_cast<__m256i*>(dst + size_t(x) * 4);
-        _mm256_storeu_si256(out, _mm256_permute2x128_si256(p0, p1, 0x20));
-        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
-        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
-        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+        const __m256i q[4] = {_mm256_permute2x128_si256(p0, p1, 0x20), _mm256_permute2x128_si256(p2, p3, 0x20),
+                              _mm256_permute2x128_si256(p0, p1, 0x31), _mm256_permute2x128_si256(p2, p3, 0x31)};
+        for (int i = 0; i < 4; ++i) {
+            if constexpr (kStream) _mm256_stream_si256(out + i, q[i]);
+            else _mm256_storeu_si256(out + i, q[i]);
+        }
     }
     return x;
-}
-
-// __builtin_cpu_supports also checks that the OS keeps the wide registers.
-bool HasAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
 }
 
 void Demosaic(const uint16_t* codes, uint32_t w, uint32_t h, uint8_t pattern, uint16_t fourth, uint8_t* out,
@@ -342,17 +368,34 @@ void Demosaic(const uint16_t* codes, uint32_t w, uint32_t h, uint8_t pattern, ui
                 for (uint32_t x = 0; x < w; ++x) edge(x);
                 continue;
             }
+            auto inner = [&](uint32_t x) {
+                DemosaicPixel(up, row, down, x, x - 1, x + 1, x & 1 ? odd : even, x & 1 ? even : odd, fourth,
+                              dst + x * 4);
+            };
             edge(0);
             uint32_t x = 1;
-            if (avx2)
-                x = odd == 1 ? DemosaicRunAvx2<true>(up, row, down, x, w, even, fourth, dst)
-                             : DemosaicRunAvx2<false>(up, row, down, x, w, odd, fourth, dst);
+            if (avx2) {
+                // The vector runs start where the output is 32-byte aligned, when a row can be.
+                const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
+                const bool stream = at % 8 == 0;
+                if (stream)
+                    for (; (at + x * 8) % 32 != 0 && x + 1 < w; ++x) inner(x);
+                const uint8_t first = x & 1 ? odd : even, second = x & 1 ? even : odd;
+                if (stream)
+                    x = first == 1 ? DemosaicRunAvx2<true, true>(up, row, down, x, w, second, fourth, dst)
+                                   : DemosaicRunAvx2<false, true>(up, row, down, x, w, first, fourth, dst);
+                else
+                    x = first == 1 ? DemosaicRunAvx2<true, false>(up, row, down, x, w, second, fourth, dst)
+                                   : DemosaicRunAvx2<false, false>(up, row, down, x, w, first, fourth, dst);
+                if (x % 2 == 0 && x + 1 < w) inner(x++);
+            }
             for (; x + 2 < w; x += 2) {
                 DemosaicPixel(up, row, down, x, x - 1, x + 1, odd, even, fourth, dst + x * 4);
                 DemosaicPixel(up, row, down, x + 1, x, x + 2, even, odd, fourth, dst + (x + 1) * 4);
             }
             for (; x < w; ++x) edge(x);
         }
+        _mm_sfence();  // the streamed rows are visible before the rows count as done
     });
 }
 

@@ -265,8 +265,14 @@ TEST_F(SonyRawDevLibrary, EveryPixelFollowsTheBilinearRulesOverTheFullCodeRange)
     auto m = [](int64_t i, uint32_t n) { return uint32_t(i < 0 ? -i : i >= n ? 2 * n - 2 - i : i); };
     auto s = [&](int64_t x, int64_t y) { return uint32_t(site[size_t(m(y, h)) * w + m(x, w)]); };
     for (uint8_t pattern : {mosaic::RGGB, mosaic::GRBG, mosaic::GBRG, mosaic::BGGR}) {
+        // Each pattern writes its rows from a different offset in the buffer (0 to 3 pixels
+        // past its start), so that rows start at every alignment a buffer of pixels can have.
+        Output buffer(w + 4, h);
+        const uint32_t shift = pattern;
         Output out(w, h);
+        Put<uint64_t>(out.record, 0, reinterpret_cast<uint64_t>(buffer.pixels.data() + shift * 4));
         ASSERT_EQ(Develop(MakeSettings(49, 0x5100, 4321), mosaic::Build({w, h, 16, pattern, 0, 0}, noise), out), 0);
+        std::copy_n(buffer.pixels.begin() + shift * 4, out.pixels.size(), out.pixels.begin());
         uint32_t wrong = 0;
         for (int64_t y = 0; y < h; ++y)
             for (int64_t x = 0; x < w; ++x) {
@@ -309,6 +315,27 @@ TEST_F(SonyRawDevLibrary, UniformAreasComeOutExactlyAndTwelveBitPackingMatchesSi
     ASSERT_EQ(Develop(MakeSettings(33, 0x5100), mosaic::Build({2048, 1080, 12, mosaic::RGGB, 1, 0}, coarse), c), 0);
     EXPECT_TRUE(a.pixels == b.pixels);
     EXPECT_TRUE(a.pixels == c.pixels);
+}
+
+// Every 12-bit sample, packed two in three bytes, comes out at its site as its code
+// (sample x 16), whatever its bits and wherever it sits in the row.
+TEST_F(SonyRawDevLibrary, PackedTwelveBitSamplesComeOutAtEverySite) {
+    const uint32_t w = 2048, h = 1080;
+    auto code = [](uint32_t x, uint32_t y, uint32_t) {
+        uint32_t v = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+        v ^= v >> 13;
+        v *= 0x2C1B3C6Du;
+        return uint16_t(16 * ((v >> 8) & 0xFFF));
+    };
+    Output out(w, h);
+    ASSERT_EQ(Develop(MakeSettings(49, 0x5100), mosaic::Build({w, h, 12, mosaic::GRBG, 1, 0}, code), out), 0);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint16_t got = out.at(w, x, y, mosaic::ColourAt(mosaic::GRBG, x, y)), expected = code(x, y, 0);
+            if (got != expected && ++wrong <= 5) ADD_FAILURE() << "at " << x << "," << y << ": " << got << ", expected " << expected;
+        }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(SonyRawDevLibrary, ReducedSizesAreColourWiseBlockMeans) {
