@@ -173,6 +173,32 @@ struct Mosaic {
     uint32_t sampleBytes = 0;
 };
 
+// __builtin_cpu_supports also checks that the OS keeps the wide registers.
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Eight words at a time, modulo 2^32 as the checksum is.
+__attribute__((target("avx2"))) uint32_t SumWordsAvx2(const uint8_t* p, uint32_t n, uint32_t& done) {
+    __m256i sums = _mm256_setzero_si256();
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        sums = _mm256_add_epi32(sums, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size_t(i) * 4)));
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    done = i;
+    return uint32_t(_mm_cvtsi128_si32(s));
+}
+
+// The sum of n little-endian words.
+uint32_t SumWords(const uint8_t* p, uint32_t n) {
+    uint32_t i = 0, sum = HasAvx2() ? SumWordsAvx2(p, n, i) : 0;
+    for (; i < n; ++i) sum += Get<uint32_t>(p, i * 4);
+    return sum;
+}
+
 int32_t ParsePayload(Instance* in, const uint8_t* element, uint32_t size, Mosaic& m) {
     if (element == nullptr) return SetError(in, SONYRAWDEV_BAD_ARGUMENT, "no element");
     if (size < SONYRAWDEV_MOSAIC_HEADER_SIZE) return SetError(in, SONYRAWDEV_BAD_PAYLOAD, "element shorter than the mosaic header");
@@ -202,10 +228,8 @@ int32_t ParsePayload(Instance* in, const uint8_t* element, uint32_t size, Mosaic
     const uint32_t words = m.sampleBytes / 4, rest = m.sampleBytes % 4;
     std::atomic<uint32_t> total{0};
     ParallelRows((words + 65535) / 65536, [&](uint32_t b, uint32_t e) {
-        uint32_t sum = 0;
-        const uint32_t end = std::min(words, e * 65536);
-        for (uint32_t w = b * 65536; w < end; ++w) sum += Get<uint32_t>(m.samples, w * 4);
-        total.fetch_add(sum);
+        const uint32_t begin = b * 65536, end = std::min(words, e * 65536);
+        total.fetch_add(SumWords(m.samples + size_t(begin) * 4, end - begin));
     });
     uint32_t sum = total.load();
     if (rest != 0) {
@@ -215,12 +239,6 @@ int32_t ParsePayload(Instance* in, const uint8_t* element, uint32_t size, Mosaic
     }
     if (sum != Get<uint32_t>(element, 28)) return SetError(in, SONYRAWDEV_BAD_PAYLOAD, "mosaic checksum mismatch");
     return SONYRAWDEV_OK;
-}
-
-// __builtin_cpu_supports also checks that the OS keeps the wide registers.
-bool HasAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
 }
 
 // Sixteen packed 12-bit samples (24 bytes) at a time into codes (x 16), while the row

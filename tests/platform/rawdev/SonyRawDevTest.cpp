@@ -317,6 +317,26 @@ TEST_F(SonyRawDevLibrary, UniformAreasComeOutExactlyAndTwelveBitPackingMatchesSi
     EXPECT_TRUE(a.pixels == c.pixels);
 }
 
+// The checksum takes in every sample byte: a byte changed anywhere (any place in a word,
+// any word of a vector's worth, either side of where the sum splits over threads, the
+// last) is refused, and the same payload with its checksum made anew develops.
+TEST_F(SonyRawDevLibrary, ChecksumCoversEverySampleByte) {
+    const std::vector<uint8_t> good = mosaic::Build({2048, 1080, 12, mosaic::RGGB, 1, 0}, Scene);
+    Output out(2048, 1080);
+    ASSERT_EQ(dev->ops->initialize(dev, MakeSettings(17, 0x5100).data()), 0);
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < 36; ++i) offsets.push_back(32 + i);
+    for (size_t i : {65536 * 4 - 1, 65536 * 4, 65536 * 12 + 17}) offsets.push_back(32 + i);
+    offsets.push_back(good.size() - 1);
+    for (const size_t at : offsets) {
+        std::vector<uint8_t> p = good;
+        p[at] ^= 0x41;
+        EXPECT_EQ(dev->ops->process(dev, p.data(), uint32_t(p.size()), out.record), SONYRAWDEV_BAD_PAYLOAD) << at;
+        mosaic::FixChecksum(p);
+        EXPECT_EQ(dev->ops->process(dev, p.data(), uint32_t(p.size()), out.record), 0) << at;
+    }
+}
+
 // Every 12-bit sample, packed two in three bytes, comes out at its site as its code
 // (sample x 16), whatever its bits and wherever it sits in the row.
 TEST_F(SonyRawDevLibrary, PackedTwelveBitSamplesComeOutAtEverySite) {
