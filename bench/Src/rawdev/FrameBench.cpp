@@ -82,7 +82,14 @@ const std::vector<uint8_t>& Payload(uint32_t w) {
 uint32_t CameraCode(uint32_t w) { return w == 4096 ? 0 : 49; }
 uint32_t Height(uint32_t w) { return w == 4096 ? 2160 : 1080; }
 
-// The library alone: initialise once, then process frames.
+// Counter: the time per iteration as a multiple of copying `bytes` at the copy bandwidth.
+benchmark::Counter CopyMultiple(double bytes) {
+    return benchmark::Counter(bytes / gCopyBytesPerSecond,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The library alone: initialise once, then process frames (x_copy: against copying the
+// payload in and the developed frame out).
 void BM_Develop(benchmark::State& state) {
     const uint32_t fullW = uint32_t(state.range(0)), divisor = uint32_t(state.range(1));
     const uint32_t w = fullW / divisor, h = Height(fullW) / divisor;
@@ -107,6 +114,7 @@ void BM_Develop(benchmark::State& state) {
         if (dev->ops->process(dev, p.data(), uint32_t(p.size()), record) != 0) state.SkipWithError("process");
         benchmark::DoNotOptimize(out.data());
     }
+    state.counters["x_copy"] = CopyMultiple(double(p.size()) + double(size));
     destroySonyRawDev(dev);
 }
 BENCHMARK(BM_Develop)->ArgsProduct({{4096, 2048}, {1, 4}})->ArgNames({"width", "div"})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -196,12 +204,6 @@ hostsim::Host& TheHost() {
     HostSuites::SetSuitesRecord(host.SuitesRecord());
     host.SetFramePoison(false);
     return host;
-}
-
-// Counter: the time per iteration as a multiple of copying `bytes` at the copy bandwidth.
-benchmark::Counter CopyMultiple(double bytes) {
-    return benchmark::Counter(bytes / gCopyBytesPerSecond,
-                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The conversion's row work alone (levels to tone table, red/blue, the host converter)
