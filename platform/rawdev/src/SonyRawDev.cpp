@@ -47,7 +47,7 @@ struct Instance : SonyRawDev {
     bool initialized = false;
     uint8_t settings[SONYRAWDEV_SETTINGS_SIZE] = {};
     std::string error;
-    std::vector<uint16_t> codes;  // kept between frames: a 4K mosaic is 17 MB
+    std::vector<uint16_t> codes;  // kept between frames: bands of codes, or a whole 4K mosaic (17 MB)
 #ifdef SONYRAWDEV_TESTING
     std::atomic<uint32_t> calls[uint32_t(sonyrawdev::testing::Op::count)] = {};
 #endif
@@ -131,29 +131,33 @@ uint32_t ThreadCount() {
 std::atomic<uint32_t> gProcessThreads{0};  // the most threads a pass of the last process used
 #endif
 
-// Runs fn(begin, end) over [0, rows) on the library's threads. The rows go out in small
-// pieces from a shared counter, so a thread that is held up does not hold up the frame.
+// The threads ParallelRows uses for rows (few rows are not worth a thread).
+uint32_t RowThreads(uint32_t rows) { return std::min(ThreadCount(), std::max(1u, rows / 16)); }
+
+// Runs fn(slot, begin, end) over [0, rows) on the library's threads; slot numbers the
+// thread, 0 to RowThreads(rows) - 1. The rows go out in small pieces from a shared
+// counter, so a thread that is held up does not hold up the frame.
 template <class Fn>
-void ParallelRows(uint32_t rows, Fn&& fn) {
-    const uint32_t threads = std::min(ThreadCount(), std::max(1u, rows / 16));
+void ParallelSlots(uint32_t rows, Fn&& fn) {
+    const uint32_t threads = RowThreads(rows);
     if (threads <= 1) {
-        fn(0u, rows);
+        fn(0u, 0u, rows);
         return;
     }
     const uint32_t piece = std::max(1u, rows / (threads * 8));
     std::atomic<uint32_t> next{0};
-    auto work = [&] {
+    auto work = [&](uint32_t slot) {
         for (;;) {
             const uint32_t b = next.fetch_add(piece);
             if (b >= rows) return;
-            fn(b, std::min(rows, b + piece));
+            fn(slot, b, std::min(rows, b + piece));
         }
     };
     // A thread that cannot be started leaves its rows to the others and the caller.
     std::vector<std::thread> pool;
     try {
         pool.reserve(threads - 1);
-        for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work);
+        for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
     } catch (const std::exception&) {
     }
 #ifdef SONYRAWDEV_TESTING
@@ -161,8 +165,14 @@ void ParallelRows(uint32_t rows, Fn&& fn) {
     for (uint32_t seen = gProcessThreads.load(); seen < used && !gProcessThreads.compare_exchange_weak(seen, used);) {
     }
 #endif
-    work();
+    work(0);
     for (std::thread& th : pool) th.join();
+}
+
+// fn(begin, end) over [0, rows) as ParallelSlots runs it.
+template <class Fn>
+void ParallelRows(uint32_t rows, Fn&& fn) {
+    ParallelSlots(rows, [&](uint32_t, uint32_t b, uint32_t e) { fn(b, e); });
 }
 
 struct Mosaic {
@@ -260,25 +270,27 @@ __attribute__((target("avx2"))) uint32_t UnpackPackedAvx2(const uint8_t* p, uint
     return x;
 }
 
+// Row y of the mosaic as code values, one u16 per site.
+void UnpackRow(const Mosaic& m, uint32_t y, bool avx2, uint16_t* out) {
+    if (m.packing == 1) {
+        const uint8_t* p = m.samples + size_t(y) * m.width * 3 / 2;
+        uint32_t x = avx2 ? UnpackPackedAvx2(p, m.width, out) : 0;
+        for (p += size_t(x) * 3 / 2; x < m.width; x += 2, p += 3) {
+            out[x] = uint16_t((p[0] | ((p[1] & 0x0F) << 8)) * 16);
+            out[x + 1] = uint16_t(((p[1] >> 4) | (p[2] << 4)) * 16);
+        }
+    } else {
+        const uint8_t* p = m.samples + size_t(y) * m.width * 2;
+        const uint32_t scale = m.bits == 12 ? 16 : 1;
+        for (uint32_t x = 0; x < m.width; ++x) out[x] = uint16_t(Get<uint16_t>(p, x * 2) * scale);
+    }
+}
+
 // The mosaic as code values, one u16 per site.
 void UnpackCodes(const Mosaic& m, uint16_t* codes) {
     const bool avx2 = HasAvx2();
     ParallelRows(m.height, [&](uint32_t b, uint32_t e) {
-        for (uint32_t y = b; y < e; ++y) {
-            uint16_t* out = codes + size_t(y) * m.width;
-            if (m.packing == 1) {
-                const uint8_t* p = m.samples + size_t(y) * m.width * 3 / 2;
-                uint32_t x = avx2 ? UnpackPackedAvx2(p, m.width, out) : 0;
-                for (p += size_t(x) * 3 / 2; x < m.width; x += 2, p += 3) {
-                    out[x] = uint16_t((p[0] | ((p[1] & 0x0F) << 8)) * 16);
-                    out[x + 1] = uint16_t(((p[1] >> 4) | (p[2] << 4)) * 16);
-                }
-            } else {
-                const uint8_t* p = m.samples + size_t(y) * m.width * 2;
-                const uint32_t scale = m.bits == 12 ? 16 : 1;
-                for (uint32_t x = 0; x < m.width; ++x) out[x] = uint16_t(Get<uint16_t>(p, x * 2) * scale);
-            }
-        }
+        for (uint32_t y = b; y < e; ++y) UnpackRow(m, y, avx2, codes + size_t(y) * m.width);
     });
 }
 
@@ -365,53 +377,74 @@ __attribute__((target("avx2"))) uint32_t DemosaicRunAvx2(const uint16_t* up, con
     return x;
 }
 
-void Demosaic(const uint16_t* codes, uint32_t w, uint32_t h, uint8_t pattern, uint16_t fourth, uint8_t* out,
-              uint32_t rowBytes) {
-    const uint8_t* colours = kPatterns[pattern];
+// Output row y of the demosaic from the code rows above, at and below it (mirrored at the
+// frame's edges).
+void DemosaicRow(const uint16_t* up, const uint16_t* row, const uint16_t* down, uint32_t w, uint32_t y,
+                 const uint8_t* colours, bool avx2, uint16_t fourth, uint16_t* dst) {
+    // Sites alternate between two colours along a row; each has its neighbour's.
+    const uint8_t even = colours[(y & 1) * 2], odd = colours[(y & 1) * 2 + 1];
+    auto edge = [&](uint32_t x) {
+        const uint32_t l = w > 1 ? (x == 0 ? 1 : x - 1) : x;
+        const uint32_t r = w > 1 ? (x + 1 == w ? w - 2 : x + 1) : x;
+        DemosaicPixel(up, row, down, x, l, r, x & 1 ? odd : even, x & 1 ? even : odd, fourth, dst + x * 4);
+    };
+    if (w < 4) {
+        for (uint32_t x = 0; x < w; ++x) edge(x);
+        return;
+    }
+    auto inner = [&](uint32_t x) {
+        DemosaicPixel(up, row, down, x, x - 1, x + 1, x & 1 ? odd : even, x & 1 ? even : odd, fourth, dst + x * 4);
+    };
+    edge(0);
+    uint32_t x = 1;
+    if (avx2) {
+        // The vector runs start where the output is 32-byte aligned, when a row can be.
+        const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
+        const bool stream = at % 8 == 0;
+        if (stream)
+            for (; (at + x * 8) % 32 != 0 && x + 1 < w; ++x) inner(x);
+        const uint8_t first = x & 1 ? odd : even, second = x & 1 ? even : odd;
+        if (stream)
+            x = first == 1 ? DemosaicRunAvx2<true, true>(up, row, down, x, w, second, fourth, dst)
+                           : DemosaicRunAvx2<false, true>(up, row, down, x, w, first, fourth, dst);
+        else
+            x = first == 1 ? DemosaicRunAvx2<true, false>(up, row, down, x, w, second, fourth, dst)
+                           : DemosaicRunAvx2<false, false>(up, row, down, x, w, first, fourth, dst);
+        if (x % 2 == 0 && x + 1 < w) inner(x++);
+    }
+    for (; x + 2 < w; x += 2) {
+        DemosaicPixel(up, row, down, x, x - 1, x + 1, odd, even, fourth, dst + x * 4);
+        DemosaicPixel(up, row, down, x + 1, x, x + 2, even, odd, fourth, dst + (x + 1) * 4);
+    }
+    for (; x < w; ++x) edge(x);
+}
+
+// Rows of codes a demosaic thread unpacks at a time (and the two beside them): they stay in
+// the cache between unpacking and demosaic, and the frame's codes never go to memory.
+constexpr uint32_t kDemosaicBand = 16;
+
+// Scratch codes Develop needs for a mosaic: a band and its two neighbours per thread.
+size_t DevelopScratch(const Mosaic& m) { return size_t(RowThreads(m.height)) * (kDemosaicBand + 2) * m.width; }
+
+// Unpacks and demosaics the mosaic at full size, band by band on each thread.
+void Develop(const Mosaic& m, uint16_t* scratch, uint16_t fourth, uint8_t* out, uint32_t rowBytes) {
+    const uint32_t w = m.width, h = m.height;
+    const uint8_t* colours = kPatterns[m.pattern];
     const bool avx2 = HasAvx2();
-    ParallelRows(h, [&](uint32_t b, uint32_t e) {
-        for (uint32_t y = b; y < e; ++y) {
-            const uint16_t* up = codes + size_t(h > 1 ? Mirror(int64_t(y) - 1, h) : y) * w;
-            const uint16_t* row = codes + size_t(y) * w;
-            const uint16_t* down = codes + size_t(h > 1 ? Mirror(int64_t(y) + 1, h) : y) * w;
-            uint16_t* dst = reinterpret_cast<uint16_t*>(out + size_t(y) * rowBytes);
-            // Sites alternate between two colours along a row; each has its neighbour's.
-            const uint8_t even = colours[(y & 1) * 2], odd = colours[(y & 1) * 2 + 1];
-            auto edge = [&](uint32_t x) {
-                const uint32_t l = w > 1 ? (x == 0 ? 1 : x - 1) : x;
-                const uint32_t r = w > 1 ? (x + 1 == w ? w - 2 : x + 1) : x;
-                DemosaicPixel(up, row, down, x, l, r, x & 1 ? odd : even, x & 1 ? even : odd, fourth, dst + x * 4);
-            };
-            if (w < 4) {
-                for (uint32_t x = 0; x < w; ++x) edge(x);
-                continue;
+    ParallelSlots(h, [&](uint32_t slot, uint32_t b, uint32_t e) {
+        uint16_t* codes = scratch + size_t(slot) * (kDemosaicBand + 2) * w;
+        for (uint32_t band = b; band < e; band += kDemosaicBand) {
+            const uint32_t end = std::min(e, band + kDemosaicBand);
+            // codes row i holds mosaic row band - 1 + i (mirrored).
+            for (uint32_t i = 0; i < end - band + 2; ++i) {
+                const int64_t y = int64_t(band) - 1 + i;
+                UnpackRow(m, h > 1 ? Mirror(y, h) : band, avx2, codes + size_t(i) * w);
             }
-            auto inner = [&](uint32_t x) {
-                DemosaicPixel(up, row, down, x, x - 1, x + 1, x & 1 ? odd : even, x & 1 ? even : odd, fourth,
-                              dst + x * 4);
-            };
-            edge(0);
-            uint32_t x = 1;
-            if (avx2) {
-                // The vector runs start where the output is 32-byte aligned, when a row can be.
-                const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
-                const bool stream = at % 8 == 0;
-                if (stream)
-                    for (; (at + x * 8) % 32 != 0 && x + 1 < w; ++x) inner(x);
-                const uint8_t first = x & 1 ? odd : even, second = x & 1 ? even : odd;
-                if (stream)
-                    x = first == 1 ? DemosaicRunAvx2<true, true>(up, row, down, x, w, second, fourth, dst)
-                                   : DemosaicRunAvx2<false, true>(up, row, down, x, w, first, fourth, dst);
-                else
-                    x = first == 1 ? DemosaicRunAvx2<true, false>(up, row, down, x, w, second, fourth, dst)
-                                   : DemosaicRunAvx2<false, false>(up, row, down, x, w, first, fourth, dst);
-                if (x % 2 == 0 && x + 1 < w) inner(x++);
+            for (uint32_t y = band; y < end; ++y) {
+                const uint16_t* row = codes + size_t(y - band + 1) * w;
+                DemosaicRow(row - w, row, row + w, w, y, colours, avx2, fourth,
+                            reinterpret_cast<uint16_t*>(out + size_t(y) * rowBytes));
             }
-            for (; x + 2 < w; x += 2) {
-                DemosaicPixel(up, row, down, x, x - 1, x + 1, odd, even, fourth, dst + x * 4);
-                DemosaicPixel(up, row, down, x + 1, x, x + 2, even, odd, fourth, dst + (x + 1) * 4);
-            }
-            for (; x < w; ++x) edge(x);
         }
         _mm_sfence();  // the streamed rows are visible before the rows count as done
     });
@@ -606,17 +639,18 @@ int32_t Process(SonyRawDev* self, const void* element, uint32_t size, void* outp
                             " does not fit the camera's " + std::to_string(full.width) + "x" +
                             std::to_string(full.height));
     try {
-        in->codes.resize(size_t(m.width) * m.height);
+        in->codes.resize(d == 1 ? DevelopScratch(m) : size_t(m.width) * m.height);
     } catch (const std::bad_alloc&) {
         return SetError(in, SONYRAWDEV_OUT_OF_MEMORY, "out of memory");
     }
     uint16_t* codes = in->codes.data();
-    UnpackCodes(m, codes);
     const uint16_t fourth = uint16_t(Get<uint32_t>(in->settings, 84));
-    if (d == 1)
-        Demosaic(codes, m.width, m.height, m.pattern, fourth, pixels, w * 8);
-    else
+    if (d == 1) {
+        Develop(m, codes, fourth, pixels, w * 8);
+    } else {
+        UnpackCodes(m, codes);
         Bin(codes, m.width, m.pattern, d, w, h, fourth, pixels, w * 8);
+    }
     return SONYRAWDEV_OK;
 }
 
