@@ -134,12 +134,11 @@ std::atomic<uint32_t> gProcessThreads{0};  // the most threads a pass of the las
 // The threads ParallelRows uses for rows (few rows are not worth a thread).
 uint32_t RowThreads(uint32_t rows) { return std::min(ThreadCount(), std::max(1u, rows / 16)); }
 
-// Runs fn(slot, begin, end) over [0, rows) on the library's threads; slot numbers the
-// thread, 0 to RowThreads(rows) - 1. The rows go out in small pieces from a shared
-// counter, so a thread that is held up does not hold up the frame.
+// Runs fn(slot, begin, end) over [0, rows) on up to `threads` threads; slot numbers the
+// thread, 0 to threads - 1. The rows go out in small pieces from a shared counter, so a
+// thread that is held up does not hold up the frame.
 template <class Fn>
-void ParallelSlots(uint32_t rows, Fn&& fn) {
-    const uint32_t threads = RowThreads(rows);
+void ParallelSlots(uint32_t rows, uint32_t threads, Fn&& fn) {
     if (threads <= 1) {
         fn(0u, 0u, rows);
         return;
@@ -172,7 +171,7 @@ void ParallelSlots(uint32_t rows, Fn&& fn) {
 // fn(begin, end) over [0, rows) as ParallelSlots runs it.
 template <class Fn>
 void ParallelRows(uint32_t rows, Fn&& fn) {
-    ParallelSlots(rows, [&](uint32_t, uint32_t b, uint32_t e) { fn(b, e); });
+    ParallelSlots(rows, RowThreads(rows), [&](uint32_t, uint32_t b, uint32_t e) { fn(b, e); });
 }
 
 struct Mosaic {
@@ -423,15 +422,15 @@ void DemosaicRow(const uint16_t* up, const uint16_t* row, const uint16_t* down, 
 // the cache between unpacking and demosaic, and the frame's codes never go to memory.
 constexpr uint32_t kDemosaicBand = 16;
 
-// Scratch codes Develop needs for a mosaic: a band and its two neighbours per thread.
-size_t DevelopScratch(const Mosaic& m) { return size_t(RowThreads(m.height)) * (kDemosaicBand + 2) * m.width; }
+// Scratch codes Develop needs on `threads` threads: a band and its two neighbours each.
+size_t DevelopScratch(const Mosaic& m, uint32_t threads) { return size_t(threads) * (kDemosaicBand + 2) * m.width; }
 
-// Unpacks and demosaics the mosaic at full size, band by band on each thread.
-void Develop(const Mosaic& m, uint16_t* scratch, uint16_t fourth, uint8_t* out, uint32_t rowBytes) {
+// Unpacks and demosaics the mosaic at full size, band by band on each of `threads` threads.
+void Develop(const Mosaic& m, uint32_t threads, uint16_t* scratch, uint16_t fourth, uint8_t* out, uint32_t rowBytes) {
     const uint32_t w = m.width, h = m.height;
     const uint8_t* colours = kPatterns[m.pattern];
     const bool avx2 = HasAvx2();
-    ParallelSlots(h, [&](uint32_t slot, uint32_t b, uint32_t e) {
+    ParallelSlots(h, threads, [&](uint32_t slot, uint32_t b, uint32_t e) {
         uint16_t* codes = scratch + size_t(slot) * (kDemosaicBand + 2) * w;
         for (uint32_t band = b; band < e; band += kDemosaicBand) {
             const uint32_t end = std::min(e, band + kDemosaicBand);
@@ -638,15 +637,16 @@ int32_t Process(SonyRawDev* self, const void* element, uint32_t size, void* outp
                         "payload of " + std::to_string(m.width) + "x" + std::to_string(m.height) +
                             " does not fit the camera's " + std::to_string(full.width) + "x" +
                             std::to_string(full.height));
+    const uint32_t threads = RowThreads(m.height);
     try {
-        in->codes.resize(d == 1 ? DevelopScratch(m) : size_t(m.width) * m.height);
+        in->codes.resize(d == 1 ? DevelopScratch(m, threads) : size_t(m.width) * m.height);
     } catch (const std::bad_alloc&) {
         return SetError(in, SONYRAWDEV_OUT_OF_MEMORY, "out of memory");
     }
     uint16_t* codes = in->codes.data();
     const uint16_t fourth = uint16_t(Get<uint32_t>(in->settings, 84));
     if (d == 1) {
-        Develop(m, codes, fourth, pixels, w * 8);
+        Develop(m, threads, codes, fourth, pixels, w * 8);
     } else {
         UnpackCodes(m, codes);
         Bin(codes, m.width, m.pattern, d, w, h, fourth, pixels, w * 8);
