@@ -96,7 +96,7 @@ void BM_Develop(benchmark::State& state) {
     uint8_t settings[464] = {};
     auto put = [&](uint32_t at, uint32_t v) { std::memcpy(settings + at, &v, 4); };
     put(4, CameraCode(fullW));
-    put(8, divisor == 1 ? 0x5100 : 0x8100);
+    put(8, divisor == 1 ? 0x5100 : divisor == 2 ? 0x7100 : 0x8100);
     put(28, 2);
     put(32, 1);
     put(40, 4);
@@ -117,7 +117,7 @@ void BM_Develop(benchmark::State& state) {
     state.counters["x_copy"] = CopyMultiple(double(p.size()) + double(size));
     destroySonyRawDev(dev);
 }
-BENCHMARK(BM_Develop)->ArgsProduct({{4096, 2048}, {1, 4}})->ArgNames({"width", "div"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Develop)->ArgsProduct({{4096, 2048}, {1, 2, 4}})->ArgNames({"width", "div"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Frames {
     uint32_t w, h;

@@ -449,30 +449,68 @@ void Develop(const Mosaic& m, uint32_t threads, uint16_t* scratch, uint16_t four
     });
 }
 
-void Bin(const uint16_t* codes, uint32_t w, uint8_t pattern, uint32_t d, uint32_t ow, uint32_t oh, uint16_t fourth,
-         uint8_t* out, uint32_t rowBytes) {
+// Half size, eight output pixels at a time from ox on: the site-parity classes of each 2 x 2
+// block in 32-bit lanes; red and blue are their one sample, green the rounded mean of its
+// two. Answers the first ox it left.
+__attribute__((target("avx2"))) uint32_t BinHalfAvx2(const uint16_t* top, const uint16_t* bottom, const uint8_t* colours,
+                                                     uint32_t ox, uint32_t ow, uint16_t fourth, uint16_t* dst) {
+    // The classes, by site parity index (row * 2 + column), that hold red, blue and green.
+    uint32_t red = 0, blue = 0, green[2] = {}, greens = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (colours[i] == 0) red = i;
+        else if (colours[i] == 2) blue = i;
+        else green[greens++] = i;
+    }
+    const __m256i low = _mm256_set1_epi32(0xFFFF), one = _mm256_set1_epi32(1);
+    const __m256i white = _mm256_set1_epi32(int32_t(uint32_t(fourth) << 16));
+    for (; ox + 8 <= ow; ox += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + size_t(ox) * 2));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + size_t(ox) * 2));
+        const __m256i cls[4] = {_mm256_and_si256(t, low), _mm256_srli_epi32(t, 16), _mm256_and_si256(b, low),
+                                _mm256_srli_epi32(b, 16)};
+        const __m256i g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(cls[green[0]], cls[green[1]]), one), 1);
+        const __m256i rg = _mm256_or_si256(cls[red], _mm256_slli_epi32(g, 16));
+        const __m256i bw = _mm256_or_si256(cls[blue], white);
+        const __m256i lo = _mm256_unpacklo_epi32(rg, bw), hi = _mm256_unpackhi_epi32(rg, bw);
+        __m256i* out = reinterpret_cast<__m256i*>(dst + size_t(ox) * 4);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return ox;
+}
+
+// D a constant: the block loops unroll and the means divide by shifts.
+template <uint32_t D>
+void BinBy(const uint16_t* codes, uint32_t w, uint8_t pattern, uint32_t ow, uint32_t oh, uint16_t fourth,
+           uint8_t* out, uint32_t rowBytes) {
+    constexpr uint32_t d = D;
     const uint8_t* colours = kPatterns[pattern];
+    // Each d x d block (d even) holds d*d/4 red, d*d/4 blue and d*d/2 green samples.
+    constexpr uint64_t nRB = uint64_t(d) * d / 4, nG = uint64_t(d) * d / 2;
+    const bool avx2 = HasAvx2();
     ParallelRows(oh, [&](uint32_t b, uint32_t e) {
-        std::vector<uint64_t> sums(size_t(ow) * 3);
         for (uint32_t oy = b; oy < e; ++oy) {
-            std::fill(sums.begin(), sums.end(), 0);
-            for (uint32_t sy = oy * d; sy < oy * d + d; ++sy) {
-                const uint16_t* row = codes + size_t(sy) * w;
-                const uint8_t* rc = colours + (sy & 1) * 2;
-                for (uint32_t ox = 0; ox < ow; ++ox) {
-                    uint64_t* s = &sums[size_t(ox) * 3];
-                    const uint16_t* p = row + size_t(ox) * d;
-                    for (uint32_t k = 0; k < d; k += 2) {
-                        s[rc[0]] += p[k];
-                        s[rc[1]] += p[k + 1];
-                    }
-                }
-            }
-            // Each d x d block (d even) holds d*d/4 red, d*d/4 blue and d*d/2 green samples.
-            const uint64_t nRB = uint64_t(d) * d / 4, nG = uint64_t(d) * d / 2;
             uint16_t* dst = reinterpret_cast<uint16_t*>(out + size_t(oy) * rowBytes);
-            for (uint32_t ox = 0; ox < ow; ++ox) {
-                const uint64_t* s = &sums[size_t(ox) * 3];
+            uint32_t ox = 0;
+            if (D == 2 && avx2)
+                ox = BinHalfAvx2(codes + size_t(oy) * 2 * w, codes + (size_t(oy) * 2 + 1) * w, colours, 0, ow, fourth,
+                                 dst);
+            for (; ox < ow; ++ox) {
+                // Sums by site parity (row, column) in registers; a block of 16 x 16 holds 64
+                // samples of each, so 32 bits hold them.
+                uint32_t parity[2][2] = {};
+                for (uint32_t r = 0; r < d; ++r) {
+                    const uint16_t* p = codes + size_t(oy * d + r) * w + size_t(ox) * d;
+                    uint32_t even = 0, odd = 0;
+                    for (uint32_t k = 0; k < d; k += 2) {
+                        even += p[k];
+                        odd += p[k + 1];
+                    }
+                    parity[r & 1][0] += even;
+                    parity[r & 1][1] += odd;
+                }
+                uint64_t s[3] = {};
+                for (uint32_t i = 0; i < 4; ++i) s[colours[i]] += parity[i >> 1][i & 1];
                 dst[ox * 4 + 0] = uint16_t((s[0] + nRB / 2) / nRB);
                 dst[ox * 4 + 1] = uint16_t((s[1] + nG / 2) / nG);
                 dst[ox * 4 + 2] = uint16_t((s[2] + nRB / 2) / nRB);
@@ -480,6 +518,16 @@ void Bin(const uint16_t* codes, uint32_t w, uint8_t pattern, uint32_t d, uint32_
             }
         }
     });
+}
+
+void Bin(const uint16_t* codes, uint32_t w, uint8_t pattern, uint32_t d, uint32_t ow, uint32_t oh, uint16_t fourth,
+         uint8_t* out, uint32_t rowBytes) {
+    switch (d) {
+        case 2: BinBy<2>(codes, w, pattern, ow, oh, fourth, out, rowBytes); break;
+        case 4: BinBy<4>(codes, w, pattern, ow, oh, fourth, out, rowBytes); break;
+        case 8: BinBy<8>(codes, w, pattern, ow, oh, fourth, out, rowBytes); break;
+        default: BinBy<16>(codes, w, pattern, ow, oh, fourth, out, rowBytes); break;
+    }
 }
 
 #ifdef SONYRAWDEV_TESTING

@@ -382,6 +382,47 @@ TEST_F(SonyRawDevLibrary, ReducedSizesAreColourWiseBlockMeans) {
     }
 }
 
+// Every output pixel of every reduced size and pattern, on samples over the whole 16-bit
+// range (a 16 x 16 block's green sum needs 23 bits).
+TEST_F(SonyRawDevLibrary, EveryReducedPixelIsItsBlocksColourMeansOverTheFullCodeRange) {
+    const uint32_t w = 2048, h = 1080;
+    auto noise = [](uint32_t x, uint32_t y, uint32_t) {
+        uint32_t v = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+        v ^= v >> 15;
+        v *= 0x2C1B3C6Du;
+        return (v & 3) == 0 ? uint16_t(65535) : uint16_t(v >> 16);
+    };
+    struct Case {
+        uint32_t mode, d;
+    };
+    for (uint8_t pattern : {mosaic::RGGB, mosaic::GRBG, mosaic::GBRG, mosaic::BGGR}) {
+        const std::vector<uint8_t> p = mosaic::Build({w, h, 16, pattern, 0, 0}, noise);
+        for (const Case& k : {Case{0x7100, 2}, Case{0x8100, 4}, Case{0x9100, 8}, Case{0xA100, 16}}) {
+            const uint32_t ow = w / k.d, oh = h / k.d;
+            Output out(ow, oh);
+            ASSERT_EQ(Develop(MakeSettings(17, k.mode, 777), p, out), 0);
+            uint32_t wrong = 0;
+            for (uint32_t oy = 0; oy < oh; ++oy)
+                for (uint32_t ox = 0; ox < ow; ++ox) {
+                    uint64_t sum[3] = {}, n[3] = {};
+                    for (uint32_t y = oy * k.d; y < oy * k.d + k.d; ++y)
+                        for (uint32_t x = ox * k.d; x < ox * k.d + k.d; ++x) {
+                            const uint32_t c = mosaic::ColourAt(pattern, x, y);
+                            sum[c] += noise(x, y, c);
+                            ++n[c];
+                        }
+                    for (uint32_t c = 0; c < 4; ++c) {
+                        const uint64_t expected = c == 3 ? 777 : (sum[c] + n[c] / 2) / n[c];
+                        if (out.at(ow, ox, oy, c) != expected && ++wrong <= 3)
+                            ADD_FAILURE() << "pattern " << int(pattern) << " 1/" << k.d << " at " << ox << "," << oy
+                                          << " ch " << c << ": " << out.at(ow, ox, oy, c) << ", expected " << expected;
+                    }
+                }
+            EXPECT_EQ(wrong, 0u) << "pattern " << int(pattern) << " 1/" << k.d;
+        }
+    }
+}
+
 TEST_F(SonyRawDevLibrary, ResultDoesNotDependOnTheThreadCount) {
     const std::vector<uint8_t> p = mosaic::Build({2048, 1080, 12, mosaic::BGGR, 1, 0}, Scene);
     Output one(2048, 1080), many(2048, 1080), binOne(512, 270), binMany(512, 270);
