@@ -82,14 +82,21 @@ const std::vector<uint8_t>& Payload(uint32_t w) {
 uint32_t CameraCode(uint32_t w) { return w == 4096 ? 0 : 49; }
 uint32_t Height(uint32_t w) { return w == 4096 ? 2160 : 1080; }
 
-// The library alone: initialise once, then process frames.
+// Counter: the time per iteration as a multiple of copying `bytes` at the copy bandwidth.
+benchmark::Counter CopyMultiple(double bytes) {
+    return benchmark::Counter(bytes / gCopyBytesPerSecond,
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The library alone: initialise once, then process frames (x_copy: against copying the
+// payload in and the developed frame out).
 void BM_Develop(benchmark::State& state) {
     const uint32_t fullW = uint32_t(state.range(0)), divisor = uint32_t(state.range(1));
     const uint32_t w = fullW / divisor, h = Height(fullW) / divisor;
     uint8_t settings[464] = {};
     auto put = [&](uint32_t at, uint32_t v) { std::memcpy(settings + at, &v, 4); };
     put(4, CameraCode(fullW));
-    put(8, divisor == 1 ? 0x5100 : 0x8100);
+    put(8, divisor == 1 ? 0x5100 : divisor == 2 ? 0x7100 : 0x8100);
     put(28, 2);
     put(32, 1);
     put(40, 4);
@@ -107,9 +114,10 @@ void BM_Develop(benchmark::State& state) {
         if (dev->ops->process(dev, p.data(), uint32_t(p.size()), record) != 0) state.SkipWithError("process");
         benchmark::DoNotOptimize(out.data());
     }
+    state.counters["x_copy"] = CopyMultiple(double(p.size()) + double(size));
     destroySonyRawDev(dev);
 }
-BENCHMARK(BM_Develop)->ArgsProduct({{4096, 2048}, {1, 4}})->ArgNames({"width", "div"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Develop)->ArgsProduct({{4096, 2048}, {1, 2, 4}})->ArgNames({"width", "div"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct Frames {
     uint32_t w, h;
@@ -149,13 +157,32 @@ BENCHMARK(BM_Pass<3>)->Name("BM_PassSwapRedBlue")->Arg(4096)->Arg(2048)->Unit(be
 BENCHMARK(BM_Pass<4>)->Name("BM_PassFusedRows")->Arg(4096)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 // Rows over and over, in the cache: the arithmetic and lookups without the memory.
-// smooth:1 gives neighbouring pixels near codes, so the table lookups stay close.
+// smooth:1 gives neighbouring pixels near codes, so the table lookups stay close; smooth:2
+// spreads the codes over the whole range, as blown highlights do (Rec 709 holds 1.0 from
+// white up). x_memcpy: the time as a multiple of memcpy moving the same bytes (the source
+// rows in, the float rows out) in the cache, measured in the same run.
 template <bool kPortable>
 void BM_RowInCache(benchmark::State& state) {
     Frames f(2048);
     if (state.range(0) == 1)
         for (size_t i = 0; i < f.source.size(); ++i) f.source[i] = uint16_t(2000 + (i / 4 / 64) % 3000 + (i % 4) * 100);
+    if (state.range(0) == 2)
+        for (size_t i = 0; i < f.source.size(); ++i) f.source[i] = uint16_t((i * 0x9E3779B1u) >> 16);
     std::vector<float> row(size_t(4096) * 4);
+    static const double copySeconds = [] {
+        std::vector<uint8_t> from(size_t(4096) * 24, 1), to(from.size());
+        double best = 1e30;
+        for (int round = 0; round < 2000; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            // In 4 KB pieces: one large call may take streaming stores, which leave the cache.
+            for (uint32_t y = 0; y < 8; ++y)
+                for (size_t i = 0; i < from.size(); i += 4096) std::memcpy(to.data() + i, from.data() + i, 4096);
+            benchmark::DoNotOptimize(to.data());
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return best;
+    }();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (uint32_t y = 0; y < 8; ++y) {
             const uint16_t* s = &f.source[size_t(y) * 4096 * 4];
@@ -165,9 +192,11 @@ void BM_RowInCache(benchmark::State& state) {
         benchmark::DoNotOptimize(row.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 4096 * 8);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["x_memcpy"] = seconds / double(state.iterations()) / copySeconds;
 }
-BENCHMARK(BM_RowInCache<false>)->Name("BM_RowInCache")->ArgName("smooth")->Arg(0)->Arg(1);
-BENCHMARK(BM_RowInCache<true>)->Name("BM_RowInCachePortable")->ArgName("smooth")->Arg(0)->Arg(1);
+BENCHMARK(BM_RowInCache<false>)->Name("BM_RowInCache")->ArgName("smooth")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_RowInCache<true>)->Name("BM_RowInCachePortable")->ArgName("smooth")->Arg(0)->Arg(1)->Arg(2);
 
 // An editor's host: its frames are not poisoned.
 hostsim::Host& TheHost() {
@@ -175,12 +204,6 @@ hostsim::Host& TheHost() {
     HostSuites::SetSuitesRecord(host.SuitesRecord());
     host.SetFramePoison(false);
     return host;
-}
-
-// Counter: the time per iteration as a multiple of copying `bytes` at the copy bandwidth.
-benchmark::Counter CopyMultiple(double bytes) {
-    return benchmark::Counter(bytes / gCopyBytesPerSecond,
-                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The conversion's row work alone (levels to tone table, red/blue, the host converter)

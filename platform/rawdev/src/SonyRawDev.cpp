@@ -10,6 +10,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+
+#include <immintrin.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -44,7 +47,7 @@ struct Instance : SonyRawDev {
     bool initialized = false;
     uint8_t settings[SONYRAWDEV_SETTINGS_SIZE] = {};
     std::string error;
-    std::vector<uint16_t> codes;  // kept between frames: a 4K mosaic is 17 MB
+    std::vector<uint16_t> codes;  // kept between frames: bands of codes, or a whole 4K mosaic (17 MB)
 #ifdef SONYRAWDEV_TESTING
     std::atomic<uint32_t> calls[uint32_t(sonyrawdev::testing::Op::count)] = {};
 #endif
@@ -114,37 +117,61 @@ uint32_t ThreadCount() {
         const long n = std::strtol(env, nullptr, 10);
         if (n >= 1 && n <= 256) return uint32_t(n);
     }
-    const uint32_t hw = std::thread::hardware_concurrency();
-    return std::max(1u, hw / 2);
+    // Half of the processors this process may run on: a host pinned to a few cores gets
+    // no more threads than it can run.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const uint32_t processors = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0
+                                    ? uint32_t(CPU_COUNT(&set))
+                                    : std::thread::hardware_concurrency();
+    return std::max(1u, processors / 2);
 }
 
-// Runs fn(begin, end) over [0, rows) on the library's threads. The rows go out in small
-// pieces from a shared counter, so a thread that is held up does not hold up the frame.
+#ifdef SONYRAWDEV_TESTING
+std::atomic<uint32_t> gProcessThreads{0};  // the most threads a pass of the last process used
+#endif
+
+// The threads ParallelRows uses for rows (few rows are not worth a thread).
+uint32_t RowThreads(uint32_t rows) { return std::min(ThreadCount(), std::max(1u, rows / 16)); }
+
+// Runs fn(slot, begin, end) over [0, rows) on up to `threads` threads; slot numbers the
+// thread, 0 to threads - 1. The rows go out in small pieces from a shared counter, so a
+// thread that is held up does not hold up the frame.
 template <class Fn>
-void ParallelRows(uint32_t rows, Fn&& fn) {
-    const uint32_t threads = std::min(ThreadCount(), std::max(1u, rows / 16));
+void ParallelSlots(uint32_t rows, uint32_t threads, Fn&& fn) {
     if (threads <= 1) {
-        fn(0u, rows);
+        fn(0u, 0u, rows);
         return;
     }
     const uint32_t piece = std::max(1u, rows / (threads * 8));
     std::atomic<uint32_t> next{0};
-    auto work = [&] {
+    auto work = [&](uint32_t slot) {
         for (;;) {
             const uint32_t b = next.fetch_add(piece);
             if (b >= rows) return;
-            fn(b, std::min(rows, b + piece));
+            fn(slot, b, std::min(rows, b + piece));
         }
     };
     // A thread that cannot be started leaves its rows to the others and the caller.
     std::vector<std::thread> pool;
     try {
         pool.reserve(threads - 1);
-        for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work);
+        for (uint32_t t = 1; t < threads; ++t) pool.emplace_back(work, t);
     } catch (const std::exception&) {
     }
-    work();
+#ifdef SONYRAWDEV_TESTING
+    const uint32_t used = uint32_t(pool.size()) + 1;
+    for (uint32_t seen = gProcessThreads.load(); seen < used && !gProcessThreads.compare_exchange_weak(seen, used);) {
+    }
+#endif
+    work(0);
     for (std::thread& th : pool) th.join();
+}
+
+// fn(begin, end) over [0, rows) as ParallelSlots runs it.
+template <class Fn>
+void ParallelRows(uint32_t rows, Fn&& fn) {
+    ParallelSlots(rows, RowThreads(rows), [&](uint32_t, uint32_t b, uint32_t e) { fn(b, e); });
 }
 
 struct Mosaic {
@@ -154,6 +181,32 @@ struct Mosaic {
     const uint8_t* samples = nullptr;
     uint32_t sampleBytes = 0;
 };
+
+// __builtin_cpu_supports also checks that the OS keeps the wide registers.
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// Eight words at a time, modulo 2^32 as the checksum is.
+__attribute__((target("avx2"))) uint32_t SumWordsAvx2(const uint8_t* p, uint32_t n, uint32_t& done) {
+    __m256i sums = _mm256_setzero_si256();
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        sums = _mm256_add_epi32(sums, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size_t(i) * 4)));
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+    done = i;
+    return uint32_t(_mm_cvtsi128_si32(s));
+}
+
+// The sum of n little-endian words.
+uint32_t SumWords(const uint8_t* p, uint32_t n) {
+    uint32_t i = 0, sum = HasAvx2() ? SumWordsAvx2(p, n, i) : 0;
+    for (; i < n; ++i) sum += Get<uint32_t>(p, i * 4);
+    return sum;
+}
 
 int32_t ParsePayload(Instance* in, const uint8_t* element, uint32_t size, Mosaic& m) {
     if (element == nullptr) return SetError(in, SONYRAWDEV_BAD_ARGUMENT, "no element");
@@ -184,10 +237,8 @@ int32_t ParsePayload(Instance* in, const uint8_t* element, uint32_t size, Mosaic
     const uint32_t words = m.sampleBytes / 4, rest = m.sampleBytes % 4;
     std::atomic<uint32_t> total{0};
     ParallelRows((words + 65535) / 65536, [&](uint32_t b, uint32_t e) {
-        uint32_t sum = 0;
-        const uint32_t end = std::min(words, e * 65536);
-        for (uint32_t w = b * 65536; w < end; ++w) sum += Get<uint32_t>(m.samples, w * 4);
-        total.fetch_add(sum);
+        const uint32_t begin = b * 65536, end = std::min(words, e * 65536);
+        total.fetch_add(SumWords(m.samples + size_t(begin) * 4, end - begin));
     });
     uint32_t sum = total.load();
     if (rest != 0) {
@@ -199,23 +250,46 @@ int32_t ParsePayload(Instance* in, const uint8_t* element, uint32_t size, Mosaic
     return SONYRAWDEV_OK;
 }
 
+// Sixteen packed 12-bit samples (24 bytes) at a time into codes (x 16), while the row
+// holds the four bytes past them that the loads take; answers the first sample left.
+__attribute__((target("avx2"))) uint32_t UnpackPackedAvx2(const uint8_t* p, uint32_t width, uint16_t* out) {
+    // Per lane four triples a, b into words (b1 b0) and (b2 b1): a is the low 12 bits of
+    // the first, b the high 12 of the second.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11,  //
+                                            0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11);
+    const __m256i high = _mm256_set1_epi16(int16_t(0xFFF0));
+    uint32_t x = 0;
+    for (; x + 19 <= width; x += 16, p += 24) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+        const __m256i v = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), spread);
+        const __m256i codes = _mm256_blend_epi16(_mm256_slli_epi16(v, 4), _mm256_and_si256(v, high), 0xAA);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), codes);
+    }
+    return x;
+}
+
+// Row y of the mosaic as code values, one u16 per site.
+void UnpackRow(const Mosaic& m, uint32_t y, bool avx2, uint16_t* out) {
+    if (m.packing == 1) {
+        const uint8_t* p = m.samples + size_t(y) * m.width * 3 / 2;
+        uint32_t x = avx2 ? UnpackPackedAvx2(p, m.width, out) : 0;
+        for (p += size_t(x) * 3 / 2; x < m.width; x += 2, p += 3) {
+            out[x] = uint16_t((p[0] | ((p[1] & 0x0F) << 8)) * 16);
+            out[x + 1] = uint16_t(((p[1] >> 4) | (p[2] << 4)) * 16);
+        }
+    } else {
+        const uint8_t* p = m.samples + size_t(y) * m.width * 2;
+        const uint32_t scale = m.bits == 12 ? 16 : 1;
+        for (uint32_t x = 0; x < m.width; ++x) out[x] = uint16_t(Get<uint16_t>(p, x * 2) * scale);
+    }
+}
+
 // The mosaic as code values, one u16 per site.
 void UnpackCodes(const Mosaic& m, uint16_t* codes) {
+    const bool avx2 = HasAvx2();
     ParallelRows(m.height, [&](uint32_t b, uint32_t e) {
-        for (uint32_t y = b; y < e; ++y) {
-            uint16_t* out = codes + size_t(y) * m.width;
-            if (m.packing == 1) {
-                const uint8_t* p = m.samples + size_t(y) * m.width * 3 / 2;
-                for (uint32_t x = 0; x < m.width; x += 2, p += 3) {
-                    out[x] = uint16_t((p[0] | ((p[1] & 0x0F) << 8)) * 16);
-                    out[x + 1] = uint16_t(((p[1] >> 4) | (p[2] << 4)) * 16);
-                }
-            } else {
-                const uint8_t* p = m.samples + size_t(y) * m.width * 2;
-                const uint32_t scale = m.bits == 12 ? 16 : 1;
-                for (uint32_t x = 0; x < m.width; ++x) out[x] = uint16_t(Get<uint16_t>(p, x * 2) * scale);
-            }
-        }
+        for (uint32_t y = b; y < e; ++y) UnpackRow(m, y, avx2, codes + size_t(y) * m.width);
     });
 }
 
@@ -248,61 +322,195 @@ inline void DemosaicPixel(const uint16_t* up, const uint16_t* row, const uint16_
     dst[3] = fourth;
 }
 
-void Demosaic(const uint16_t* codes, uint32_t w, uint32_t h, uint8_t pattern, uint16_t fourth, uint8_t* out,
-              uint32_t rowBytes) {
-    const uint8_t* colours = kPatterns[pattern];
-    ParallelRows(h, [&](uint32_t b, uint32_t e) {
-        for (uint32_t y = b; y < e; ++y) {
-            const uint16_t* up = codes + size_t(h > 1 ? Mirror(int64_t(y) - 1, h) : y) * w;
-            const uint16_t* row = codes + size_t(y) * w;
-            const uint16_t* down = codes + size_t(h > 1 ? Mirror(int64_t(y) + 1, h) : y) * w;
-            uint16_t* dst = reinterpret_cast<uint16_t*>(out + size_t(y) * rowBytes);
-            // Sites alternate between two colours along a row; each has its neighbour's.
-            const uint8_t even = colours[(y & 1) * 2], odd = colours[(y & 1) * 2 + 1];
-            auto edge = [&](uint32_t x) {
-                const uint32_t l = w > 1 ? (x == 0 ? 1 : x - 1) : x;
-                const uint32_t r = w > 1 ? (x + 1 == w ? w - 2 : x + 1) : x;
-                DemosaicPixel(up, row, down, x, l, r, x & 1 ? odd : even, x & 1 ? even : odd, fourth, dst + x * 4);
-            };
-            if (w < 4) {
-                for (uint32_t x = 0; x < w; ++x) edge(x);
-                continue;
-            }
-            edge(0);
-            uint32_t x = 1;
-            for (; x + 2 < w; x += 2) {
-                DemosaicPixel(up, row, down, x, x - 1, x + 1, odd, even, fourth, dst + x * 4);
-                DemosaicPixel(up, row, down, x + 1, x, x + 2, even, odd, fourth, dst + (x + 1) * 4);
-            }
-            for (; x < w; ++x) edge(x);
+#define SONYRAWDEV_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+SONYRAWDEV_AVX2 __m256i Load16(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// (a + b + c + d + 2) / 4 without leaving 16 bits: the floor means of the two pairs, then
+// their rounded mean, one up when both pairs dropped a half.
+SONYRAWDEV_AVX2 __m256i Mean4(__m256i a, __m256i b, __m256i c, __m256i d) {
+    const __m256i ab = _mm256_xor_si256(a, b), cd = _mm256_xor_si256(c, d);
+    const __m256i fab = _mm256_add_epi16(_mm256_and_si256(a, b), _mm256_srli_epi16(ab, 1));
+    const __m256i fcd = _mm256_add_epi16(_mm256_and_si256(c, d), _mm256_srli_epi16(cd, 1));
+    const __m256i both = _mm256_and_si256(_mm256_and_si256(ab, cd), _mm256_set1_epi16(1));
+    return _mm256_avg_epu16(fab, _mm256_add_epi16(fcd, both));
+}
+
+// Sixteen interior pixels at a time from x (at least 1) on, as DemosaicPixel gives them:
+// the means in 16-bit lanes, exact. Answers the first x it left (x + 17 > w).
+// kGreenFirst: the sites at x, x + 2, ... are green; other is the row's other colour.
+// kStream: the output at x is 32-byte aligned and goes out with streaming stores (a 4K
+// frame is 70 MB: reading its lines in only to overwrite them would cost as much memory
+// traffic as the writing); the caller fences.
+template <bool kGreenFirst, bool kStream>
+__attribute__((target("avx2"))) uint32_t DemosaicRunAvx2(const uint16_t* up, const uint16_t* row,
+                                                         const uint16_t* down, uint32_t x, uint32_t w, uint8_t other,
+                                                         uint16_t fourth, uint16_t* dst) {
+    const __m256i white = _mm256_set1_epi16(int16_t(fourth));
+    // Blend mask: the lanes of the green sites.
+    constexpr int kGreen = kGreenFirst ? 0x55 : 0xAA;
+    for (; x + 17 <= w; x += 16) {
+        const __m256i l = Load16(row + x - 1), c = Load16(row + x), r = Load16(row + x + 1);
+        const __m256i u = Load16(up + x), d = Load16(down + x);
+        const __m256i h = _mm256_avg_epu16(l, r), v = _mm256_avg_epu16(u, d);
+        const __m256i cross = Mean4(l, r, u, d);
+        const __m256i diag = Mean4(Load16(up + x - 1), Load16(up + x + 1), Load16(down + x - 1), Load16(down + x + 1));
+        // Green sites: the row's colour from the row, the third from the column; the other
+        // sites: green from the cross, the third from the diagonals.
+        const __m256i mine = _mm256_blend_epi16(c, h, kGreen);
+        const __m256i green = _mm256_blend_epi16(cross, c, kGreen);
+        const __m256i third = _mm256_blend_epi16(diag, v, kGreen);
+        const __m256i red = other == 0 ? mine : third, blue = other == 0 ? third : mine;
+        const __m256i rgLo = _mm256_unpacklo_epi16(red, green), rgHi = _mm256_unpackhi_epi16(red, green);
+        const __m256i bwLo = _mm256_unpacklo_epi16(blue, white), bwHi = _mm256_unpackhi_epi16(blue, white);
+        const __m256i p0 = _mm256_unpacklo_epi32(rgLo, bwLo), p1 = _mm256_unpackhi_epi32(rgLo, bwLo);
+        const __m256i p2 = _mm256_unpacklo_epi32(rgHi, bwHi), p3 = _mm256_unpackhi_epi32(rgHi, bwHi);
+        __m256i* out = reinterpret_cast<__m256i*>(dst + size_t(x) * 4);
+        const __m256i q[4] = {_mm256_permute2x128_si256(p0, p1, 0x20), _mm256_permute2x128_si256(p2, p3, 0x20),
+                              _mm256_permute2x128_si256(p0, p1, 0x31), _mm256_permute2x128_si256(p2, p3, 0x31)};
+        for (int i = 0; i < 4; ++i) {
+            if constexpr (kStream) _mm256_stream_si256(out + i, q[i]);
+            else _mm256_storeu_si256(out + i, q[i]);
         }
+    }
+    return x;
+}
+
+// Output row y of the demosaic from the code rows above, at and below it (mirrored at the
+// frame's edges).
+void DemosaicRow(const uint16_t* up, const uint16_t* row, const uint16_t* down, uint32_t w, uint32_t y,
+                 const uint8_t* colours, bool avx2, uint16_t fourth, uint16_t* dst) {
+    // Sites alternate between two colours along a row; each has its neighbour's.
+    const uint8_t even = colours[(y & 1) * 2], odd = colours[(y & 1) * 2 + 1];
+    auto edge = [&](uint32_t x) {
+        const uint32_t l = w > 1 ? (x == 0 ? 1 : x - 1) : x;
+        const uint32_t r = w > 1 ? (x + 1 == w ? w - 2 : x + 1) : x;
+        DemosaicPixel(up, row, down, x, l, r, x & 1 ? odd : even, x & 1 ? even : odd, fourth, dst + x * 4);
+    };
+    if (w < 4) {
+        for (uint32_t x = 0; x < w; ++x) edge(x);
+        return;
+    }
+    auto inner = [&](uint32_t x) {
+        DemosaicPixel(up, row, down, x, x - 1, x + 1, x & 1 ? odd : even, x & 1 ? even : odd, fourth, dst + x * 4);
+    };
+    edge(0);
+    uint32_t x = 1;
+    if (avx2) {
+        // The vector runs start where the output is 32-byte aligned, when a row can be.
+        const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
+        const bool stream = at % 8 == 0;
+        if (stream)
+            for (; (at + x * 8) % 32 != 0 && x + 1 < w; ++x) inner(x);
+        const uint8_t first = x & 1 ? odd : even, second = x & 1 ? even : odd;
+        if (stream)
+            x = first == 1 ? DemosaicRunAvx2<true, true>(up, row, down, x, w, second, fourth, dst)
+                           : DemosaicRunAvx2<false, true>(up, row, down, x, w, first, fourth, dst);
+        else
+            x = first == 1 ? DemosaicRunAvx2<true, false>(up, row, down, x, w, second, fourth, dst)
+                           : DemosaicRunAvx2<false, false>(up, row, down, x, w, first, fourth, dst);
+        if (x % 2 == 0 && x + 1 < w) inner(x++);
+    }
+    for (; x + 2 < w; x += 2) {
+        DemosaicPixel(up, row, down, x, x - 1, x + 1, odd, even, fourth, dst + x * 4);
+        DemosaicPixel(up, row, down, x + 1, x, x + 2, even, odd, fourth, dst + (x + 1) * 4);
+    }
+    for (; x < w; ++x) edge(x);
+}
+
+// Rows of codes a demosaic thread unpacks at a time (and the two beside them): they stay in
+// the cache between unpacking and demosaic, and the frame's codes never go to memory.
+constexpr uint32_t kDemosaicBand = 16;
+
+// Scratch codes Develop needs on `threads` threads: a band and its two neighbours each.
+size_t DevelopScratch(const Mosaic& m, uint32_t threads) { return size_t(threads) * (kDemosaicBand + 2) * m.width; }
+
+// Unpacks and demosaics the mosaic at full size, band by band on each of `threads` threads.
+void Develop(const Mosaic& m, uint32_t threads, uint16_t* scratch, uint16_t fourth, uint8_t* out, uint32_t rowBytes) {
+    const uint32_t w = m.width, h = m.height;
+    const uint8_t* colours = kPatterns[m.pattern];
+    const bool avx2 = HasAvx2();
+    ParallelSlots(h, threads, [&](uint32_t slot, uint32_t b, uint32_t e) {
+        uint16_t* codes = scratch + size_t(slot) * (kDemosaicBand + 2) * w;
+        for (uint32_t band = b; band < e; band += kDemosaicBand) {
+            const uint32_t end = std::min(e, band + kDemosaicBand);
+            // codes row i holds mosaic row band - 1 + i (mirrored).
+            for (uint32_t i = 0; i < end - band + 2; ++i) {
+                const int64_t y = int64_t(band) - 1 + i;
+                UnpackRow(m, h > 1 ? Mirror(y, h) : band, avx2, codes + size_t(i) * w);
+            }
+            for (uint32_t y = band; y < end; ++y) {
+                const uint16_t* row = codes + size_t(y - band + 1) * w;
+                DemosaicRow(row - w, row, row + w, w, y, colours, avx2, fourth,
+                            reinterpret_cast<uint16_t*>(out + size_t(y) * rowBytes));
+            }
+        }
+        _mm_sfence();  // the streamed rows are visible before the rows count as done
     });
 }
 
-void Bin(const uint16_t* codes, uint32_t w, uint8_t pattern, uint32_t d, uint32_t ow, uint32_t oh, uint16_t fourth,
-         uint8_t* out, uint32_t rowBytes) {
+// Half size, eight output pixels at a time from ox on: the site-parity classes of each 2 x 2
+// block in 32-bit lanes; red and blue are their one sample, green the rounded mean of its
+// two. Answers the first ox it left.
+__attribute__((target("avx2"))) uint32_t BinHalfAvx2(const uint16_t* top, const uint16_t* bottom, const uint8_t* colours,
+                                                     uint32_t ox, uint32_t ow, uint16_t fourth, uint16_t* dst) {
+    // The classes, by site parity index (row * 2 + column), that hold red, blue and green.
+    uint32_t red = 0, blue = 0, green[2] = {}, greens = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (colours[i] == 0) red = i;
+        else if (colours[i] == 2) blue = i;
+        else green[greens++] = i;
+    }
+    const __m256i low = _mm256_set1_epi32(0xFFFF), one = _mm256_set1_epi32(1);
+    const __m256i white = _mm256_set1_epi32(int32_t(uint32_t(fourth) << 16));
+    for (; ox + 8 <= ow; ox += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + size_t(ox) * 2));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + size_t(ox) * 2));
+        const __m256i cls[4] = {_mm256_and_si256(t, low), _mm256_srli_epi32(t, 16), _mm256_and_si256(b, low),
+                                _mm256_srli_epi32(b, 16)};
+        const __m256i g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(cls[green[0]], cls[green[1]]), one), 1);
+        const __m256i rg = _mm256_or_si256(cls[red], _mm256_slli_epi32(g, 16));
+        const __m256i bw = _mm256_or_si256(cls[blue], white);
+        const __m256i lo = _mm256_unpacklo_epi32(rg, bw), hi = _mm256_unpackhi_epi32(rg, bw);
+        __m256i* out = reinterpret_cast<__m256i*>(dst + size_t(ox) * 4);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return ox;
+}
+
+// D a constant: the block loops unroll and the means divide by shifts.
+template <uint32_t D>
+void BinBy(const uint16_t* codes, uint32_t w, uint8_t pattern, uint32_t ow, uint32_t oh, uint16_t fourth,
+           uint8_t* out, uint32_t rowBytes) {
+    constexpr uint32_t d = D;
     const uint8_t* colours = kPatterns[pattern];
+    // Each d x d block (d even) holds d*d/4 red, d*d/4 blue and d*d/2 green samples.
+    constexpr uint64_t nRB = uint64_t(d) * d / 4, nG = uint64_t(d) * d / 2;
+    const bool avx2 = HasAvx2();
     ParallelRows(oh, [&](uint32_t b, uint32_t e) {
-        std::vector<uint64_t> sums(size_t(ow) * 3);
         for (uint32_t oy = b; oy < e; ++oy) {
-            std::fill(sums.begin(), sums.end(), 0);
-            for (uint32_t sy = oy * d; sy < oy * d + d; ++sy) {
-                const uint16_t* row = codes + size_t(sy) * w;
-                const uint8_t* rc = colours + (sy & 1) * 2;
-                for (uint32_t ox = 0; ox < ow; ++ox) {
-                    uint64_t* s = &sums[size_t(ox) * 3];
-                    const uint16_t* p = row + size_t(ox) * d;
-                    for (uint32_t k = 0; k < d; k += 2) {
-                        s[rc[0]] += p[k];
-                        s[rc[1]] += p[k + 1];
-                    }
-                }
-            }
-            // Each d x d block (d even) holds d*d/4 red, d*d/4 blue and d*d/2 green samples.
-            const uint64_t nRB = uint64_t(d) * d / 4, nG = uint64_t(d) * d / 2;
             uint16_t* dst = reinterpret_cast<uint16_t*>(out + size_t(oy) * rowBytes);
-            for (uint32_t ox = 0; ox < ow; ++ox) {
-                const uint64_t* s = &sums[size_t(ox) * 3];
+            uint32_t ox = 0;
+            if (D == 2 && avx2)
+                ox = BinHalfAvx2(codes + size_t(oy) * 2 * w, codes + (size_t(oy) * 2 + 1) * w, colours, 0, ow, fourth,
+                                 dst);
+            for (; ox < ow; ++ox) {
+                // Sums by site parity (row, column) in registers; a block of 16 x 16 holds 64
+                // samples of each, so 32 bits hold them.
+                uint32_t parity[2][2] = {};
+                for (uint32_t r = 0; r < d; ++r) {
+                    const uint16_t* p = codes + size_t(oy * d + r) * w + size_t(ox) * d;
+                    uint32_t even = 0, odd = 0;
+                    for (uint32_t k = 0; k < d; k += 2) {
+                        even += p[k];
+                        odd += p[k + 1];
+                    }
+                    parity[r & 1][0] += even;
+                    parity[r & 1][1] += odd;
+                }
+                uint64_t s[3] = {};
+                for (uint32_t i = 0; i < 4; ++i) s[colours[i]] += parity[i >> 1][i & 1];
                 dst[ox * 4 + 0] = uint16_t((s[0] + nRB / 2) / nRB);
                 dst[ox * 4 + 1] = uint16_t((s[1] + nG / 2) / nG);
                 dst[ox * 4 + 2] = uint16_t((s[2] + nRB / 2) / nRB);
@@ -310,6 +518,16 @@ void Bin(const uint16_t* codes, uint32_t w, uint8_t pattern, uint32_t d, uint32_
             }
         }
     });
+}
+
+void Bin(const uint16_t* codes, uint32_t w, uint8_t pattern, uint32_t d, uint32_t ow, uint32_t oh, uint16_t fourth,
+         uint8_t* out, uint32_t rowBytes) {
+    switch (d) {
+        case 2: BinBy<2>(codes, w, pattern, ow, oh, fourth, out, rowBytes); break;
+        case 4: BinBy<4>(codes, w, pattern, ow, oh, fourth, out, rowBytes); break;
+        case 8: BinBy<8>(codes, w, pattern, ow, oh, fourth, out, rowBytes); break;
+        default: BinBy<16>(codes, w, pattern, ow, oh, fourth, out, rowBytes); break;
+    }
 }
 
 #ifdef SONYRAWDEV_TESTING
@@ -447,6 +665,9 @@ int32_t Process(SonyRawDev* self, const void* element, uint32_t size, void* outp
     Latch();
 #endif
     INTERCEPT(in, Op::process);
+#ifdef SONYRAWDEV_TESTING
+    gProcessThreads = 1;
+#endif
     if (!in->initialized) return SetError(in, SONYRAWDEV_NOT_INITIALIZED, "not initialised");
     Size full;
     uint32_t d = 0;
@@ -464,18 +685,20 @@ int32_t Process(SonyRawDev* self, const void* element, uint32_t size, void* outp
                         "payload of " + std::to_string(m.width) + "x" + std::to_string(m.height) +
                             " does not fit the camera's " + std::to_string(full.width) + "x" +
                             std::to_string(full.height));
+    const uint32_t threads = RowThreads(m.height);
     try {
-        in->codes.resize(size_t(m.width) * m.height);
+        in->codes.resize(d == 1 ? DevelopScratch(m, threads) : size_t(m.width) * m.height);
     } catch (const std::bad_alloc&) {
         return SetError(in, SONYRAWDEV_OUT_OF_MEMORY, "out of memory");
     }
     uint16_t* codes = in->codes.data();
-    UnpackCodes(m, codes);
     const uint16_t fourth = uint16_t(Get<uint32_t>(in->settings, 84));
-    if (d == 1)
-        Demosaic(codes, m.width, m.height, m.pattern, fourth, pixels, w * 8);
-    else
+    if (d == 1) {
+        Develop(m, threads, codes, fourth, pixels, w * 8);
+    } else {
+        UnpackCodes(m, codes);
         Bin(codes, m.width, m.pattern, d, w, h, fourth, pixels, w * 8);
+    }
     return SONYRAWDEV_OK;
 }
 
@@ -600,6 +823,8 @@ bool WaitForHeld(uint32_t count, uint32_t timeoutMs) {
 }
 
 void SetProcessDelay(uint32_t microseconds) { State().delayUs = microseconds; }
+
+uint32_t LastProcessThreads() { return gProcessThreads.load(); }
 
 }  // namespace sonyrawdev::testing
 #endif

@@ -2,6 +2,9 @@
 // demosaic and binning rules, and the test variant's counters, failures and latch.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -240,6 +243,60 @@ TEST_F(SonyRawDevLibrary, FullSizeIsABilinearDemosaicWithMirroredBorders) {
     }
 }
 
+// Every pixel of the frame, on samples over the whole 16-bit range where the sums of four
+// need 18 bits and many means round a half up; each pattern puts green at either parity.
+TEST_F(SonyRawDevLibrary, EveryPixelFollowsTheBilinearRulesOverTheFullCodeRange) {
+    const uint32_t w = 2048, h = 1080;
+    auto noise = [](uint32_t x, uint32_t y, uint32_t) {
+        uint32_t v = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+        v ^= v >> 15;
+        v *= 0x2C1B3C6Du;
+        v ^= v >> 12;
+        // A quarter at the extremes, so that pairs and fours of 65535 and of odd values meet.
+        switch (v & 7) {
+            case 0: return uint16_t(65535);
+            case 1: return uint16_t(65535 - ((v >> 8) & 1));
+            default: return uint16_t(v >> 16);
+        }
+    };
+    std::vector<uint16_t> site(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) site[size_t(y) * w + x] = noise(x, y, 0);
+    auto m = [](int64_t i, uint32_t n) { return uint32_t(i < 0 ? -i : i >= n ? 2 * n - 2 - i : i); };
+    auto s = [&](int64_t x, int64_t y) { return uint32_t(site[size_t(m(y, h)) * w + m(x, w)]); };
+    for (uint8_t pattern : {mosaic::RGGB, mosaic::GRBG, mosaic::GBRG, mosaic::BGGR}) {
+        // Each pattern writes its rows from a different offset in the buffer (0 to 3 pixels
+        // past its start), so that rows start at every alignment a buffer of pixels can have.
+        Output buffer(w + 4, h);
+        const uint32_t shift = pattern;
+        Output out(w, h);
+        Put<uint64_t>(out.record, 0, reinterpret_cast<uint64_t>(buffer.pixels.data() + shift * 4));
+        ASSERT_EQ(Develop(MakeSettings(49, 0x5100, 4321), mosaic::Build({w, h, 16, pattern, 0, 0}, noise), out), 0);
+        std::copy_n(buffer.pixels.begin() + shift * 4, out.pixels.size(), out.pixels.begin());
+        uint32_t wrong = 0;
+        for (int64_t y = 0; y < h; ++y)
+            for (int64_t x = 0; x < w; ++x) {
+                const uint32_t c = mosaic::ColourAt(pattern, uint32_t(x), uint32_t(y));
+                uint32_t expect[4];
+                expect[c] = s(x, y);
+                expect[3] = 4321;
+                if (c == 1) {
+                    const uint32_t rowColour = mosaic::ColourAt(pattern, uint32_t(x + 1), uint32_t(y));
+                    expect[rowColour] = (s(x - 1, y) + s(x + 1, y) + 1) / 2;
+                    expect[2 - rowColour] = (s(x, y - 1) + s(x, y + 1) + 1) / 2;
+                } else {
+                    expect[1] = (s(x - 1, y) + s(x + 1, y) + s(x, y - 1) + s(x, y + 1) + 2) / 4;
+                    expect[2 - c] = (s(x - 1, y - 1) + s(x + 1, y - 1) + s(x - 1, y + 1) + s(x + 1, y + 1) + 2) / 4;
+                }
+                for (uint32_t ch = 0; ch < 4; ++ch)
+                    if (out.at(w, uint32_t(x), uint32_t(y), ch) != expect[ch] && ++wrong <= 5)
+                        ADD_FAILURE() << "pattern " << int(pattern) << " at " << x << "," << y << " ch " << ch << ": "
+                                      << out.at(w, uint32_t(x), uint32_t(y), ch) << ", expected " << expect[ch];
+            }
+        EXPECT_EQ(wrong, 0u) << "pattern " << int(pattern);
+    }
+}
+
 TEST_F(SonyRawDevLibrary, UniformAreasComeOutExactlyAndTwelveBitPackingMatchesSixteen) {
     auto flat = [](uint32_t, uint32_t, uint32_t c) { return uint16_t(c == 0 ? 4096 : c == 1 ? 1024 : 2048); };
     Output a(2048, 1080), b(2048, 1080);
@@ -258,6 +315,47 @@ TEST_F(SonyRawDevLibrary, UniformAreasComeOutExactlyAndTwelveBitPackingMatchesSi
     ASSERT_EQ(Develop(MakeSettings(33, 0x5100), mosaic::Build({2048, 1080, 12, mosaic::RGGB, 1, 0}, coarse), c), 0);
     EXPECT_TRUE(a.pixels == b.pixels);
     EXPECT_TRUE(a.pixels == c.pixels);
+}
+
+// The checksum takes in every sample byte: a byte changed anywhere (any place in a word,
+// any word of a vector's worth, either side of where the sum splits over threads, the
+// last) is refused, and the same payload with its checksum made anew develops.
+TEST_F(SonyRawDevLibrary, ChecksumCoversEverySampleByte) {
+    const std::vector<uint8_t> good = mosaic::Build({2048, 1080, 12, mosaic::RGGB, 1, 0}, Scene);
+    Output out(2048, 1080);
+    ASSERT_EQ(dev->ops->initialize(dev, MakeSettings(17, 0x5100).data()), 0);
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < 36; ++i) offsets.push_back(32 + i);
+    for (size_t i : {65536 * 4 - 1, 65536 * 4, 65536 * 12 + 17}) offsets.push_back(32 + i);
+    offsets.push_back(good.size() - 1);
+    for (const size_t at : offsets) {
+        std::vector<uint8_t> p = good;
+        p[at] ^= 0x41;
+        EXPECT_EQ(dev->ops->process(dev, p.data(), uint32_t(p.size()), out.record), SONYRAWDEV_BAD_PAYLOAD) << at;
+        mosaic::FixChecksum(p);
+        EXPECT_EQ(dev->ops->process(dev, p.data(), uint32_t(p.size()), out.record), 0) << at;
+    }
+}
+
+// Every 12-bit sample, packed two in three bytes, comes out at its site as its code
+// (sample x 16), whatever its bits and wherever it sits in the row.
+TEST_F(SonyRawDevLibrary, PackedTwelveBitSamplesComeOutAtEverySite) {
+    const uint32_t w = 2048, h = 1080;
+    auto code = [](uint32_t x, uint32_t y, uint32_t) {
+        uint32_t v = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+        v ^= v >> 13;
+        v *= 0x2C1B3C6Du;
+        return uint16_t(16 * ((v >> 8) & 0xFFF));
+    };
+    Output out(w, h);
+    ASSERT_EQ(Develop(MakeSettings(49, 0x5100), mosaic::Build({w, h, 12, mosaic::GRBG, 1, 0}, code), out), 0);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint16_t got = out.at(w, x, y, mosaic::ColourAt(mosaic::GRBG, x, y)), expected = code(x, y, 0);
+            if (got != expected && ++wrong <= 5) ADD_FAILURE() << "at " << x << "," << y << ": " << got << ", expected " << expected;
+        }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(SonyRawDevLibrary, ReducedSizesAreColourWiseBlockMeans) {
@@ -284,6 +382,47 @@ TEST_F(SonyRawDevLibrary, ReducedSizesAreColourWiseBlockMeans) {
     }
 }
 
+// Every output pixel of every reduced size and pattern, on samples over the whole 16-bit
+// range (a 16 x 16 block's green sum needs 23 bits).
+TEST_F(SonyRawDevLibrary, EveryReducedPixelIsItsBlocksColourMeansOverTheFullCodeRange) {
+    const uint32_t w = 2048, h = 1080;
+    auto noise = [](uint32_t x, uint32_t y, uint32_t) {
+        uint32_t v = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+        v ^= v >> 15;
+        v *= 0x2C1B3C6Du;
+        return (v & 3) == 0 ? uint16_t(65535) : uint16_t(v >> 16);
+    };
+    struct Case {
+        uint32_t mode, d;
+    };
+    for (uint8_t pattern : {mosaic::RGGB, mosaic::GRBG, mosaic::GBRG, mosaic::BGGR}) {
+        const std::vector<uint8_t> p = mosaic::Build({w, h, 16, pattern, 0, 0}, noise);
+        for (const Case& k : {Case{0x7100, 2}, Case{0x8100, 4}, Case{0x9100, 8}, Case{0xA100, 16}}) {
+            const uint32_t ow = w / k.d, oh = h / k.d;
+            Output out(ow, oh);
+            ASSERT_EQ(Develop(MakeSettings(17, k.mode, 777), p, out), 0);
+            uint32_t wrong = 0;
+            for (uint32_t oy = 0; oy < oh; ++oy)
+                for (uint32_t ox = 0; ox < ow; ++ox) {
+                    uint64_t sum[3] = {}, n[3] = {};
+                    for (uint32_t y = oy * k.d; y < oy * k.d + k.d; ++y)
+                        for (uint32_t x = ox * k.d; x < ox * k.d + k.d; ++x) {
+                            const uint32_t c = mosaic::ColourAt(pattern, x, y);
+                            sum[c] += noise(x, y, c);
+                            ++n[c];
+                        }
+                    for (uint32_t c = 0; c < 4; ++c) {
+                        const uint64_t expected = c == 3 ? 777 : (sum[c] + n[c] / 2) / n[c];
+                        if (out.at(ow, ox, oy, c) != expected && ++wrong <= 3)
+                            ADD_FAILURE() << "pattern " << int(pattern) << " 1/" << k.d << " at " << ox << "," << oy
+                                          << " ch " << c << ": " << out.at(ow, ox, oy, c) << ", expected " << expected;
+                    }
+                }
+            EXPECT_EQ(wrong, 0u) << "pattern " << int(pattern) << " 1/" << k.d;
+        }
+    }
+}
+
 TEST_F(SonyRawDevLibrary, ResultDoesNotDependOnTheThreadCount) {
     const std::vector<uint8_t> p = mosaic::Build({2048, 1080, 12, mosaic::BGGR, 1, 0}, Scene);
     Output one(2048, 1080), many(2048, 1080), binOne(512, 270), binMany(512, 270);
@@ -295,6 +434,40 @@ TEST_F(SonyRawDevLibrary, ResultDoesNotDependOnTheThreadCount) {
     ASSERT_EQ(Develop(MakeSettings(49, 0x8100), p, binMany), 0);
     EXPECT_TRUE(one.pixels == many.pixels);
     EXPECT_TRUE(binOne.pixels == binMany.pixels);
+}
+
+// Half of the processors the caller may run on (threads inherit the caller's set), not
+// half of the machine's; SONYRAWDEV_THREADS still decides when set.
+TEST_F(SonyRawDevLibrary, ThreadsFollowTheProcessorsTheCallerMayUse) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) allowed.push_back(cpu);
+    const std::vector<uint8_t> p = mosaic::Build({2048, 1080, 12, mosaic::RGGB, 1, 0}, Scene);
+    Output out(2048, 1080);
+    struct Case {
+        uint32_t processors;
+        const char* env;
+        uint32_t expected;
+    };
+    const uint32_t all = uint32_t(allowed.size());
+    const Case cases[] = {{all, nullptr, std::max(1u, all / 2)}, {std::min(all, 4u), nullptr, std::max(1u, std::min(all, 4u) / 2)},
+                          {1, nullptr, 1}, {std::min(all, 2u), "3", 3}};
+    for (const Case& c : cases) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (uint32_t i = 0; i < c.processors; ++i) CPU_SET(allowed[i], &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        if (c.env) setenv("SONYRAWDEV_THREADS", c.env, 1);
+        else unsetenv("SONYRAWDEV_THREADS");
+        const int32_t rc = Develop(MakeSettings(49, 0x5100), p, out);
+        const uint32_t used = t::LastProcessThreads();
+        ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(used, c.expected) << c.processors << " processors, SONYRAWDEV_THREADS " << (c.env ? c.env : "unset");
+    }
 }
 
 TEST_F(SonyRawDevLibrary, TestVariantCountsRecordsAndInjectsFailures) {

@@ -45,4 +45,7 @@ SONYRAWDEV_EXPORT void ReleaseProcess(uint32_t n);
 SONYRAWDEV_EXPORT bool WaitForHeld(uint32_t count, uint32_t timeoutMs);
 SONYRAWDEV_EXPORT void SetProcessDelay(uint32_t microseconds);
 
+// The most threads one pass of the last process spread its rows over (1: none started).
+SONYRAWDEV_EXPORT uint32_t LastProcessThreads();
+
 }  // namespace sonyrawdev::testing
