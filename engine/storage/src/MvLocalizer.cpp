@@ -25,17 +25,19 @@ u32 KeyEnd(const CMvString& text) {
 
 bool IsConversionChar(char c) { return c && std::strchr("diouxXeEfFgGaAcspn", c) != nullptr; }
 
-// The printf conversions of a text, each as written ("%-8.3lld"); "%%" and a
-// "%" before a blank are literal. A "%" that starts no valid conversion
-// counts as itself and the next character, so it must be kept too.
+// The printf conversions of a text, each as written ("%-8.3lld"), read as
+// printf reads them: a blank after "%" is the space flag, not a literal
+// ("% s" consumes an argument). Only "%%" is literal. A "%" that starts no
+// valid conversion counts as itself and the next character, so it must be
+// kept too.
 std::vector<std::string> Conversions(const CMvString& text) {
   std::vector<std::string> out;
   const char* s = text.GetText();
   const u32 n = text.GetLength();
   for (u32 i = 0; i < n; ++i) {
     if (s[i] != '%') continue;
-    if (i + 1 < n && (s[i + 1] == '%' || s[i + 1] == ' ' || s[i + 1] == '\t')) {
-      if (s[i + 1] == '%') ++i;
+    if (i + 1 < n && s[i + 1] == '%') {
+      ++i;
       continue;
     }
     u32 j = i + 1;
