@@ -31,6 +31,177 @@ bool IsWritableName(const CMvString& s) {
   return true;
 }
 
+// Bytes that XML 1.0 cannot hold (control characters, invalid UTF-8,
+// U+FFFE and U+FFFF) are written one by one as the private-use characters
+// U+F700 + byte; a value's own characters from that block are written the
+// same way, byte by byte, so reading back is unambiguous. CR is written as
+// "&#xD;", which parsers keep. Load turns both back into the bytes.
+constexpr u32 kByteCharBase = 0xF700;
+
+void AppendByteChar(CMvString& out, u8 b) {
+  const u32 cp = kByteCharBase + b;
+  const char utf8[3] = {char(0xE0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+  out.Append(utf8, 3);
+}
+
+// Length of the well-formed UTF-8 sequence at s (of n bytes) whose character
+// XML may hold and that is not one of the byte characters; 0 otherwise.
+u32 StorableSequence(const u8* s, u32 n) {
+  const u8 c = s[0];
+  u32 len;
+  u32 cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (n < len) return 0;
+  for (u32 i = 1; i < len; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[i] & 0x3F);
+  }
+  const u32 least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[len] || cp > 0x10FFFF) return 0;
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+  if (cp >= kByteCharBase && cp <= kByteCharBase + 0xFF) return 0;
+  return len;
+}
+
+void AppendEscapedValue(CMvString& out, const CMvString& text) {
+  const u8* s = reinterpret_cast<const u8*>(text.GetText());
+  const u32 n = text.GetLength();
+  u32 plain = 0;  // start of the run copied as it is
+  for (u32 i = 0; i < n;) {
+    const u8 c = s[i];
+    if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') {
+      ++i;
+      continue;
+    }
+    if (c == '\t' || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      if (const u32 len = StorableSequence(s + i, n - i)) {
+        i += len;
+        continue;
+      }
+    }
+    out.Append(reinterpret_cast<const char*>(s + plain), i - plain);
+    switch (c) {
+      case '&': out.Append("&amp;", 5); break;
+      case '<': out.Append("&lt;", 4); break;
+      case '>': out.Append("&gt;", 4); break;
+      case '"': out.Append("&quot;", 6); break;
+      case '\r': out.Append("&#xD;", 5); break;
+      default: AppendByteChar(out, c); break;
+    }
+    plain = ++i;
+  }
+  out.Append(reinterpret_cast<const char*>(s + plain), n - plain);
+}
+
+void AppendUtf8(CMvString& out, u32 cp) {
+  char b[4];
+  u32 n;
+  if (cp < 0x80) {
+    b[0] = char(cp);
+    n = 1;
+  } else if (cp < 0x800) {
+    b[0] = char(0xC0 | (cp >> 6));
+    b[1] = char(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = char(0xE0 | (cp >> 12));
+    b[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = char(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    b[0] = char(0xF0 | (cp >> 18));
+    b[1] = char(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = char(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = char(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  out.Append(b, n);
+}
+
+// The character reference or entity at s ("&...;"): its code point and its
+// length, or 0 when it is none of the five entities or a valid reference.
+u32 ReadReference(const char* s, u32 n, u32& cp) {
+  static const struct {
+    const char* text;
+    u32 length;
+    char c;
+  } kEntities[] = {{"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
+  for (const auto& e : kEntities)
+    if (n >= e.length && std::memcmp(s, e.text, e.length) == 0) {
+      cp = u8(e.c);
+      return e.length;
+    }
+  if (n < 4 || s[1] != '#') return 0;
+  const bool hex = s[2] == 'x';
+  u32 i = hex ? 3 : 2;
+  u64 v = 0;
+  const u32 digits = i;
+  for (; i < n && i < 16; ++i) {
+    const char c = s[i];
+    u32 d;
+    if (c >= '0' && c <= '9') d = u32(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') d = u32(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') d = u32(c - 'A' + 10);
+    else break;
+    v = v * (hex ? 16 : 10) + d;
+  }
+  if (i == digits || i >= n || s[i] != ';') return 0;
+  if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  cp = u32(v);
+  return i + 1;
+}
+
+// The inverse of AppendEscapedValue; also reads the character references a
+// reformatting XML tool writes. Other "&" text stays as written. Appends.
+void AppendUnescapedValue(CMvString& out, const char* s, u32 n) {
+  out.Reserve(n + 1);
+  u32 plain = 0;
+  for (u32 i = 0; i < n;) {
+    const u8 c = u8(s[i]);
+    if (c != '&' && c != 0xEF) {
+      ++i;
+      continue;
+    }
+    u32 cp = 0;
+    u32 len = 0;
+    if (c == '&') {
+      len = ReadReference(s + i, n - i, cp);
+    } else if (n - i >= 3 && (u8(s[i + 1]) & 0xFC) == 0x9C && (u8(s[i + 2]) & 0xC0) == 0x80) {
+      len = 3;
+      cp = kByteCharBase + ((u8(s[i + 1]) & 0x03) << 6) + (u8(s[i + 2]) & 0x3F);
+    }
+    if (!len) {
+      ++i;
+      continue;
+    }
+    out.Append(s + plain, i - plain);
+    if (cp >= kByteCharBase && cp <= kByteCharBase + 0xFF) {
+      const char b = char(cp - kByteCharBase);
+      out.Append(&b, 1);  // AppendChar drops a NUL
+    }
+    else
+      AppendUtf8(out, cp);
+    i += len;
+    plain = i;
+  }
+  out.Append(s + plain, n - plain);
+}
+
 class CValueTreeNode {
  public:
   explicit CValueTreeNode(const CMvString& n) : name(n), value(nullptr), object(nullptr), children(128, 128) {}
@@ -75,7 +246,7 @@ class CValueTreeNode {
         out += "<";
         out += name;
         out += ">\"";
-        out += value->GetText().XmlEscaped();
+        AppendEscapedValue(out, value->GetText());
         out += "\"</";
         out += name;
         out += ">\n";
@@ -514,6 +685,19 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
       if (!q) return false;
       valueEnd = static_cast<const char*>(q);
       r.p = valueEnd + 1;
+      r.SkipWhite();
+      if (r.p < end && *r.p != '<') {
+        // A reformatting XML tool writes "&quot;" back as a plain quote:
+        // since "<" is always escaped, the value's quote is the last one
+        // before the closing tag.
+        const void* lt = std::memchr(r.p, '<', size_t(end - r.p));
+        if (!lt) return false;
+        const char* e = static_cast<const char*>(lt);
+        while (e > r.p && IsWhite(e[-1])) --e;
+        if (e == r.p || e[-1] != '"') return false;
+        valueEnd = e - 1;
+        r.p = e;
+      }
     } else {
       valueStart = r.p;
       const void* q = std::memchr(valueStart, '<', size_t(end - valueStart));
@@ -524,10 +708,7 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
     if (!subtree && underRoot(path)) {
       CMvValue* value = new CMvValue();
       const u32 length = u32(valueEnd - valueStart);
-      if (std::memchr(valueStart, '&', length))
-        value->Value = CMvString(valueStart, length).XmlUnescaped();
-      else
-        value->Value.Set(valueStart, length);
+      AppendUnescapedValue(value->Value, valueStart, length);
       pending.Add(path.c_str() + rootDot.size(), u32(path.size() - rootDot.size()), value);
     }
     r.SkipWhite();

@@ -7,8 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "os/os_atomic_testing.h"
 #include "os/os_testing.h"
@@ -209,6 +212,86 @@ TEST(StorageXML, LibXml2AcceptsAndReformatsSavedFiles) {
     EXPECT_STREQ(reformatted.GetString(*st.GetNameAt(i), S("?")).GetText(), st.GetValueAt(i)->GetText().GetText());
   unlink(path.c_str());
   unlink(formatted.c_str());
+}
+
+// A folder of this run's own under the test temporary folder.
+std::string MakeTempFolder() {
+  std::string t = ::testing::TempDir() + "/storage_xml_XXXXXX";
+  return mkdtemp(t.data()) ? t : std::string();
+}
+
+// Values of every byte but NUL (control characters, invalid UTF-8, quotes, CR)
+// under random names: libxml2 accepts the file, and the file and libxml2's
+// reformatted copy of it both load to the same values.
+TEST(StorageXML, EveryByteSurvivesLibXml2BothWays) {
+  if (Shell("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint not installed";
+  const std::string dir = MakeTempFolder();
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/random.xml", formatted = dir + "/formatted.xml";
+  const char alphabet[] = "_abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
+  for (u32 seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    CMvStorageXMLFile st(S(path.c_str()), S("values"), true);
+    std::vector<std::pair<std::string, std::string>> values;
+    for (u32 i = 0; i < 60; ++i) {
+      // A random group of name characters (not led by a digit) and a leaf
+      // unique to the value, so that no name is a parent of another.
+      std::string name(1, alphabet[rng() % 53]);
+      for (u32 k = rng() % 6; k; --k) name += alphabet[rng() % 64];
+      name += ".v" + std::to_string(i);
+      std::string value;
+      // Every byte but NUL, which ends a text.
+      if (i == 0)
+        for (int b = 1; b < 256; ++b) value += char(b);
+      for (u32 k = rng() % 24; k; --k) value += char(1 + rng() % 255);
+      st.SetString(S(name.c_str()), CMvString(value.data(), u32(value.size())));
+      values.emplace_back(name, value);
+    }
+    // Names the reader cannot read are not written at all.
+    st.SetString(CMvString("bad\x01name.x"), "1");
+    ASSERT_TRUE(st.Save(seed % 2 == 0));
+    ASSERT_EQ(Shell("xmllint --noout '" + path + "'"), 0) << seed;
+    ASSERT_EQ(Shell("xmllint --format '" + path + "' > '" + formatted + "'"), 0) << seed;
+    for (const std::string& file : {path, formatted}) {
+      CMvStorageXMLFile back(S(file.c_str()), S("values"), true);
+      ASSERT_TRUE(back.Load()) << seed << " " << file;
+      EXPECT_EQ(back.GetValueCount(), values.size()) << seed << " " << file;
+      for (const auto& v : values) {
+        const CMvValue* found = back.FindValue(S(v.first.c_str()));
+        ASSERT_NE(found, nullptr) << v.first;
+        EXPECT_EQ(std::string(found->GetText().GetText(), found->GetText().GetLength()), v.second)
+            << seed << " " << file << " " << v.first;
+      }
+    }
+  }
+  Shell("rm -rf '" + dir + "'");
+}
+
+// What libxml2 writes for a file that declares no encoding, and what older
+// files hold, reads as the characters meant.
+TEST(StorageXML, CharacterReferencesAndByteCharactersRead) {
+  const struct {
+    const char* text;
+    std::string value;
+  } cases[] = {
+      {"<values><a>\"&#xE9;t&#xE9;\"</a></values>", "\xC3\xA9t\xC3\xA9"},
+      {"<values><a>\"&#233;&#x1F600;&apos;\"</a></values>", "\xC3\xA9\xF0\x9F\x98\x80'"},
+      {"<values><a>\"&#xF701;\xEF\x9F\xBF&#xD;\"</a></values>", std::string("\x01\xFF\r")},
+      // Not references: kept as written.
+      {"<values><a>\"&#0; &#xD800; &#x110000; &#; &#x; &bogus; & \"</a></values>",
+       "&#0; &#xD800; &#x110000; &#; &#x; &bogus; & "},
+      // A plain quote inside the value, as a reformatting tool leaves it.
+      {"<values><a>\"say \"x\" \" </a></values>", "say \"x\" "},
+      // An older file with raw bytes and brackets inside the quotes.
+      {"<values><a>\"\x01 x < y > z\"</a></values>", "\x01 x < y > z"},
+  };
+  for (const auto& c : cases) {
+    CMvString text;
+    CMvStorageXMLFile st(&text, S("values"), false);
+    ASSERT_TRUE(LoadText(st, text, c.text)) << c.text;
+    const CMvString got = st.GetString(S("a"), S("?"));
+    EXPECT_EQ(std::string(got.GetText(), got.GetLength()), c.value) << c.text;
+  }
 }
 
 TEST(StorageXML, AFailedSaveLeavesThePreviousFile) {
