@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "os/os_files.h"
+#include "StorageFileRead.h"
 #include "tinctor/foundation/MvLocalizeHook.h"
 #include "tinctor/foundation/MvPathText.h"
 #include "tinctor/kernels/byteorder.h"
@@ -188,8 +188,7 @@ CMvString CMvLocalizer::DecodeDictionaryText(u8* data, u64 size) {
 
 bool CMvLocalizer::LoadDictionary(const CMvString& path) {
   std::string bytes;
-  if (path.IsEmpty() || mvos::ReadWholeFile(path.GetText(), kMaxDictionaryBytes, bytes) != mvos::ReadResult::kOk)
-    return false;
+  if (path.IsEmpty() || !mvstorage::ReadDocumentFile(path.GetText(), kMaxDictionaryBytes, bytes)) return false;
   if (bytes.size() < 4) return false;
   const CMvString text = DecodeDictionaryText(reinterpret_cast<u8*>(bytes.data()), bytes.size());
 

@@ -1,12 +1,13 @@
 #include "tinctor/storage/MvStorageXMLFile.h"
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "os/os_atomic.h"
-#include "os/os_files.h"
+#include "StorageFileRead.h"
 #include "tinctor/foundation/MvCheckSum.h"
 #include "tinctor/storage/MvXMLFile.h"
 
@@ -16,8 +17,6 @@ const char kHeader[] = "<?xml version=\"1.0\" ?>\n\n";
 // Deeper nesting makes Load fail, and Save leaves out names with more
 // segments, so that neither recurses without bound.
 constexpr u32 kMaxDepth = 1000;
-// Files above this are not read (a storage text is a CMvString).
-constexpr u64 kMaxFileBytes = 0xFFFFFFFEull;
 
 bool IsNameStart(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
@@ -556,6 +555,16 @@ class CPendingValues {
     m_keys.append(key, length);
   }
   ~CPendingValues() {
+    // Runs while a bad_alloc may be unwinding: it must not throw.
+    try {
+      Store();
+    } catch (const std::bad_alloc&) {
+      for (SEntry& e : m_entries) delete e.value;
+    }
+  }
+
+ private:
+  void Store() {
     std::sort(m_entries.begin(), m_entries.end(), [](const SEntry& a, const SEntry& b) {
       return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
     });
@@ -583,12 +592,12 @@ class CPendingValues {
         // The index was emptied before the read, and the names are distinct.
         key.Set(m_keys.data() + d->keyStart, d->keyLength);
         if (!m_index.Set(key, d->value)) delete d->value;
+        d->value = nullptr;
       }
       i = j;
     }
   }
 
- private:
   struct SEntry {
     size_t keyStart;
     u32 keyLength;
@@ -613,9 +622,16 @@ class CPendingValues {
 
 bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   CMvMutexLocker lock(&m_lock);
-  Clear();
   const char* end = text + strnlen(text, size_t(length));
   CStorageReader r(text, end);
+  // A text that does not start like a document (a zero-filled or binary
+  // file) fails before the values go.
+  r.SkipWhiteAndDeclarations();
+  if (r.p < end && (r.p[0] != '<' || end - r.p < 2 || !(IsNameStart(r.p[1]) || IsWhite(r.p[1]) || r.p[1] == '/')))
+    return false;
+  if (r.p >= end && u64(end - text) < length) return false;
+  r.p = text;
+  Clear();
   const std::string rootDot = std::string(m_root.GetText()) + ".";
   auto underRoot = [&](const std::string& path) {
     if (path.size() <= rootDot.size()) return false;
@@ -719,12 +735,16 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
 
 bool CMvStorageXMLFile::Load() {
   CMvMutexLocker lock(&m_lock);
-  if (m_text) return LoadFromText(m_text->GetText(), m_text->GetLength());
-  if (m_path.IsEmpty()) return false;
-  std::string bytes;
-  if (mvos::ReadWholeFile(m_path.GetText(), kMaxFileBytes, bytes) != mvos::ReadResult::kOk || bytes.empty())
+  // The storage throws nothing: running out of memory is a failed load.
+  try {
+    if (m_text) return LoadFromText(m_text->GetText(), m_text->GetLength());
+    if (m_path.IsEmpty()) return false;
+    std::string bytes;
+    if (!mvstorage::ReadDocumentFile(m_path.GetText(), mvstorage::kMaxDocumentBytes, bytes)) return false;
+    return LoadFromText(bytes.c_str(), bytes.size());
+  } catch (const std::bad_alloc&) {
     return false;
-  return LoadFromText(bytes.c_str(), bytes.size());
+  }
 }
 
 // ---------------------------------------------------------------- enumeration

@@ -2,20 +2,28 @@
 // hostile input.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "os/os_atomic_testing.h"
 #include "os/os_testing.h"
+#include "tinctor/storage/MvLocalizer.h"
 #include "tinctor/storage/MvStorageXMLFile.h"
+#include "tinctor/storage/MvXMLFile.h"
 
 namespace {
 
@@ -330,6 +338,78 @@ TEST(StorageXML, AFailedSaveLeavesThePreviousFile) {
   // A folder that cannot be written: false, nothing changed.
   CMvStorageXMLFile missing(S((dir + "/no/such/folder/x.xml").c_str()), S("values"), false);
   EXPECT_FALSE(missing.Save(true));
+  Shell("rm -rf '" + dir + "'");
+}
+
+// Runs f, which must not block on the FIFO at path: when f is still busy
+// after two seconds, a writer opens the FIFO to release it and the result is
+// false.
+bool ReturnsWithoutBlocking(const std::string& fifo, const std::function<bool()>& f) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false, blocked = false;
+  std::thread watcher([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (cv.wait_for(lock, std::chrono::seconds(2), [&] { return done; })) return;
+    blocked = true;
+    // The reader's open returns once a writer comes; closing ends its read.
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  const bool result = f();
+  {
+    std::lock_guard<std::mutex> lock(m);
+    done = true;
+  }
+  cv.notify_one();
+  watcher.join();
+  EXPECT_FALSE(result);
+  return !blocked;
+}
+
+bool HugeSize(int, std::uint64_t& size) {
+  size = 2200000000ull;
+  return true;
+}
+
+// What is not a regular file, what is too large and what is not a document:
+// refused at once, and the values held before stay.
+TEST(StorageXML, FilesThatAreNoDocumentsAreRefused) {
+  const std::string dir = MakeTempFolder();
+  ASSERT_FALSE(dir.empty());
+  const std::string fifo = dir + "/fifo.xml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  CMvStorageXMLFile st(S(fifo.c_str()), S("values"), false);
+  st.SetString(S("keep"), "1");
+  EXPECT_TRUE(ReturnsWithoutBlocking(fifo, [&] { return st.Load(); }));
+  EXPECT_TRUE(ReturnsWithoutBlocking(fifo, [&] { return CMvXMLFile().Open(S(fifo.c_str()), true); }));
+  EXPECT_TRUE(ReturnsWithoutBlocking(fifo, [&] { return CMvLocalizer::GetInstance().LoadDictionary(S(fifo.c_str())); }));
+  EXPECT_EQ(st.GetString(S("keep"), S("")), "1");
+
+  const std::string path = dir + "/settings.xml";
+  CMvStorageXMLFile file(S(path.c_str()), S("values"), false);
+  file.SetString(S("keep"), "1");
+  // A file of 2.2 GB (its size faked): not read.
+  WriteFile(path, "<values><new>2</new></values>");
+  mvos::SetFileSizeHookForTesting(&HugeSize);
+  const bool hugeLoaded = file.Load();
+  const bool hugeOpened = CMvXMLFile().Open(S(path.c_str()), true);
+  mvos::SetFileSizeHookForTesting(nullptr);
+  EXPECT_FALSE(hugeLoaded);
+  EXPECT_FALSE(hugeOpened);
+  EXPECT_EQ(file.GetString(S("keep"), S("")), "1");
+  // Zero bytes and other binary data.
+  for (const std::string& bytes : {std::string(4096, '\0'), std::string("\x89PNG\r\n\x1a\n\0\0", 10),
+                                   std::string("  \n\0<values><a>1</a></values>", 30)}) {
+    WriteFile(path, bytes);
+    EXPECT_FALSE(file.Load());
+    EXPECT_EQ(file.GetString(S("keep"), S("")), "1");
+    EXPECT_EQ(file.GetValueCount(), 1u);
+  }
+  // A document still loads, and replaces the values.
+  WriteFile(path, "<?xml version=\"1.0\" ?>\n<values><new>2</new></values>");
+  EXPECT_TRUE(file.Load());
+  EXPECT_EQ(file.GetString(S("keep"), S("gone")), "gone");
   Shell("rm -rf '" + dir + "'");
 }
 
