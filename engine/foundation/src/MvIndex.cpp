@@ -92,6 +92,18 @@ bool CMvIndexCore<N>::Grow() {
 }
 
 template <int N>
+bool CMvIndexCore<N>::Reserve(u32 capacity) {
+  if (capacity <= m_capacity) return true;
+  SEntry* e = new (std::nothrow) SEntry[capacity];
+  if (!e) return false;
+  if (m_count) std::memcpy(static_cast<void*>(e), m_entries, sizeof(SEntry) * m_count);
+  delete[] m_entries;
+  m_entries = e;
+  m_capacity = capacity;
+  return true;
+}
+
+template <int N>
 bool CMvIndexCore<N>::Set(const CMvString& key, void* value) {
   u32 h = HashKey(key);
   u32 run;

@@ -214,14 +214,16 @@ class CValueTreeNode {
     CValueTreeNode* node = this;
     const char* s = dotted.GetText();
     const u32 n = dotted.GetLength();
+    // Counted first, so that a name too deep leaves no nodes behind.
     u32 depth = 1;
+    for (u32 i = 0; i < n; ++i)
+      if (s[i] != '.' && (i == 0 || s[i - 1] == '.') && ++depth >= kMaxDepth) return nullptr;
     for (u32 i = 0; i < n;) {
       while (i < n && s[i] == '.') ++i;
       if (i >= n) break;
       u32 j = i;
       while (j < n && s[j] != '.') ++j;
       const CMvString segment(s + i, j - i);
-      if (++depth >= kMaxDepth) return nullptr;
       CValueTreeNode* child = node->children.Find(segment);
       if (!child) {
         child = new CValueTreeNode(segment);
@@ -568,6 +570,9 @@ class CPendingValues {
     std::sort(m_entries.begin(), m_entries.end(), [](const SEntry& a, const SEntry& b) {
       return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
     });
+    // One allocation for the whole load: growing by the index's step would
+    // copy the index once per step, quadratic in the number of values.
+    m_index.Reserve(u32(std::min<u64>(u64(m_index.GetCount()) + m_entries.size(), 0xFFFFFFFFull)));
     std::vector<SEntry*> distinct;
     CMvString key(u32(256));
     for (size_t i = 0; i < m_entries.size();) {

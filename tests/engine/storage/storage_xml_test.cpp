@@ -413,6 +413,21 @@ TEST(StorageXML, FilesThatAreNoDocumentsAreRefused) {
   Shell("rm -rf '" + dir + "'");
 }
 
+// A name deeper than Load could read is left out whole: no empty chain of
+// its parents in the file.
+TEST(StorageXML, ANameTooDeepLeavesNothingBehind) {
+  CMvString text;
+  CMvStorageXMLFile st(&text, S("values"), false);
+  std::string deep = "A";
+  for (int i = 0; i < 1200; ++i) deep += ".e";
+  st.SetString(S(deep.c_str()), "1");
+  st.SetString(S("ok"), "2");
+  for (bool sorted : {false, true}) {
+    ASSERT_TRUE(st.Save(sorted));
+    EXPECT_STREQ(text.GetText(), "<?xml version=\"1.0\" ?>\n\n<values>\n  <ok>\"2\"</ok>\n</values>\n");
+  }
+}
+
 // Truncated, unterminated, deeply nested, huge, invalid UTF-8 and NUL input:
 // false, never a crash.
 TEST(StorageXML, HostileInputFails) {

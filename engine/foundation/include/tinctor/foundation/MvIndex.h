@@ -34,6 +34,9 @@ class CMvIndexCore {
   u32 GetGrowBy() const { return m_growBy; }
   u32 IndexOfValue(const void* value) const;
   bool Grow();
+  // Makes room for capacity entries at once (the growth step stays for later
+  // inserts); false when the array cannot be had.
+  bool Reserve(u32 capacity);
 
   static u32 HashKey(const CMvString& key);
   // Modes: 0 equal, 1 first greater, 2 first greater or equal, 3 last
