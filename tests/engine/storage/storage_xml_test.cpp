@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -118,6 +120,43 @@ TEST(StorageXML, UnsortedOrderIsTheHashOrderWhateverTheSettingOrder) {
   sa.Save(false);
   sb.Save(false);
   EXPECT_STREQ(a.GetText(), b.GetText());
+}
+
+// The standard CRC-32 of a text, bit by bit.
+u32 ReferenceCrc32(const std::string& text) {
+  u32 crc = 0xFFFFFFFFu;
+  for (unsigned char c : text) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Unsorted, siblings follow the CRC-32 register of their upper-cased names
+// (the complement of the standard CRC-32), not their natural order.
+TEST(StorageXML, UnsortedSiblingsFollowTheirNamesCrc) {
+  std::vector<std::string> names = {"Zeta", "alpha", "Mid", "beta", "Item2", "Item10", "gamma", "Delta"};
+  CMvString text;
+  CMvStorageXMLFile st(&text, S("values"), false);
+  for (const std::string& n : names) st.SetString(S(("Group." + n).c_str()), "1");
+  auto upperCrc = [](const std::string& n) {
+    std::string u = n;
+    for (char& c : u) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return ~ReferenceCrc32(u);
+  };
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end(),
+            [&](const std::string& a, const std::string& b) { return upperCrc(a) < upperCrc(b); });
+  auto written = [&](bool sorted) {
+    st.Save(sorted);
+    std::vector<std::string> order;
+    const std::string xml = text.GetText();
+    for (size_t p = xml.find("    <"); p != std::string::npos; p = xml.find("    <", p + 1))
+      order.push_back(xml.substr(p + 5, xml.find('>', p) - p - 5));
+    return order;
+  };
+  EXPECT_EQ(written(false), expected);
+  EXPECT_NE(written(true), expected);  // the natural order is another one
 }
 
 TEST(StorageXML, ReadFormRules) {
