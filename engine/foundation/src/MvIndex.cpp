@@ -138,5 +138,15 @@ bool CMvIndexCore<N>::Set(const CMvString& key, void* value) {
   return true;
 }
 
+template <int N>
+bool CMvIndexCore<N>::AppendInOrder(const char* key, u32 length, u32 hash, void* value) {
+  if (!value || (m_count && m_entries[m_count - 1].hash > hash)) return false;
+  if (m_count == m_capacity && !Grow()) return false;
+  CMvString* copy = new CMvString(length);
+  copy->Set(key, length);
+  m_entries[m_count++] = SEntry{copy, value, hash};
+  return true;
+}
+
 template class CMvIndexCore<0>;
 template class CMvIndexCore<1>;

@@ -166,13 +166,15 @@ u32 ReadReference(const char* s, u32 n, u32& cp) {
 }
 
 // The inverse of AppendEscapedValue; also reads the character references a
-// reformatting XML tool writes. Other "&" text stays as written. Appends.
-void AppendUnescapedValue(CMvString& out, const char* s, u32 n) {
+// reformatting XML tool writes. Other "&" text stays as written. Appends;
+// false for a NUL byte, which no XML text holds.
+bool AppendUnescapedValue(CMvString& out, const char* s, u32 n) {
   out.Reserve(n + 1);
   u32 plain = 0;
   for (u32 i = 0; i < n;) {
     const u8 c = u8(s[i]);
     if (c != '&' && c != 0xEF) {
+      if (c == 0) return false;
       ++i;
       continue;
     }
@@ -199,6 +201,7 @@ void AppendUnescapedValue(CMvString& out, const char* s, u32 n) {
     plain = i;
   }
   out.Append(s + plain, n - plain);
+  return true;
 }
 
 class CValueTreeNode {
@@ -516,7 +519,13 @@ class CStorageReader {
     SkipWhite();
     while (end - p >= 2 && p[0] == '<' && (p[1] == '!' || p[1] == '?')) {
       const void* gt = std::memchr(p, '>', size_t(end - p));
-      p = gt ? static_cast<const char*>(gt) + 1 : end;
+      const char* next = gt ? static_cast<const char*>(gt) + 1 : end;
+      // A NUL inside stops the reader there, where it fails.
+      if (const void* nul = std::memchr(p, 0, size_t(next - p))) {
+        p = static_cast<const char*>(nul);
+        return;
+      }
+      p = next;
       SkipWhite();
     }
   }
@@ -574,7 +583,6 @@ class CPendingValues {
     // copy the index once per step, quadratic in the number of values.
     m_index.Reserve(u32(std::min<u64>(u64(m_index.GetCount()) + m_entries.size(), 0xFFFFFFFFull)));
     std::vector<SEntry*> distinct;
-    CMvString key(u32(256));
     for (size_t i = 0; i < m_entries.size();) {
       // One run of equal hashes: each later entry of a name replaces the
       // value of its first entry.
@@ -594,9 +602,9 @@ class CPendingValues {
         e.value = nullptr;
       }
       for (SEntry* d : distinct) {
-        // The index was emptied before the read, and the names are distinct.
-        key.Set(m_keys.data() + d->keyStart, d->keyLength);
-        if (!m_index.Set(key, d->value)) delete d->value;
+        // The index was emptied before the read, the names are distinct and
+        // come in hash order.
+        if (!m_index.AppendInOrder(m_keys.data() + d->keyStart, d->keyLength, d->hash, d->value)) delete d->value;
         d->value = nullptr;
       }
       i = j;
@@ -627,14 +635,14 @@ class CPendingValues {
 
 bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   CMvMutexLocker lock(&m_lock);
-  const char* end = text + strnlen(text, size_t(length));
+  // A NUL byte is no XML: the reader fails where it meets one.
+  const char* end = text + length;
   CStorageReader r(text, end);
   // A text that does not start like a document (a zero-filled or binary
   // file) fails before the values go.
   r.SkipWhiteAndDeclarations();
   if (r.p < end && (r.p[0] != '<' || end - r.p < 2 || !(IsNameStart(r.p[1]) || IsWhite(r.p[1]) || r.p[1] == '/')))
     return false;
-  if (r.p >= end && u64(end - text) < length) return false;
   r.p = text;
   Clear();
   const std::string rootDot = std::string(m_root.GetText()) + ".";
@@ -683,7 +691,7 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
     while (r.p < end && (IsNameChar(*r.p) || (subtree && *r.p == '.'))) ++r.p;
     const u32 nameLength = u32(r.p - name);
     const void* gt = std::memchr(r.p, '>', size_t(end - r.p));
-    if (!gt) return false;
+    if (!gt || std::memchr(r.p, 0, size_t(static_cast<const char*>(gt) - r.p))) return false;
     r.p = static_cast<const char*>(gt) + 1;
     r.SkipWhiteAndDeclarations();
     const size_t parentLength = path.size();
@@ -729,8 +737,13 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
     if (!subtree && underRoot(path)) {
       CMvValue* value = new CMvValue();
       const u32 length = u32(valueEnd - valueStart);
-      AppendUnescapedValue(value->Value, valueStart, length);
+      if (!AppendUnescapedValue(value->Value, valueStart, length)) {
+        delete value;
+        return false;
+      }
       pending.Add(path.c_str() + rootDot.size(), u32(path.size() - rootDot.size()), value);
+    } else if (std::memchr(valueStart, 0, size_t(valueEnd - valueStart))) {
+      return false;
     }
     r.SkipWhite();
     if (!r.Close(name, nameLength)) return false;

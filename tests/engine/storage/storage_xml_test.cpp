@@ -494,6 +494,24 @@ TEST(StorageXML, HostileInputFails) {
   EXPECT_TRUE(LoadText(st, text, "<values><a>\xFF\xFE\xC3</a></values>"));
   EXPECT_EQ(st.FindValue(S("a"))->GetText().GetLength(), 3u);
   EXPECT_FALSE(LoadText(st, text, std::string("<values><a>1\0</a></values>", 26)));
+  // A NUL wherever the reader skips ahead fails too (a file: a text ends at
+  // its first NUL).
+  {
+    const std::string dir = MakeTempFolder();
+    ASSERT_FALSE(dir.empty());
+    CMvStorageXMLFile nulFile(S((dir + "/nul.xml").c_str()), S("values"), false);
+    using namespace std::string_literals;
+    const std::string cases[] = {"<!-- \0 --><values><a>1</a></values>"s, "<values x=\"\0\"><a>1</a></values>"s,
+                                 "<values><o><a>\"\0\"</a></o></values>"s, "<other><a>\"\0\"</a></other>"s,
+                                 "<values><a>1</a></values>\0"s};
+    for (const std::string& nul : cases) {
+      WriteFile(dir + "/nul.xml", nul);
+      EXPECT_FALSE(nulFile.Load()) << nul;
+      WriteFile(dir + "/nul.xml", std::string(nul).erase(nul.find('\0'), 1));
+      EXPECT_TRUE(nulFile.Load()) << nul;
+    }
+    Shell("rm -rf '" + dir + "'");
+  }
 
   const std::string path = TempPath("huge.xml");
   std::string huge = "<values><big>\"";

@@ -37,6 +37,10 @@ class CMvIndexCore {
   // Makes room for capacity entries at once (the growth step stays for later
   // inserts); false when the array cannot be had.
   bool Reserve(u32 capacity);
+  // Bulk building: adds a key that is not in the index and whose hash
+  // (HashKey of it) is not below the last entry's, without a search; false
+  // when that does not hold or the array cannot grow.
+  bool AppendInOrder(const char* key, u32 length, u32 hash, void* value);
 
   static u32 HashKey(const CMvString& key);
   // Modes: 0 equal, 1 first greater, 2 first greater or equal, 3 last
