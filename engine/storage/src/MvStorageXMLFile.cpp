@@ -1,6 +1,7 @@
 #include "tinctor/storage/MvStorageXMLFile.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <cstring>
 #include <string>
@@ -560,10 +561,14 @@ class CPendingValues {
   }
   CPendingValues(const CPendingValues&) = delete;
   CPendingValues& operator=(const CPendingValues&) = delete;
-  void Add(const char* key, u32 length, CMvValue* value) {
+  // Takes the value over only when it returns (a bad_alloc leaves it with
+  // the caller).
+  void Add(const char* key, u32 length, std::unique_ptr<CMvValue>& value) {
     const u32 hash = CMvCRC32CheckSum::ComputeUpperCase(key, length);
-    m_entries.push_back({size_t(m_keys.size()), length, value, hash, u32(m_entries.size())});
+    const size_t start = m_keys.size();
     m_keys.append(key, length);
+    m_entries.push_back({start, length, value.get(), hash, u32(m_entries.size())});
+    value.release();
   }
   ~CPendingValues() {
     // Runs while a bad_alloc may be unwinding: it must not throw.
@@ -735,12 +740,8 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
       r.p = valueEnd;
     }
     if (!subtree && underRoot(path)) {
-      CMvValue* value = new CMvValue();
-      const u32 length = u32(valueEnd - valueStart);
-      if (!AppendUnescapedValue(value->Value, valueStart, length)) {
-        delete value;
-        return false;
-      }
+      std::unique_ptr<CMvValue> value(new CMvValue());
+      if (!AppendUnescapedValue(value->Value, valueStart, u32(valueEnd - valueStart))) return false;
       pending.Add(path.c_str() + rootDot.size(), u32(path.size() - rootDot.size()), value);
     } else if (std::memchr(valueStart, 0, size_t(valueEnd - valueStart))) {
       return false;
