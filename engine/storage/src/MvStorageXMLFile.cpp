@@ -552,12 +552,21 @@ class CStorageReader {
 // the index's hash and, for names equal without case, the last one read
 // wins while the key keeps its first spelling. Keys wait in one arena.
 class CPendingValues {
+  struct SEntry {
+    size_t keyStart;
+    u32 keyLength;
+    CMvValue* value;
+    u32 hash;
+  };
+
  public:
   CPendingValues(CMvIndex<CMvValue, 0>& index, u64 textLength) : m_index(index) {
     // A guess from the text's size; a value takes some 40 bytes of text.
     const u64 guess = std::min<u64>(textLength / 40, 1u << 20);
     m_entries.reserve(size_t(guess));
     m_keys.reserve(size_t(guess * 24));
+    m_order.reserve(size_t(guess));
+    m_spare.reserve(size_t(guess));
   }
   CPendingValues(const CPendingValues&) = delete;
   CPendingValues& operator=(const CPendingValues&) = delete;
@@ -567,7 +576,7 @@ class CPendingValues {
     const u32 hash = CMvCRC32CheckSum::ComputeUpperCase(key, length);
     const size_t start = m_keys.size();
     m_keys.append(key, length);
-    m_entries.push_back({start, length, value.get(), hash, u32(m_entries.size())});
+    m_entries.push_back({start, length, value.get(), hash});
     value.release();
   }
   ~CPendingValues() {
@@ -580,10 +589,25 @@ class CPendingValues {
   }
 
  private:
+  // m_order: (hash << 32 | entry number) in ascending hash and, within one
+  // hash, reading order. A stable radix sort over the hash's bits.
+  void SortByHash() {
+    const size_t n = m_entries.size();
+    m_order.resize(n);
+    m_spare.resize(n);
+    for (size_t i = 0; i < n; ++i) m_order[i] = (u64(m_entries[i].hash) << 32) | u32(i);
+    for (u32 shift = 32; shift < 64; shift += 11) {
+      u32 count[2049] = {};
+      for (u64 k : m_order) ++count[((k >> shift) & 2047) + 1];
+      for (u32 d = 1; d < 2049; ++d) count[d] += count[d - 1];
+      for (u64 k : m_order) m_spare[count[(k >> shift) & 2047]++] = k;
+      m_order.swap(m_spare);
+    }
+  }
+  SEntry& Sorted(size_t i) { return m_entries[u32(m_order[i])]; }
+
   void Store() {
-    std::sort(m_entries.begin(), m_entries.end(), [](const SEntry& a, const SEntry& b) {
-      return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
-    });
+    SortByHash();
     // One allocation for the whole load: growing by the index's step would
     // copy the index once per step, quadratic in the number of values.
     m_index.Reserve(u32(std::min<u64>(u64(m_index.GetCount()) + m_entries.size(), 0xFFFFFFFFull)));
@@ -593,8 +617,8 @@ class CPendingValues {
       // value of its first entry.
       distinct.clear();
       size_t j = i;
-      for (; j < m_entries.size() && m_entries[j].hash == m_entries[i].hash; ++j) {
-        SEntry& e = m_entries[j];
+      for (; j < m_entries.size() && Sorted(j).hash == Sorted(i).hash; ++j) {
+        SEntry& e = Sorted(j);
         SEntry* first = nullptr;
         for (SEntry* d : distinct)
           if (SameKey(*d, e)) first = d;
@@ -616,13 +640,6 @@ class CPendingValues {
     }
   }
 
-  struct SEntry {
-    size_t keyStart;
-    u32 keyLength;
-    CMvValue* value;
-    u32 hash;
-    u32 order;
-  };
   bool SameKey(const SEntry& a, const SEntry& b) const {
     if (a.keyLength != b.keyLength) return false;
     const char* x = m_keys.data() + a.keyStart;
@@ -634,6 +651,7 @@ class CPendingValues {
   CMvIndex<CMvValue, 0>& m_index;
   std::vector<SEntry> m_entries;
   std::string m_keys;
+  std::vector<u64> m_order, m_spare;
 };
 
 }  // namespace
@@ -649,7 +667,6 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   if (r.p < end && (r.p[0] != '<' || end - r.p < 2 || !(IsNameStart(r.p[1]) || IsWhite(r.p[1]) || r.p[1] == '/')))
     return false;
   r.p = text;
-  Clear();
   const std::string rootDot = std::string(m_root.GetText()) + ".";
   auto underRoot = [&](const std::string& path) {
     if (path.size() <= rootDot.size()) return false;
@@ -663,6 +680,11 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   // is read (or has failed): inserting in place would move the index's tail
   // for every value.
   CPendingValues pending(m_values, u64(end - text));
+  // The old values go after the large buffers above are had: freeing many
+  // small blocks first makes the allocator sort them all out for a large one.
+  path.reserve(256);
+  stack.reserve(32);
+  Clear();
 
   for (;;) {
     r.SkipWhiteAndDeclarations();
