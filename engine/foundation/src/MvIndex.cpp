@@ -35,6 +35,12 @@ void CMvIndexCore<N>::Clear() {
 }
 
 template <int N>
+void CMvIndexCore<N>::RemoveAll() {
+  FreeKeys();
+  m_count = 0;
+}
+
+template <int N>
 u32 CMvIndexCore<N>::HashKey(const CMvString& key) {
   if constexpr (N == 0) {
     return CMvCRC32CheckSum::ComputeUpperCase(key.GetText(), key.GetLength());

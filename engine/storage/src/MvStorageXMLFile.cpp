@@ -568,6 +568,7 @@ class CPendingValues {
     m_order.reserve(size_t(guess));
     m_spare.reserve(size_t(guess));
   }
+  u32 Expected() const { return u32(m_entries.capacity()); }
   CPendingValues(const CPendingValues&) = delete;
   CPendingValues& operator=(const CPendingValues&) = delete;
   // Takes the value over only when it returns (a bad_alloc leaves it with
@@ -680,11 +681,14 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   // is read (or has failed): inserting in place would move the index's tail
   // for every value.
   CPendingValues pending(m_values, u64(end - text));
-  // The old values go after the large buffers above are had: freeing many
-  // small blocks first makes the allocator sort them all out for a large one.
+  // The old values go after the large buffers are had, the index's included:
+  // freeing many small blocks first makes the allocator sort them all out
+  // for the next large one.
   path.reserve(256);
   stack.reserve(32);
-  Clear();
+  m_values.Reserve(pending.Expected());
+  for (u32 i = 0; i < m_values.GetCount(); ++i) delete m_values.ValueAt(i);
+  m_values.RemoveAll();
 
   for (;;) {
     r.SkipWhiteAndDeclarations();

@@ -23,6 +23,8 @@ class CMvIndexCore {
 
   // Deletes the key copies and the entry array; values are untouched.
   void Clear();
+  // As Clear, but keeps the entry array for the entries that follow.
+  void RemoveAll();
   // Inserts, replaces (the old value is not deleted) or, for null, removes.
   // False only when the array cannot grow.
   bool Set(const CMvString& key, void* value);
