@@ -24,6 +24,7 @@
 #include "os/os_atomic_testing.h"
 #include "os/os_testing.h"
 #include "tinctor/storage/MvLocalizer.h"
+#include "tinctor/storage/MvLog.h"
 #include "tinctor/storage/MvStorageXMLFile.h"
 #include "tinctor/storage/MvXMLFile.h"
 
@@ -406,6 +407,14 @@ bool ReturnsWithoutBlocking(const std::string& fifo, const std::function<bool()>
   return !blocked;
 }
 
+class CRecordingLog : public CMvLog {
+ public:
+  void Write(const char* text) override { lines += text; }
+  std::string lines;
+};
+CRecordingLog g_log;
+CMvLog* RecordingLog() { return &g_log; }
+
 bool HugeSize(int, std::uint64_t& size) {
   size = 2200000000ull;
   return true;
@@ -418,12 +427,15 @@ TEST(StorageXML, FilesThatAreNoDocumentsAreRefused) {
   ASSERT_FALSE(dir.empty());
   const std::string fifo = dir + "/fifo.xml";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  SetEngineLogProvider(&RecordingLog);
+  g_log.lines.clear();
   CMvStorageXMLFile st(S(fifo.c_str()), S("values"), false);
   st.SetString(S("keep"), "1");
   EXPECT_TRUE(ReturnsWithoutBlocking(fifo, [&] { return st.Load(); }));
   EXPECT_TRUE(ReturnsWithoutBlocking(fifo, [&] { return CMvXMLFile().Open(S(fifo.c_str()), true); }));
   EXPECT_TRUE(ReturnsWithoutBlocking(fifo, [&] { return CMvLocalizer::GetInstance().LoadDictionary(S(fifo.c_str())); }));
   EXPECT_EQ(st.GetString(S("keep"), S("")), "1");
+  EXPECT_NE(g_log.lines.find("Not a regular file: " + fifo), std::string::npos) << g_log.lines;
 
   const std::string path = dir + "/settings.xml";
   CMvStorageXMLFile file(S(path.c_str()), S("values"), false);
@@ -436,6 +448,8 @@ TEST(StorageXML, FilesThatAreNoDocumentsAreRefused) {
   mvos::SetFileSizeHookForTesting(nullptr);
   EXPECT_FALSE(hugeLoaded);
   EXPECT_FALSE(hugeOpened);
+  EXPECT_NE(g_log.lines.find("File larger than 268435456 bytes: " + path), std::string::npos) << g_log.lines;
+  SetEngineLogProvider(nullptr);
   EXPECT_EQ(file.GetString(S("keep"), S("")), "1");
   // Zero bytes and other binary data.
   for (const std::string& bytes : {std::string(4096, '\0'), std::string("\x89PNG\r\n\x1a\n\0\0", 10),
