@@ -657,6 +657,25 @@ class CPendingValues {
 
 }  // namespace
 
+namespace {
+
+// The values were made in reading order and are indexed in hash order:
+// freed by address, they are visited about as they lie in memory.
+void DeleteValuesInMemoryOrder(CMvIndex<CMvValue, 0>& values) {
+  std::vector<CMvValue*> order;
+  try {
+    order.reserve(values.GetCount());
+  } catch (const std::bad_alloc&) {
+    for (u32 i = 0; i < values.GetCount(); ++i) delete values.ValueAt(i);
+    return;
+  }
+  for (u32 i = 0; i < values.GetCount(); ++i) order.push_back(values.ValueAt(i));
+  std::sort(order.begin(), order.end(), std::less<CMvValue*>());
+  for (CMvValue* v : order) delete v;
+}
+
+}  // namespace
+
 bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   CMvMutexLocker lock(&m_lock);
   // A NUL byte is no XML: the reader fails where it meets one.
@@ -687,7 +706,7 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   path.reserve(256);
   stack.reserve(32);
   m_values.Reserve(pending.Expected());
-  for (u32 i = 0; i < m_values.GetCount(); ++i) delete m_values.ValueAt(i);
+  DeleteValuesInMemoryOrder(m_values);
   m_values.RemoveAll();
 
   for (;;) {
@@ -809,7 +828,7 @@ CMvValue* CMvStorageXMLFile::DetachValueAt(u32 index) {
 }
 
 void CMvStorageXMLFile::Clear() {
-  for (u32 i = 0; i < m_values.GetCount(); ++i) delete m_values.ValueAt(i);
+  DeleteValuesInMemoryOrder(m_values);
   m_values.Clear();
 }
 
