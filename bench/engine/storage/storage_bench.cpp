@@ -1,5 +1,6 @@
 // Loading and saving a settings file of 10,000 values, beside libxml2
-// parsing the same bytes (xmlReadMemory) in the same run.
+// parsing the same bytes (xmlReadMemory) in the same run; loads of 200,000
+// and 1,000,000 values show that a load stays linear in the values.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <unistd.h>
@@ -36,6 +37,37 @@ const CMvString& SettingsText() {
   return text;
 }
 
+// The same kind of file with more values, written as Save writes it
+// (setting a million values one by one would take long).
+CMvString MakeSettingsText(u32 count) {
+  std::string t = "<?xml version=\"1.0\" ?>\n\n<values>\n";
+  for (u32 g = 0; g * 400 < count; ++g) {
+    const std::string group = "Group" + std::to_string(g);
+    t += "  <" + group + ">\n";
+    for (u32 sec = 0; sec < 20 && g * 400 + sec * 20 < count; ++sec) {
+      const std::string section = "Section" + std::to_string(sec);
+      t += "    <" + section + ">\n";
+      for (u32 item = 0; item < 20 && g * 400 + sec * 20 + item < count; ++item) {
+        const u32 i = g * 400 + sec * 20 + item;
+        CMvValue v;
+        switch (i % 4) {
+          case 0: v.SetU32(i * 7919u); break;
+          case 1: v.SetDouble(i / 7.0); break;
+          case 2: v.SetText("/data/clips/reel_" + CMvString::FromUInt(i) + "/A001C002.mxf"); break;
+          default: v.SetText("Look &amp; &quot;Feel&quot; &lt;" + CMvString::FromUInt(i) + "&gt;"); break;
+        }
+        const std::string name = "Item" + std::to_string(item);
+        t += "      <" + name + ">\"" + v.GetText().GetText() + "\"</" + name + ">\n";
+      }
+      t += "    </" + section + ">\n";
+    }
+    t += "  </" + group + ">\n";
+  }
+  t += "</values>\n";
+  return CMvString(t.c_str());
+}
+
+
 double LibXml2Parse(const CMvString& text) {
   xmlDocPtr doc = xmlReadMemory(text.GetText(), int(text.GetLength()), "settings.xml", nullptr, XML_PARSE_NONET);
   const bool ok = doc != nullptr;
@@ -51,7 +83,8 @@ double Seconds(F&& f, int reps) {
 }
 
 void BM_LoadText(benchmark::State& state) {
-  CMvString text = SettingsText();
+  const u32 count = u32(state.range(0));
+  CMvString text = count == 10000 ? SettingsText() : MakeSettingsText(count);
   CMvStorageXMLFile st(&text, S("values"), false);
   for (auto _ : state) {
     if (!st.Load()) state.SkipWithError("load failed");
@@ -59,15 +92,16 @@ void BM_LoadText(benchmark::State& state) {
   }
   state.SetBytesProcessed(i64(state.iterations()) * text.GetLength());
   // Interleaved rounds of both parsers over the same bytes.
+  const int reps = count > 100000 ? 1 : 5, rounds = count > 100000 ? 3 : 10;
   double ours = 0, theirs = 0;
-  for (int round = 0; round < 10; ++round) {
-    ours += Seconds([&] { st.Load(); }, 5);
-    theirs += Seconds([&] { LibXml2Parse(text); }, 5);
+  for (int round = 0; round < rounds; ++round) {
+    ours += Seconds([&] { st.Load(); }, reps);
+    theirs += Seconds([&] { LibXml2Parse(text); }, reps);
   }
   state.counters["ratio_vs_libxml2"] = ours / theirs;
   state.counters["values"] = double(st.GetValueCount());
 }
-BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadText)->Arg(10000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_LibXml2ReadMemory(benchmark::State& state) {
   const CMvString& text = SettingsText();

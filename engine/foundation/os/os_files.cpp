@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 
 namespace mvos {
 
@@ -14,12 +15,17 @@ namespace {
 bool RealFileSize(int fd, std::uint64_t& size) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
-  if (S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
   size = static_cast<std::uint64_t>(st.st_size);
   return true;
+}
+
+// A FIFO or device would block or never end: only regular files are read.
+bool IsRegularFile(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  if (S_ISREG(st.st_mode)) return true;
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  return false;
 }
 
 }  // namespace
@@ -27,9 +33,15 @@ bool RealFileSize(int fd, std::uint64_t& size) {
 ReadResult ReadWholeFile(const char* path, std::uint64_t maxBytes, std::string& out) {
   int fd;
   do {
-    fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a FIFO does not wait for a writer; for
+    // a regular file the flag changes nothing.
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return ReadResult::kOpenFailed;
+  if (!IsRegularFile(fd)) {
+    close(fd);
+    return ReadResult::kNotRegular;
+  }
   std::uint64_t size = 0;
   bool sized = false;
   if (!seam::FileSize(fd, size, sized)) sized = RealFileSize(fd, size);
@@ -42,7 +54,12 @@ ReadResult ReadWholeFile(const char* path, std::uint64_t maxBytes, std::string& 
     return ReadResult::kTooLarge;
   }
   std::string data;
-  data.resize(static_cast<std::size_t>(size));
+  try {
+    data.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    return ReadResult::kNoMemory;
+  }
   std::uint64_t done = 0;
   while (done < size) {
     ssize_t n = read(fd, data.data() + done, static_cast<std::size_t>(size - done));

@@ -35,6 +35,12 @@ void CMvIndexCore<N>::Clear() {
 }
 
 template <int N>
+void CMvIndexCore<N>::RemoveAll() {
+  FreeKeys();
+  m_count = 0;
+}
+
+template <int N>
 u32 CMvIndexCore<N>::HashKey(const CMvString& key) {
   if constexpr (N == 0) {
     return CMvCRC32CheckSum::ComputeUpperCase(key.GetText(), key.GetLength());
@@ -92,6 +98,18 @@ bool CMvIndexCore<N>::Grow() {
 }
 
 template <int N>
+bool CMvIndexCore<N>::Reserve(u32 capacity) {
+  if (capacity <= m_capacity) return true;
+  SEntry* e = new (std::nothrow) SEntry[capacity];
+  if (!e) return false;
+  if (m_count) std::memcpy(static_cast<void*>(e), m_entries, sizeof(SEntry) * m_count);
+  delete[] m_entries;
+  m_entries = e;
+  m_capacity = capacity;
+  return true;
+}
+
+template <int N>
 bool CMvIndexCore<N>::Set(const CMvString& key, void* value) {
   u32 h = HashKey(key);
   u32 run;
@@ -123,6 +141,16 @@ bool CMvIndexCore<N>::Set(const CMvString& key, void* value) {
   std::memmove(static_cast<void*>(m_entries + at + 1), m_entries + at, sizeof(SEntry) * (m_count - at));
   m_entries[at] = SEntry{copy, value, h};
   ++m_count;
+  return true;
+}
+
+template <int N>
+bool CMvIndexCore<N>::AppendInOrder(const char* key, u32 length, u32 hash, void* value) {
+  if (!value || (m_count && m_entries[m_count - 1].hash > hash)) return false;
+  if (m_count == m_capacity && !Grow()) return false;
+  CMvString* copy = new CMvString(length);
+  copy->Set(key, length);
+  m_entries[m_count++] = SEntry{copy, value, hash};
   return true;
 }
 

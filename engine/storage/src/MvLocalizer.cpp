@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "os/os_files.h"
+#include "StorageFileRead.h"
 #include "tinctor/foundation/MvLocalizeHook.h"
 #include "tinctor/foundation/MvPathText.h"
 #include "tinctor/kernels/byteorder.h"
@@ -25,17 +25,19 @@ u32 KeyEnd(const CMvString& text) {
 
 bool IsConversionChar(char c) { return c && std::strchr("diouxXeEfFgGaAcspn", c) != nullptr; }
 
-// The printf conversions of a text, each as written ("%-8.3lld"); "%%" and a
-// "%" before a blank are literal. A "%" that starts no valid conversion
-// counts as itself and the next character, so it must be kept too.
+// The printf conversions of a text, each as written ("%-8.3lld"), read as
+// printf reads them: a blank after "%" is the space flag, not a literal
+// ("% s" consumes an argument). Only "%%" is literal. A "%" that starts no
+// valid conversion counts as itself and the next character, so it must be
+// kept too.
 std::vector<std::string> Conversions(const CMvString& text) {
   std::vector<std::string> out;
   const char* s = text.GetText();
   const u32 n = text.GetLength();
   for (u32 i = 0; i < n; ++i) {
     if (s[i] != '%') continue;
-    if (i + 1 < n && (s[i + 1] == '%' || s[i + 1] == ' ' || s[i + 1] == '\t')) {
-      if (s[i + 1] == '%') ++i;
+    if (i + 1 < n && s[i + 1] == '%') {
+      ++i;
       continue;
     }
     u32 j = i + 1;
@@ -186,8 +188,7 @@ CMvString CMvLocalizer::DecodeDictionaryText(u8* data, u64 size) {
 
 bool CMvLocalizer::LoadDictionary(const CMvString& path) {
   std::string bytes;
-  if (path.IsEmpty() || mvos::ReadWholeFile(path.GetText(), kMaxDictionaryBytes, bytes) != mvos::ReadResult::kOk)
-    return false;
+  if (path.IsEmpty() || !mvstorage::ReadDocumentFile(path.GetText(), kMaxDictionaryBytes, bytes)) return false;
   if (bytes.size() < 4) return false;
   const CMvString text = DecodeDictionaryText(reinterpret_cast<u8*>(bytes.data()), bytes.size());
 

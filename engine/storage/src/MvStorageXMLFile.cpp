@@ -1,12 +1,14 @@
 #include "tinctor/storage/MvStorageXMLFile.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "os/os_atomic.h"
-#include "os/os_files.h"
+#include "StorageFileRead.h"
 #include "tinctor/foundation/MvCheckSum.h"
 #include "tinctor/storage/MvXMLFile.h"
 
@@ -16,8 +18,6 @@ const char kHeader[] = "<?xml version=\"1.0\" ?>\n\n";
 // Deeper nesting makes Load fail, and Save leaves out names with more
 // segments, so that neither recurses without bound.
 constexpr u32 kMaxDepth = 1000;
-// Files above this are not read (a storage text is a CMvString).
-constexpr u64 kMaxFileBytes = 0xFFFFFFFEull;
 
 bool IsNameStart(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
@@ -28,6 +28,180 @@ bool IsWritableName(const CMvString& s) {
   if (s.IsEmpty() || !IsNameStart(s.FirstChar())) return false;
   for (u32 i = 1; i < s.GetLength(); ++i)
     if (!IsNameChar(s.CharAt(i))) return false;
+  return true;
+}
+
+// Bytes that XML 1.0 cannot hold (control characters, invalid UTF-8,
+// U+FFFE and U+FFFF) are written one by one as the private-use characters
+// U+F700 + byte; a value's own characters from that block are written the
+// same way, byte by byte, so reading back is unambiguous. CR is written as
+// "&#xD;", which parsers keep. Load turns both back into the bytes.
+constexpr u32 kByteCharBase = 0xF700;
+
+void AppendByteChar(CMvString& out, u8 b) {
+  const u32 cp = kByteCharBase + b;
+  const char utf8[3] = {char(0xE0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
+  out.Append(utf8, 3);
+}
+
+// Length of the well-formed UTF-8 sequence at s (of n bytes) whose character
+// XML may hold and that is not one of the byte characters; 0 otherwise.
+u32 StorableSequence(const u8* s, u32 n) {
+  const u8 c = s[0];
+  u32 len;
+  u32 cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (n < len) return 0;
+  for (u32 i = 1; i < len; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[i] & 0x3F);
+  }
+  const u32 least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < least[len] || cp > 0x10FFFF) return 0;
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+  if (cp >= kByteCharBase && cp <= kByteCharBase + 0xFF) return 0;
+  return len;
+}
+
+void AppendEscapedValue(CMvString& out, const CMvString& text) {
+  const u8* s = reinterpret_cast<const u8*>(text.GetText());
+  const u32 n = text.GetLength();
+  u32 plain = 0;  // start of the run copied as it is
+  for (u32 i = 0; i < n;) {
+    const u8 c = s[i];
+    if (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"') {
+      ++i;
+      continue;
+    }
+    if (c == '\t' || c == '\n') {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      if (const u32 len = StorableSequence(s + i, n - i)) {
+        i += len;
+        continue;
+      }
+    }
+    out.Append(reinterpret_cast<const char*>(s + plain), i - plain);
+    switch (c) {
+      case '&': out.Append("&amp;", 5); break;
+      case '<': out.Append("&lt;", 4); break;
+      case '>': out.Append("&gt;", 4); break;
+      case '"': out.Append("&quot;", 6); break;
+      case '\r': out.Append("&#xD;", 5); break;
+      default: AppendByteChar(out, c); break;
+    }
+    plain = ++i;
+  }
+  out.Append(reinterpret_cast<const char*>(s + plain), n - plain);
+}
+
+void AppendUtf8(CMvString& out, u32 cp) {
+  char b[4];
+  u32 n;
+  if (cp < 0x80) {
+    b[0] = char(cp);
+    n = 1;
+  } else if (cp < 0x800) {
+    b[0] = char(0xC0 | (cp >> 6));
+    b[1] = char(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = char(0xE0 | (cp >> 12));
+    b[1] = char(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = char(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    b[0] = char(0xF0 | (cp >> 18));
+    b[1] = char(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = char(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = char(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  out.Append(b, n);
+}
+
+// The character reference or entity at s ("&...;"): its code point and its
+// length, or 0 when it is none of the five entities or a valid reference.
+u32 ReadReference(const char* s, u32 n, u32& cp) {
+  static const struct {
+    const char* text;
+    u32 length;
+    char c;
+  } kEntities[] = {{"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
+  for (const auto& e : kEntities)
+    if (n >= e.length && std::memcmp(s, e.text, e.length) == 0) {
+      cp = u8(e.c);
+      return e.length;
+    }
+  if (n < 4 || s[1] != '#') return 0;
+  const bool hex = s[2] == 'x';
+  u32 i = hex ? 3 : 2;
+  u64 v = 0;
+  const u32 digits = i;
+  for (; i < n && i < 16; ++i) {
+    const char c = s[i];
+    u32 d;
+    if (c >= '0' && c <= '9') d = u32(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') d = u32(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') d = u32(c - 'A' + 10);
+    else break;
+    v = v * (hex ? 16 : 10) + d;
+  }
+  if (i == digits || i >= n || s[i] != ';') return 0;
+  if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  cp = u32(v);
+  return i + 1;
+}
+
+// The inverse of AppendEscapedValue; also reads the character references a
+// reformatting XML tool writes. Other "&" text stays as written. Appends;
+// false for a NUL byte, which no XML text holds.
+bool AppendUnescapedValue(CMvString& out, const char* s, u32 n) {
+  out.Reserve(n + 1);
+  u32 plain = 0;
+  for (u32 i = 0; i < n;) {
+    const u8 c = u8(s[i]);
+    if (c != '&' && c != 0xEF) {
+      if (c == 0) return false;
+      ++i;
+      continue;
+    }
+    u32 cp = 0;
+    u32 len = 0;
+    if (c == '&') {
+      len = ReadReference(s + i, n - i, cp);
+    } else if (n - i >= 3 && (u8(s[i + 1]) & 0xFC) == 0x9C && (u8(s[i + 2]) & 0xC0) == 0x80) {
+      len = 3;
+      cp = kByteCharBase + ((u8(s[i + 1]) & 0x03) << 6) + (u8(s[i + 2]) & 0x3F);
+    }
+    if (!len) {
+      ++i;
+      continue;
+    }
+    out.Append(s + plain, i - plain);
+    if (cp >= kByteCharBase && cp <= kByteCharBase + 0xFF) {
+      const char b = char(cp - kByteCharBase);
+      out.Append(&b, 1);  // AppendChar drops a NUL
+    }
+    else
+      AppendUtf8(out, cp);
+    i += len;
+    plain = i;
+  }
+  out.Append(s + plain, n - plain);
   return true;
 }
 
@@ -44,14 +218,16 @@ class CValueTreeNode {
     CValueTreeNode* node = this;
     const char* s = dotted.GetText();
     const u32 n = dotted.GetLength();
+    // Counted first, so that a name too deep leaves no nodes behind.
     u32 depth = 1;
+    for (u32 i = 0; i < n; ++i)
+      if (s[i] != '.' && (i == 0 || s[i - 1] == '.') && ++depth >= kMaxDepth) return nullptr;
     for (u32 i = 0; i < n;) {
       while (i < n && s[i] == '.') ++i;
       if (i >= n) break;
       u32 j = i;
       while (j < n && s[j] != '.') ++j;
       const CMvString segment(s + i, j - i);
-      if (++depth >= kMaxDepth) return nullptr;
       CValueTreeNode* child = node->children.Find(segment);
       if (!child) {
         child = new CValueTreeNode(segment);
@@ -75,7 +251,7 @@ class CValueTreeNode {
         out += "<";
         out += name;
         out += ">\"";
-        out += value->GetText().XmlEscaped();
+        AppendEscapedValue(out, value->GetText());
         out += "\"</";
         out += name;
         out += ">\n";
@@ -344,7 +520,13 @@ class CStorageReader {
     SkipWhite();
     while (end - p >= 2 && p[0] == '<' && (p[1] == '!' || p[1] == '?')) {
       const void* gt = std::memchr(p, '>', size_t(end - p));
-      p = gt ? static_cast<const char*>(gt) + 1 : end;
+      const char* next = gt ? static_cast<const char*>(gt) + 1 : end;
+      // A NUL inside stops the reader there, where it fails.
+      if (const void* nul = std::memchr(p, 0, size_t(next - p))) {
+        p = static_cast<const char*>(nul);
+        return;
+      }
+      p = next;
       SkipWhite();
     }
   }
@@ -370,33 +552,74 @@ class CStorageReader {
 // the index's hash and, for names equal without case, the last one read
 // wins while the key keeps its first spelling. Keys wait in one arena.
 class CPendingValues {
+  struct SEntry {
+    size_t keyStart;
+    u32 keyLength;
+    CMvValue* value;
+    u32 hash;
+  };
+
  public:
   CPendingValues(CMvIndex<CMvValue, 0>& index, u64 textLength) : m_index(index) {
     // A guess from the text's size; a value takes some 40 bytes of text.
     const u64 guess = std::min<u64>(textLength / 40, 1u << 20);
     m_entries.reserve(size_t(guess));
     m_keys.reserve(size_t(guess * 24));
+    m_order.reserve(size_t(guess));
+    m_spare.reserve(size_t(guess));
   }
+  u32 Expected() const { return u32(m_entries.capacity()); }
   CPendingValues(const CPendingValues&) = delete;
   CPendingValues& operator=(const CPendingValues&) = delete;
-  void Add(const char* key, u32 length, CMvValue* value) {
+  // Takes the value over only when it returns (a bad_alloc leaves it with
+  // the caller).
+  void Add(const char* key, u32 length, std::unique_ptr<CMvValue>& value) {
     const u32 hash = CMvCRC32CheckSum::ComputeUpperCase(key, length);
-    m_entries.push_back({size_t(m_keys.size()), length, value, hash, u32(m_entries.size())});
+    const size_t start = m_keys.size();
     m_keys.append(key, length);
+    m_entries.push_back({start, length, value.get(), hash});
+    value.release();
   }
   ~CPendingValues() {
-    std::sort(m_entries.begin(), m_entries.end(), [](const SEntry& a, const SEntry& b) {
-      return a.hash != b.hash ? a.hash < b.hash : a.order < b.order;
-    });
+    // Runs while a bad_alloc may be unwinding: it must not throw.
+    try {
+      Store();
+    } catch (const std::bad_alloc&) {
+      for (SEntry& e : m_entries) delete e.value;
+    }
+  }
+
+ private:
+  // m_order: (hash << 32 | entry number) in ascending hash and, within one
+  // hash, reading order. A stable radix sort over the hash's bits.
+  void SortByHash() {
+    const size_t n = m_entries.size();
+    m_order.resize(n);
+    m_spare.resize(n);
+    for (size_t i = 0; i < n; ++i) m_order[i] = (u64(m_entries[i].hash) << 32) | u32(i);
+    for (u32 shift = 32; shift < 64; shift += 11) {
+      u32 count[2049] = {};
+      for (u64 k : m_order) ++count[((k >> shift) & 2047) + 1];
+      for (u32 d = 1; d < 2049; ++d) count[d] += count[d - 1];
+      for (u64 k : m_order) m_spare[count[(k >> shift) & 2047]++] = k;
+      m_order.swap(m_spare);
+    }
+  }
+  SEntry& Sorted(size_t i) { return m_entries[u32(m_order[i])]; }
+
+  void Store() {
+    SortByHash();
+    // One allocation for the whole load: growing by the index's step would
+    // copy the index once per step, quadratic in the number of values.
+    m_index.Reserve(u32(std::min<u64>(u64(m_index.GetCount()) + m_entries.size(), 0xFFFFFFFFull)));
     std::vector<SEntry*> distinct;
-    CMvString key(u32(256));
     for (size_t i = 0; i < m_entries.size();) {
       // One run of equal hashes: each later entry of a name replaces the
       // value of its first entry.
       distinct.clear();
       size_t j = i;
-      for (; j < m_entries.size() && m_entries[j].hash == m_entries[i].hash; ++j) {
-        SEntry& e = m_entries[j];
+      for (; j < m_entries.size() && Sorted(j).hash == Sorted(i).hash; ++j) {
+        SEntry& e = Sorted(j);
         SEntry* first = nullptr;
         for (SEntry* d : distinct)
           if (SameKey(*d, e)) first = d;
@@ -409,22 +632,15 @@ class CPendingValues {
         e.value = nullptr;
       }
       for (SEntry* d : distinct) {
-        // The index was emptied before the read, and the names are distinct.
-        key.Set(m_keys.data() + d->keyStart, d->keyLength);
-        if (!m_index.Set(key, d->value)) delete d->value;
+        // The index was emptied before the read, the names are distinct and
+        // come in hash order.
+        if (!m_index.AppendInOrder(m_keys.data() + d->keyStart, d->keyLength, d->hash, d->value)) delete d->value;
+        d->value = nullptr;
       }
       i = j;
     }
   }
 
- private:
-  struct SEntry {
-    size_t keyStart;
-    u32 keyLength;
-    CMvValue* value;
-    u32 hash;
-    u32 order;
-  };
   bool SameKey(const SEntry& a, const SEntry& b) const {
     if (a.keyLength != b.keyLength) return false;
     const char* x = m_keys.data() + a.keyStart;
@@ -436,15 +652,41 @@ class CPendingValues {
   CMvIndex<CMvValue, 0>& m_index;
   std::vector<SEntry> m_entries;
   std::string m_keys;
+  std::vector<u64> m_order, m_spare;
 };
+
+}  // namespace
+
+namespace {
+
+// The values were made in reading order and are indexed in hash order:
+// freed by address, they are visited about as they lie in memory.
+void DeleteValuesInMemoryOrder(CMvIndex<CMvValue, 0>& values) {
+  std::vector<CMvValue*> order;
+  try {
+    order.reserve(values.GetCount());
+  } catch (const std::bad_alloc&) {
+    for (u32 i = 0; i < values.GetCount(); ++i) delete values.ValueAt(i);
+    return;
+  }
+  for (u32 i = 0; i < values.GetCount(); ++i) order.push_back(values.ValueAt(i));
+  std::sort(order.begin(), order.end(), std::less<CMvValue*>());
+  for (CMvValue* v : order) delete v;
+}
 
 }  // namespace
 
 bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   CMvMutexLocker lock(&m_lock);
-  Clear();
-  const char* end = text + strnlen(text, size_t(length));
+  // A NUL byte is no XML: the reader fails where it meets one.
+  const char* end = text + length;
   CStorageReader r(text, end);
+  // A text that does not start like a document (a zero-filled or binary
+  // file) fails before the values go.
+  r.SkipWhiteAndDeclarations();
+  if (r.p < end && (r.p[0] != '<' || end - r.p < 2 || !(IsNameStart(r.p[1]) || IsWhite(r.p[1]) || r.p[1] == '/')))
+    return false;
+  r.p = text;
   const std::string rootDot = std::string(m_root.GetText()) + ".";
   auto underRoot = [&](const std::string& path) {
     if (path.size() <= rootDot.size()) return false;
@@ -458,6 +700,14 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
   // is read (or has failed): inserting in place would move the index's tail
   // for every value.
   CPendingValues pending(m_values, u64(end - text));
+  // The old values go after the large buffers are had, the index's included:
+  // freeing many small blocks first makes the allocator sort them all out
+  // for the next large one.
+  path.reserve(256);
+  stack.reserve(32);
+  m_values.Reserve(pending.Expected());
+  DeleteValuesInMemoryOrder(m_values);
+  m_values.RemoveAll();
 
   for (;;) {
     r.SkipWhiteAndDeclarations();
@@ -491,7 +741,7 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
     while (r.p < end && (IsNameChar(*r.p) || (subtree && *r.p == '.'))) ++r.p;
     const u32 nameLength = u32(r.p - name);
     const void* gt = std::memchr(r.p, '>', size_t(end - r.p));
-    if (!gt) return false;
+    if (!gt || std::memchr(r.p, 0, size_t(static_cast<const char*>(gt) - r.p))) return false;
     r.p = static_cast<const char*>(gt) + 1;
     r.SkipWhiteAndDeclarations();
     const size_t parentLength = path.size();
@@ -514,6 +764,19 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
       if (!q) return false;
       valueEnd = static_cast<const char*>(q);
       r.p = valueEnd + 1;
+      r.SkipWhite();
+      if (r.p < end && *r.p != '<') {
+        // A reformatting XML tool writes "&quot;" back as a plain quote:
+        // since "<" is always escaped, the value's quote is the last one
+        // before the closing tag.
+        const void* lt = std::memchr(r.p, '<', size_t(end - r.p));
+        if (!lt) return false;
+        const char* e = static_cast<const char*>(lt);
+        while (e > r.p && IsWhite(e[-1])) --e;
+        if (e == r.p || e[-1] != '"') return false;
+        valueEnd = e - 1;
+        r.p = e;
+      }
     } else {
       valueStart = r.p;
       const void* q = std::memchr(valueStart, '<', size_t(end - valueStart));
@@ -522,13 +785,11 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
       r.p = valueEnd;
     }
     if (!subtree && underRoot(path)) {
-      CMvValue* value = new CMvValue();
-      const u32 length = u32(valueEnd - valueStart);
-      if (std::memchr(valueStart, '&', length))
-        value->Value = CMvString(valueStart, length).XmlUnescaped();
-      else
-        value->Value.Set(valueStart, length);
+      std::unique_ptr<CMvValue> value(new CMvValue());
+      if (!AppendUnescapedValue(value->Value, valueStart, u32(valueEnd - valueStart))) return false;
       pending.Add(path.c_str() + rootDot.size(), u32(path.size() - rootDot.size()), value);
+    } else if (std::memchr(valueStart, 0, size_t(valueEnd - valueStart))) {
+      return false;
     }
     r.SkipWhite();
     if (!r.Close(name, nameLength)) return false;
@@ -538,12 +799,16 @@ bool CMvStorageXMLFile::LoadFromText(const char* text, u64 length) {
 
 bool CMvStorageXMLFile::Load() {
   CMvMutexLocker lock(&m_lock);
-  if (m_text) return LoadFromText(m_text->GetText(), m_text->GetLength());
-  if (m_path.IsEmpty()) return false;
-  std::string bytes;
-  if (mvos::ReadWholeFile(m_path.GetText(), kMaxFileBytes, bytes) != mvos::ReadResult::kOk || bytes.empty())
+  // The storage throws nothing: running out of memory is a failed load.
+  try {
+    if (m_text) return LoadFromText(m_text->GetText(), m_text->GetLength());
+    if (m_path.IsEmpty()) return false;
+    std::string bytes;
+    if (!mvstorage::ReadDocumentFile(m_path.GetText(), mvstorage::kMaxDocumentBytes, bytes)) return false;
+    return LoadFromText(bytes.c_str(), bytes.size());
+  } catch (const std::bad_alloc&) {
     return false;
-  return LoadFromText(bytes.c_str(), bytes.size());
+  }
 }
 
 // ---------------------------------------------------------------- enumeration
@@ -563,7 +828,7 @@ CMvValue* CMvStorageXMLFile::DetachValueAt(u32 index) {
 }
 
 void CMvStorageXMLFile::Clear() {
-  for (u32 i = 0; i < m_values.GetCount(); ++i) delete m_values.ValueAt(i);
+  DeleteValuesInMemoryOrder(m_values);
   m_values.Clear();
 }
 

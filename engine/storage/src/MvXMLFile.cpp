@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "os/os_files.h"
+#include "StorageFileRead.h"
 #include "tinctor/storage/MvLocalizer.h"
 
 namespace {
@@ -21,8 +21,6 @@ const char kNewlineInValue[] =
     "$$$/Errors/UnexpectedNewlineInValue=Unexpected newline in value. Use \" \" to enclose values "
     "with newlines.";
 
-// Files above this are not read whole.
-constexpr std::uint64_t kMaxFileBytes = 0xFFFFFFFEull;
 
 inline bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -51,7 +49,7 @@ CMvXMLFile::CMvXMLFile()
 CMvXMLFile::~CMvXMLFile() { Close(); }
 
 void CMvXMLFile::Close() {
-  delete[] m_buffer;
+  std::string().swap(m_text);
   m_buffer = nullptr;
   m_pos = nullptr;
   m_end = nullptr;
@@ -71,21 +69,15 @@ bool CMvXMLFile::Open(const CMvString& source, bool isFile) {
   m_valueCached = false;
   m_hashCached = false;
   m_tagHasher.Reset();
-  size_t size;
+  // The file's bytes are the buffer (a std::string ends in a zero byte), so
+  // the text is held once.
   if (isFile) {
-    std::string bytes;
-    if (mvos::ReadWholeFile(source.GetText(), kMaxFileBytes, bytes) != mvos::ReadResult::kOk || bytes.empty())
-      return false;
-    size = bytes.size();
-    m_buffer = new char[size + 1];
-    std::memcpy(m_buffer, bytes.data(), size);
+    if (!mvstorage::ReadDocumentFile(source.GetText(), mvstorage::kMaxDocumentBytes, m_text)) return false;
     m_fileName = source;
   } else {
-    size = source.GetLength();
-    m_buffer = new char[size + 1];
-    std::memcpy(m_buffer, source.GetText(), size);
+    m_text.assign(source.GetText(), source.GetLength());
   }
-  m_buffer[size] = 0;
+  m_buffer = m_text.data();
   m_pos = m_buffer;
   // The text ends at its first zero byte, as a terminated buffer does.
   m_end = m_buffer + std::strlen(m_buffer);

@@ -86,7 +86,11 @@ TEST_F(LocalizerTest, ConversionsMustAgree) {
   } cases[] = {
       {"%s files", "%s fichiers", true},     {"%d files", "%s fichiers", false},
       {"no conversions", "a %s added", false}, {"%s in %d", "%s", true},
-      {"%s", "%s and %d", false},            {"100% sure %d", "sicher %d", true},
+      {"%s", "%s and %d", false},
+      // A blank after "%" is printf's space flag: "% s" reads a pointer.
+      {"100% sure %d", "sicher %d", false},  {"Count: %d", "Anzahl: % s", false},
+      {"Count: %d", "Anzahl: % n", false},   {"% d items", "% d Dinge", true},
+      {"% d items", "%d Dinge", false},      {"%-+ #08.3lf", "%-+ #08.3lf", true},
       {"%5.2f", "%5.2f", true},              {"%5.2f", "%.2f", false},
       {"%I64d", "%I64d", true},              {"%I64d", "%d", false},
       {"100%% %s", "%s 100%%", true},        {"%S", "%s", false},
@@ -107,6 +111,15 @@ TEST_F(LocalizerTest, ARefusedTranslationIsLoggedOnceAndTheDefaultStays) {
       << g_log.lines[0];
   // The default now stands under the key.
   EXPECT_EQ(L("$$$/F/Count=%d items"), "%d files");
+}
+
+// A translation that printf would read as another conversion never reaches
+// a format call.
+TEST_F(LocalizerTest, ASpaceFlagConversionIsRefused) {
+  ASSERT_TRUE(Load("$$$/T/Count=Anzahl: % s\n$$$/T/Write=% n geschrieben\n"));
+  EXPECT_EQ(L("$$$/T/Count=Count: %d"), "Count: %d");
+  EXPECT_EQ(L("$$$/T/Write=%d written"), "%d written");
+  EXPECT_EQ(g_log.lines.size(), 2u);
 }
 
 TEST_F(LocalizerTest, RefusingKeepsEarlierResultsValid) {

@@ -1,9 +1,12 @@
 // libFuzzer target: the element-only tag reader over arbitrary bytes, read
-// to its end or its first parse error, and the storage XML reader over the
-// same text.
+// to its end or its first parse error, the property list reader from the
+// first element (and its written form read back), and the storage XML
+// reader over the same text.
 #include <cstddef>
 #include <cstdint>
 
+#include "tinctor/storage/MvError.h"
+#include "tinctor/storage/MvPropertyList.h"
 #include "tinctor/storage/MvStorageXMLFile.h"
 #include "tinctor/storage/MvXMLFile.h"
 
@@ -24,6 +27,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const CMvXMLParseError& e) {
     if (e.GetLine() == 0) __builtin_trap();
+  }
+  {
+    CMvXMLFile lists;
+    lists.Open(text, false);
+    CMvError* error = nullptr;
+    CMvPropertyList* list = nullptr;
+    try {
+      bool isEnd = false;
+      lists.ReadNextTag(&isEnd);
+      if (!isEnd && !lists.IsAtEnd()) list = CMvPropertyList::ReadXML(lists, &error);
+    } catch (const CMvXMLParseError& e) {
+      if (e.GetLine() == 0) __builtin_trap();
+    }
+    delete error;
+    error = nullptr;
+    if (list) {
+      // What a list writes, it reads back whole.
+      CMvString xml("<list>\n");
+      list->WriteXML(xml, 2);
+      xml += "</list>\n";
+      CMvXMLFile again;
+      again.Open(xml, false);
+      CMvPropertyList* back = nullptr;
+      try {
+        bool isEnd = false;
+        again.ReadNextTag(&isEnd);
+        back = CMvPropertyList::ReadXML(again, &error);
+      } catch (const CMvXMLParseError&) {
+        __builtin_trap();
+      }
+      if (!back || back->GetCount() > list->GetCount()) __builtin_trap();
+      delete back;
+      delete error;
+      delete list;
+    }
   }
   CMvString copy(text);
   CMvStorageXMLFile storage(&copy, CMvString("values"), false);

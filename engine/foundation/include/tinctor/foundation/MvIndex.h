@@ -23,6 +23,8 @@ class CMvIndexCore {
 
   // Deletes the key copies and the entry array; values are untouched.
   void Clear();
+  // As Clear, but keeps the entry array for the entries that follow.
+  void RemoveAll();
   // Inserts, replaces (the old value is not deleted) or, for null, removes.
   // False only when the array cannot grow.
   bool Set(const CMvString& key, void* value);
@@ -34,6 +36,13 @@ class CMvIndexCore {
   u32 GetGrowBy() const { return m_growBy; }
   u32 IndexOfValue(const void* value) const;
   bool Grow();
+  // Makes room for capacity entries at once (the growth step stays for later
+  // inserts); false when the array cannot be had.
+  bool Reserve(u32 capacity);
+  // Bulk building: adds a key that is not in the index and whose hash
+  // (HashKey of it) is not below the last entry's, without a search; false
+  // when that does not hold or the array cannot grow.
+  bool AppendInOrder(const char* key, u32 length, u32 hash, void* value);
 
   static u32 HashKey(const CMvString& key);
   // Modes: 0 equal, 1 first greater, 2 first greater or equal, 3 last

@@ -2,6 +2,8 @@
 // line and column; malformed input throws CMvXMLParseError.
 #pragma once
 
+#include <string>
+
 #include "tinctor/foundation/MvCheckSum.h"
 #include "tinctor/foundation/MvDeque.h"
 #include "tinctor/foundation/MvString.h"
@@ -61,7 +63,7 @@ class CMvXMLFile {
   u32 m_line;
   u32 m_column;
   char* m_pos;
-  char* m_buffer;
+  char* m_buffer;  // m_text's bytes, null while closed
   char* m_end;
   bool m_restoreLt;
   CMvDeque<CMvString> m_tags;
@@ -71,4 +73,5 @@ class CMvXMLFile {
   CMvCRC32CheckSum m_tagHasher;
   bool m_hashCached;
   u32 m_hash;
+  std::string m_text;
 };
