@@ -61,6 +61,7 @@ class CMvScriptCompiler {
     p.m_callsRegistered = 0;
     p.m_valueRequired = valueRequired ? 1 : 0;
     this->scope = scope;
+    this->bookkeeping = bookkeeping;
     if (bookkeeping) ForEachVisible([](CVariable* v) { v->usedNow = 0; });
     bool ok = Depth(0, 0);
     if (ok && bookkeeping) {
@@ -200,7 +201,7 @@ class CMvScriptCompiler {
           return Fail("Syntax error: invalid vector coordinate.");
         pos += 2;
       }
-      v->usedNow = 1;
+      if (bookkeeping) v->usedNow = 1;
       if (!v->constant) p.m_constant = 0;
       SToken t;
       t.kind = SToken::kVariable;
@@ -578,6 +579,7 @@ class CMvScriptCompiler {
   std::string x;  // the expression
   size_t pos = 0;
   CVariableIndex* scope = nullptr;
+  bool bookkeeping = true;  // Evaluate marks no variable as read
   std::vector<SOperator> ops;
   std::string s;  // the script
 };
