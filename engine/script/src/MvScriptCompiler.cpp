@@ -93,7 +93,20 @@ class CMvScriptCompiler {
     u32 depth;
     u32 argumentCount;
     u8 returnsValue;
+    int level = 0;
   };
+
+  static SToken::Kind KindOf(int level) {
+    switch (level) {
+      case 15: return SToken::kAdd;
+      case 14: return SToken::kSubtract;
+      case 18: return SToken::kMultiply;
+      case 11: return SToken::kLess;
+      case 9: return SToken::kGreater;
+      case 19: return SToken::kNegate;
+      default: return SToken::kOperation;
+    }
+  }
 
   template <typename F>
   void ForEachVisible(F f) {
@@ -110,7 +123,7 @@ class CMvScriptCompiler {
   void Flush(u32 depth) {
     while (!ops.empty() && ops.back().depth == depth) {
       SToken t;
-      t.kind = SToken::kOperation;
+      t.kind = KindOf(ops.back().level);
       t.function = ops.back().function;
       t.argumentCount = ops.back().argumentCount;
       t.returnsValue = ops.back().returnsValue;
@@ -121,7 +134,7 @@ class CMvScriptCompiler {
 
   void PushInfix(u32 depth, int level, int& current) {
     if (level < current) Flush(depth);
-    ops.push_back({script::OperatorFunction(level), depth, 2, 1});
+    ops.push_back({script::OperatorFunction(level), depth, 2, 1, level});
     current = level;
   }
 
@@ -250,7 +263,7 @@ class CMvScriptCompiler {
       p.m_callsRegistered = 1;
     }
     if (kCallLevel < level) Flush(depth);
-    ops.push_back({f.function, depth, f.argumentCount, f.returnsValue});
+    ops.push_back({f.function, depth, f.argumentCount, f.returnsValue, kCallLevel});
     level = kCallLevel;
     if (f.argumentCount > 0) {
       expected = kOpen;
@@ -381,7 +394,7 @@ class CMvScriptCompiler {
       if (prefix) {
         if (expected == kOpen) return Fail("Syntax error: missing parenthesis.");
         // A prefix operator binds tighter than every infix one: never a flush.
-        ops.push_back({script::OperatorFunction(prefix), depth, 1, 1});
+        ops.push_back({script::OperatorFunction(prefix), depth, 1, 1, prefix});
         level = prefix;
       } else {
         PushInfix(depth, infix, level);

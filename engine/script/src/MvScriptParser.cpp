@@ -14,7 +14,7 @@ CMvScriptParser::CVariable* CMvScriptParser::CVariableIndex::Find(const char* na
                                                                   size_t length) const {
   for (const CVariableIndex* index = this; index; index = index->m_parent) {
     for (const Entry& e : index->m_entries) {
-      if (EqualsNoCase(name, length, e.name.c_str())) return e.variable;
+      if (e.name.size() == length && script::SameNoCase(name, e.name.data(), length)) return e.variable;
     }
   }
   return nullptr;
@@ -63,7 +63,7 @@ const CMvScriptParser::SNamedFunction* CMvScriptParser::FindRegistered(const cha
   return nullptr;
 }
 
-bool CMvScriptParser::DeclareVariable(const CMvString& name, char* errorText, double value) {
+bool CMvScriptParser::DeclareVariable(const char* name, char* errorText, double value) {
   script::SName n;
   const char* message = script::CheckName(name, std::strlen(name), &n);
   if (message) {
@@ -98,7 +98,7 @@ bool CMvScriptParser::DeclareVariable(const CMvString& name, char* errorText, do
   return true;
 }
 
-void CMvScriptParser::SetVariable(const CMvString& name, double value) {
+void CMvScriptParser::SetVariable(const char* name, double value) {
   script::SName n;
   if (script::CheckName(name, std::strlen(name), &n)) return;
   if (CVariable* v = FindTop(name, n.baseLength)) {
@@ -111,21 +111,21 @@ void CMvScriptParser::SetVariable(const CMvString& name, double value) {
   }
 }
 
-double CMvScriptParser::GetVariable(const CMvString& name, double defaultValue) const {
+double CMvScriptParser::GetVariable(const char* name, double defaultValue) const {
   script::SName n;
   if (script::CheckName(name, std::strlen(name), &n)) return 0.0;
   const CVariable* v = FindTop(name, n.baseLength);
   return v ? v->current[n.component] : defaultValue;
 }
 
-bool CMvScriptParser::HasValue(const CMvString& name) const {
+bool CMvScriptParser::HasValue(const char* name) const {
   script::SName n;
   if (script::CheckName(name, std::strlen(name), &n)) return false;
   const CVariable* v = FindTop(name, n.baseLength);
   return v && v->valued[n.component];
 }
 
-bool CMvScriptParser::IsVariableReferenced(const CMvString& name) const {
+bool CMvScriptParser::IsVariableReferenced(const char* name) const {
   script::SName n;
   if (script::CheckName(name, std::strlen(name), &n)) return false;
   const CVariable* v = FindTop(name, n.baseLength);
@@ -135,7 +135,7 @@ bool CMvScriptParser::IsVariableReferenced(const CMvString& name) const {
 static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool CMvScriptParser::RegisterFunction(const CMvString& name, Function function,
+bool CMvScriptParser::RegisterFunction(const char* name, Function function,
                                        u32 argumentCount, bool returnsValue, char* errorText) {
   const char* text = name;
   const size_t length = std::strlen(text);
@@ -205,6 +205,33 @@ bool CMvScriptParser::EvaluateCode(const SToken* code, u32 count, double* result
   size_t top = 0;  // number of values on the stack
   for (u32 i = 0; i < count; ++i) {
     const SToken& t = code[i];
+    switch (t.kind) {
+      case SToken::kAdd:
+        --top;
+        stack[top - 1] = stack[top - 1] + stack[top];
+        continue;
+      case SToken::kSubtract:
+        --top;
+        stack[top - 1] = stack[top - 1] - stack[top];
+        continue;
+      case SToken::kMultiply:
+        --top;
+        stack[top - 1] = stack[top - 1] * stack[top];
+        continue;
+      case SToken::kLess:
+        --top;
+        stack[top - 1] = stack[top - 1] < stack[top] ? 1.0 : 0.0;
+        continue;
+      case SToken::kGreater:
+        --top;
+        stack[top - 1] = stack[top - 1] > stack[top] ? 1.0 : 0.0;
+        continue;
+      case SToken::kNegate:
+        stack[top - 1] = -stack[top - 1];
+        continue;
+      default:
+        break;
+    }
     if (t.kind != SToken::kOperation || t.argumentCount == 0) {
       if (top == capacity) {
         m_stack.resize(capacity + 8);

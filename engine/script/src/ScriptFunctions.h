@@ -12,6 +12,17 @@ void CopyMessage(char* errorText, const char* message);
 // Truncation toward zero to i32; out of range and NaN give the lowest i32.
 i32 Truncate32(double x);
 bool EqualsNoCase(const char* a, size_t length, const char* b);
+// The first length characters of a and b agree without regard to case.
+inline bool SameNoCase(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const char x = a[i], y = b[i];
+    if (x == y) continue;
+    const char lx = (x >= 'A' && x <= 'Z') ? char(x + 32) : x;
+    const char ly = (y >= 'A' && y <= 'Z') ? char(y + 32) : y;
+    if (lx != ly) return false;
+  }
+  return true;
+}
 
 struct SBuiltin {
   const char* name;

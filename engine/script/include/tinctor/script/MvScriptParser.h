@@ -66,21 +66,41 @@ class CMvScriptParser {
   bool Compile(const char* text, u32* errorOffset, char* errorText);
   bool Run(char* errorText);
   bool Evaluate(const char* text, double* result, u32* errorOffset);
-  bool DeclareVariable(const CMvString& name, char* errorText, double value = kNoValue);
-  void SetVariable(const CMvString& name, double value);
-  double GetVariable(const CMvString& name, double defaultValue) const;
+  // Names also as plain text, so that a caller's literal makes no string.
+  bool DeclareVariable(const char* name, char* errorText, double value = kNoValue);
+  void SetVariable(const char* name, double value);
+  double GetVariable(const char* name, double defaultValue) const;
   // True once the component was given a value: declared with one, set,
   // folded while compiling, or assigned by a run.
-  bool HasValue(const CMvString& name) const;
-  bool RegisterFunction(const CMvString& name, Function function, u32 argumentCount,
+  bool HasValue(const char* name) const;
+  bool RegisterFunction(const char* name, Function function, u32 argumentCount,
                         bool returnsValue, char* errorText);
-  bool IsVariableReferenced(const CMvString& name) const;
+  bool IsVariableReferenced(const char* name) const;
+
+  bool DeclareVariable(const CMvString& name, char* errorText, double value = kNoValue) {
+    return DeclareVariable(static_cast<const char*>(name), errorText, value);
+  }
+  void SetVariable(const CMvString& name, double value) { SetVariable(static_cast<const char*>(name), value); }
+  double GetVariable(const CMvString& name, double defaultValue) const {
+    return GetVariable(static_cast<const char*>(name), defaultValue);
+  }
+  bool HasValue(const CMvString& name) const { return HasValue(static_cast<const char*>(name)); }
+  bool RegisterFunction(const CMvString& name, Function function, u32 argumentCount,
+                        bool returnsValue, char* errorText) {
+    return RegisterFunction(static_cast<const char*>(name), function, argumentCount, returnsValue,
+                            errorText);
+  }
+  bool IsVariableReferenced(const CMvString& name) const {
+    return IsVariableReferenced(static_cast<const char*>(name));
+  }
   void RestoreDeclaredVariables();
   bool IsLoaded() const { return m_loaded != 0; }
 
   // A token of postfix code.
   struct SToken {
-    enum Kind : u8 { kConstant, kVariable, kOperation };
+    // The arithmetic that LUT scripts run most is done inline; its function
+    // is kept in the token all the same.
+    enum Kind : u8 { kConstant, kVariable, kOperation, kAdd, kSubtract, kMultiply, kLess, kGreater, kNegate };
     Kind kind = kConstant;
     u8 component = 0;
     u8 returnsValue = 0;
