@@ -267,22 +267,24 @@ bool CMvScriptParser::EvaluateCode(const SToken* code, u32 count, double* result
   return false;
 }
 
+// Gives each written component its initial value back.
+static inline void Reset(CMvScriptParser::CVariable& v) {
+  u32 any;
+  std::memcpy(&any, v.written, 4);
+  if (!any) return;
+  for (int c = 0; c < 4; ++c) {
+    if (v.written[c]) v.current[c] = v.initial[c];
+  }
+}
+
 bool CMvScriptParser::Run(char* errorText) {
   if (!m_loaded) {
     CopyMessage(errorText, "No script loaded.");
     return false;
   }
-  for (auto& v : m_blockVariables) {
-    for (int c = 0; c < 4; ++c) {
-      if (v->written[c]) v->current[c] = v->initial[c];
-    }
-  }
+  for (auto& v : m_blockVariables) Reset(*v);
   for (auto& e : m_variables.Entries()) {
-    CVariable* v = e.variable;
-    if (v->external) continue;
-    for (int c = 0; c < 4; ++c) {
-      if (v->written[c]) v->current[c] = v->initial[c];
-    }
+    if (!e.variable->external) Reset(*e.variable);
   }
   char message[256];
   message[0] = 0;
