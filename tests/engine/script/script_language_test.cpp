@@ -314,3 +314,53 @@ TEST(ScriptLanguage, StatementBound) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Seven(double* args, char*) {
+  args[0] = 7;
+  return true;
+}
+
+TEST(ScriptLanguage, CallsWithoutArguments) {
+  CMvScriptParser parser;
+  char error[256] = "";
+  ASSERT_TRUE(parser.RegisterFunction("seven", Seven, 0, true, error)) << error;
+  const ErrorCase cases[] = {
+      {"a = seven;", "Expected left parenthesis after function name", 9},
+      {"a = seven(1);", "Too many arguments passed to function", 10},
+      {"a = nothing.here(1);", "Unknown identifier.", 4},
+  };
+  for (const ErrorCase& c : cases) {
+    u32 offset = 0;
+    EXPECT_FALSE(parser.Compile(c.script, &offset, error)) << c.script;
+    EXPECT_STREQ(error, c.message) << c.script;
+    EXPECT_EQ(offset, c.offset) << c.script;
+  }
+  ASSERT_TRUE(parser.DeclareVariable("out", error, 0));
+  ASSERT_TRUE(parser.Compile("out = seven ( ) * 2 + SEVEN();", nullptr, error)) << error;
+  ASSERT_TRUE(parser.Run(error)) << error;
+  EXPECT_EQ(parser.GetVariable("out", 0), 21);
+}
+
+TEST(ScriptLanguage, FoldingAndReferences) {
+  CMvScriptParser parser;
+  char error[256] = "";
+  ASSERT_TRUE(parser.DeclareVariable("ext", error, 2));
+  ASSERT_TRUE(parser.DeclareVariable("unused", error, 2));
+  ASSERT_TRUE(parser.DeclareVariable("n", error, std::nan("")));
+  ASSERT_TRUE(parser.Compile("a = 1; b = a + 1; c = ext + b; sin(1); k = 0; if (n) k = 1;", nullptr, error)) << error;
+  EXPECT_TRUE(parser.HasValue("b"));   // folded from a folded value
+  EXPECT_FALSE(parser.HasValue("c"));  // reads an external variable: run time
+  EXPECT_TRUE(parser.IsVariableReferenced("ext"));
+  EXPECT_FALSE(parser.IsVariableReferenced("unused"));
+  double v = 0;
+  ASSERT_TRUE(parser.Evaluate("unused * 2", &v, nullptr));
+  EXPECT_EQ(v, 4);
+  EXPECT_FALSE(parser.IsVariableReferenced("unused"));  // Evaluate marks nothing
+  ASSERT_TRUE(parser.Run(error)) << error;
+  EXPECT_EQ(parser.GetVariable("c", 0), 4);
+  EXPECT_EQ(parser.GetVariable("k", 0), 1);  // a NaN condition counts as true
+}
+
+}  // namespace
