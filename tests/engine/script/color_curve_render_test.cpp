@@ -12,6 +12,9 @@
 
 #include "tinctor/script/MvColorCurveManager.h"
 
+// Mesa keeps a few allocations of its own past the context's end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 namespace {
 
 constexpr int kSteps = 1024;
