@@ -18,6 +18,10 @@ namespace {
 TEST(ScriptDifferential, MatchesPythonBitForBit) {
   char folder[] = "/tmp/script_differential_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Cleanup {
+    const char* path;
+    ~Cleanup() { std::filesystem::remove_all(path); }
+  } cleanup{folder};
   const std::string out = std::string(folder) + "/cases.txt";
   const std::string command = std::string(SCRIPT_PYTHON) + " " + SCRIPT_ORACLE + " " + out + " 20000 35";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -61,7 +65,6 @@ TEST(ScriptDifferential, MatchesPythonBitForBit) {
   }
   EXPECT_EQ(cases, 20000);
   EXPECT_GT(failures, 50);  // the failing rules are exercised
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
