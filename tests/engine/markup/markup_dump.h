@@ -44,7 +44,7 @@ inline std::string Rect(const CMvRect& r) {
 }
 
 // A run: start:name:size, then only what differs from the base's defaults.
-inline std::string Run(const CMvTextStyle& s) {
+inline std::string StyleRun(const CMvTextStyle& s) {
   std::string out = std::to_string(s.start) + ":" + s.name.GetText() + ":" + Num(s.size);
   if (s.colour != 0xFFFFFFFF) out += ":c" + Hex(s.colour);
   if (s.background != 0) out += ":bg" + Hex(s.background);
@@ -61,7 +61,7 @@ inline std::string Paragraph(const R::CParagraph& p) {
   out += " r[";
   bool first = true;
   for (CMvListNode* n = p.runs.GetHeadPosition(); n;) {
-    out += (first ? "" : " ") + Run(*p.runs.GetNext(n));
+    out += (first ? "" : " ") + StyleRun(*p.runs.GetNext(n));
     first = false;
   }
   out += "]";
