@@ -1,6 +1,6 @@
 # The markup reader, layout and background drawing over arbitrary text; the
 # first byte picks the target scale, the condition answer, clip, offsets and mode.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/settings;engine/framebuffer;engine/text;engine/style;engine/markup"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/text;engine/style;engine/markup"
 target=markup_fuzz
 seconds=60
 # The foundation's cipher tables are built at compile time, beyond clang's default step limit.

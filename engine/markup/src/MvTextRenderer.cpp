@@ -628,10 +628,7 @@ void CMvTextRenderer::AddDrawCommand(u32 type, CMvString argument) {
   }
   // The colour may hold blanks ("255, 0, 0"): the token and all that follows.
   CMvString colourText(token);
-  if (!argument.IsEmpty()) {
-    colourText.AppendChar(' ');
-    colourText.Append(argument);
-  }
+  colourText.Append(argument);
   currentBox->AddDrawCommand(type, ColourOr0(colourText), c, percent, over);
 }
 
