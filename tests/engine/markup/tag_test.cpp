@@ -209,3 +209,19 @@ TEST(MarkupParse, LocalisationComesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MarkupParse, KnownHashUnderAnotherNameIsIgnored) {
+  // "BSY]UF" has the CRC-32 of "BR": recognised by hash, refused by name,
+  // and then neither a break, nor a style, nor a tag for the element hook.
+  bool ok = false;
+  R::CTag forged("bsy]uf", ok), br("BR", ok);
+  ASSERT_EQ(forged.GetHash(), br.GetHash());
+  HookedRenderer r;
+  ASSERT_TRUE(r.Parse("a<bsy]uf>b<BSY]UF x=1>c"));
+  EXPECT_EQ(Dump(r), "B(L0 T0) {P\"abc{1}\" r[0:p:10:blk]}");
+  EXPECT_TRUE(r.elements.empty());
+}
+
+}  // namespace
