@@ -386,7 +386,10 @@ bool CMvTextRenderer::Parse(CMvString text) {
   CMvLocalizer::GetInstance().LocalizeQuotedKeys(work);
 
   CParagraph* para = Paragraph();
-  if (!para->IsEmpty()) para->text.DeleteRight(1);
+  // Continue the paragraph: take back the end byte the last parse appended.
+  // A failed parse appended none, and its last character is text to keep.
+  const u32 held = para->text.GetLength();
+  if (held && para->text.CharAt(held - 1) == kEndOfParagraph) para->text.DeleteRight(1);
 
   u32 pos = 0;
   while (pos < work.GetLength()) {

@@ -190,14 +190,14 @@ TEST(MarkupParse, CallsContinueTheParagraph) {
   ASSERT_TRUE(r.Parse("cd"));
   EXPECT_EQ(Texts(r), "abcd{1}");
   // A failed parse keeps what it read, appends no end byte, and leaves the
-  // needs-layout flag alone; the next parse takes the last character for
-  // that end byte all the same.
+  // needs-layout flag alone; the next parse continues after the text it
+  // kept and loses none of it.
   CMvTextRenderer f;
   EXPECT_FALSE(f.Parse("xy<>z"));
   EXPECT_FALSE(f.NeedsLayout());
   EXPECT_EQ(Texts(f), "xy");
   ASSERT_TRUE(f.Parse("w"));
-  EXPECT_EQ(Texts(f), "xw{1}");
+  EXPECT_EQ(Texts(f), "xyw{1}");
 }
 
 TEST(MarkupParse, LocalisationComesFirst) {
