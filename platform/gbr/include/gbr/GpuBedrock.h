@@ -59,7 +59,8 @@ class CommandQueue {
   virtual ~CommandQueue() = default;
   virtual void* NativeHandle() = 0;
   // host is either an ordinary (or mapped) address or a host-allocation
-  // handle of the same device. Negative on failure.
+  // handle of the same device. Negative on failure. Without blocking, an
+  // address must stay valid until a completion token made after it is done.
   virtual i32 CopyHostToDevice(const void* host, u64 deviceAllocation, u64 bytes, u64 offset, i32 blocking) = 0;
   virtual i32 CopyDeviceToHost(u64 deviceAllocation, void* host, u64 bytes, u64 offset, i32 blocking) = 0;
   // Reads a whole image back in rows of width x element size bytes.
