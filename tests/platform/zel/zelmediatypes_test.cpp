@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "zelmediatypes/ChannelLayout.h"
+#include "zelmediatypes/PixelFormat.h"
 
 namespace {
 
@@ -33,6 +34,35 @@ TEST(ChannelLayouts, Makers) {
     EXPECT_EQ(ChannelLayout::Multichannel(32).ChannelCount(), 32u);
     EXPECT_FALSE(ChannelLayout::FivePointOne() == ChannelLayout::LegacyFivePointOne());
     EXPECT_TRUE(ChannelLayout::Multichannel(0) == ChannelLayout());
+}
+
+// Fields sit in the high word: bit k of it is bit 32 + k of the code.
+TEST(PixelFormats, FieldsOfTheHighWord) {
+    using namespace zelmediatypes;
+    struct Case {
+        std::uint64_t code;
+        PixelFormatFields f;
+    };
+    const Case cases[] = {
+        {std::uint64_t(1) << 32, {true, 0, false, 0, 0, 0, 0}},
+        {std::uint64_t(5) << 33, {false, 5, false, 0, 0, 0, 0}},
+        {std::uint64_t(1) << 36, {false, 0, true, 0, 0, 0, 0}},
+        {std::uint64_t(7) << 39, {false, 0, false, 7, 0, 0, 0}},
+        {std::uint64_t(3) << 42, {false, 0, false, 0, 3, 0, 0}},
+        {std::uint64_t(12) << 46, {false, 0, false, 0, 0, 12, 0}},
+        {(std::uint64_t(1) << 50) | 0xffffffffu, {false, 0, false, 0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        const PixelFormatFields d = Decode(PixelFormat(c.code));
+        EXPECT_EQ(d.flagA, c.f.flagA) << std::hex << c.code;
+        EXPECT_EQ(d.depthCode, c.f.depthCode) << std::hex << c.code;
+        EXPECT_EQ(d.isFloat, c.f.isFloat) << std::hex << c.code;
+        EXPECT_EQ(d.subCode, c.f.subCode) << std::hex << c.code;
+        EXPECT_EQ(d.layout, c.f.layout) << std::hex << c.code;
+        EXPECT_EQ(d.codeB, c.f.codeB) << std::hex << c.code;
+        EXPECT_EQ(d.family, c.f.family) << std::hex << c.code;
+        EXPECT_EQ(std::uint64_t(Encode(c.f, std::uint32_t(c.code))), c.code);
+    }
 }
 
 }  // namespace
