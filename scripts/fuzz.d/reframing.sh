@@ -1,0 +1,13 @@
+# The framing section reader, seeded with small sections.
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/masks"
+target=reframing_fuzz
+seconds=30
+# The foundation's cipher tables are built at compile time, beyond clang's default step limit.
+cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)
+fuzz_args=(-max_len=4096)
+
+make_seeds() {
+  local seeds="$1"
+  printf '<framing>\n  <enable>"1"</enable>\n  <crop>"L10 T10 W50%%"</crop>\n  <resample>"fit W1920 H1080"</resample>\n  <pixelaspect>"1.333333333333333,1"</pixelaspect>\n  <outputfit>"2"</outputfit>\n  <outputsize>"W50%%"</outputsize>\n</framing>\n' > "$seeds/framing.xml"
+  printf '<framing><ENABLE>"off"</ENABLE><other><x>"1"</x></other><outputfit>"4"</outputfit></framing>' > "$seeds/bad.xml"
+}
