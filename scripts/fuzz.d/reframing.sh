@@ -1,4 +1,4 @@
-# The framing section reader, seeded with small sections.
+# The framing and floating-window readers, seeded with small sections (a first byte below 64 picks the window reader).
 folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/masks"
 target=reframing_fuzz
 seconds=30
@@ -9,5 +9,6 @@ fuzz_args=(-max_len=4096)
 make_seeds() {
   local seeds="$1"
   printf '<framing>\n  <enable>"1"</enable>\n  <crop>"L10 T10 W50%%"</crop>\n  <resample>"fit W1920 H1080"</resample>\n  <pixelaspect>"1.333333333333333,1"</pixelaspect>\n  <outputfit>"2"</outputfit>\n  <outputsize>"W50%%"</outputsize>\n</framing>\n' > "$seeds/framing.xml"
+  printf '\001<fwindow><lefteye><topleft>"1@0;2@10"</topleft><bottomleft>"3@5"</bottomleft></lefteye><RightEye><left>"4"</left></RightEye></fwindow>' > "$seeds/window.xml"
   printf '<framing><ENABLE>"off"</ENABLE><other><x>"1"</x></other><outputfit>"4"</outputfit></framing>' > "$seeds/bad.xml"
 }

@@ -1,10 +1,12 @@
-// libFuzzer target: the framing section reader on arbitrary bytes. What it
-// accepts is written and read back to the same fields.
+// libFuzzer target: the framing and floating-window readers on arbitrary
+// bytes (the first byte picks the reader). What they accept is written and
+// read back.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "tinctor/reframing/MvFloatingWindow.h"
 #include "tinctor/reframing/MvFraming.h"
 #include "tinctor/storage/MvError.h"
 #include "tinctor/storage/MvXMLFile.h"
@@ -28,9 +30,50 @@ CMvFraming* ReadSection(const CMvString& text, CMvError** error) {
   }
 }
 
+CMvFloatingWindow* ReadWindow(const CMvString& text, bool bottomFromTop) {
+  CMvXMLFile xml;
+  if (!xml.Open(text, false)) return nullptr;
+  try {
+    bool isEnd = false;
+    xml.ReadNextTag(&isEnd);
+    if (isEnd || xml.IsAtEnd()) return nullptr;
+    return CMvFloatingWindow::CreateFromXML(xml, bottomFromTop);
+  } catch (const CMvXMLParseError&) {
+    return nullptr;
+  }
+}
+
+void FuzzWindow(const CMvString& text, bool bottomFromTop) {
+  CMvFloatingWindow* w = ReadWindow(text, bottomFromTop);
+  if (!w) return;
+  // Every curve holds the first curve's key times.
+  for (u32 c = 1; c < CMvFloatingWindow::kCornerCount; ++c) {
+    Check(w->Corner(c).GetKeyCount() == w->Corner(0).GetKeyCount());
+    for (u32 k = 0; k < w->Corner(c).GetKeyCount(); ++k)
+      Check(std::fabs(w->Corner(c).GetKeys()[k].time - w->Corner(0).GetKeys()[k].time) < 1e-9);
+  }
+  const i32 frame[2] = {1920, 1080};
+  double e[4], s[2];
+  w->GetEdges(frame, e, s, false);
+  w->GetEdges(frame, e, s, true);
+  (void)w->HasEffect();
+  if (w->HasKeyframes()) w->DeleteKeyframe(w->GetFirstKeyframeTime());
+  CMvString out("<fwindow>\n");
+  w->WriteXML(out, 2);
+  out += "</fwindow>\n";
+  CMvFloatingWindow* back = ReadWindow(out, false);
+  if (back) back->ReleaseReference();
+  w->ReleaseReference();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size && data[0] < 64) {
+    CMvString text(reinterpret_cast<const char*>(data + 1), static_cast<u32>(size - 1));
+    FuzzWindow(text, data[0] & 1);
+    return 0;
+  }
   CMvString text(reinterpret_cast<const char*>(data), static_cast<u32>(size));
   CMvError* error = nullptr;
   CMvFraming* f = ReadSection(text, &error);
