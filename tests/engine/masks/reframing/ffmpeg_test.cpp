@@ -161,6 +161,37 @@ TEST_F(FFmpegWarp, WholePixelMovesMatchCrop) {
   }
 }
 
+// Scales against libswscale's bicubic with B = 0, C = 1, which is the same
+// cubic (|x|^3 - 2x^2 + 1 inside 1), widened by 1/s when reducing as the
+// warp does. swscale places destination pixel centres at (i + 0.5) / s - 0.5,
+// the warp at (i - Wd/2) / s + Ws/2: a destination move of s/2 - 1/2 aligns
+// them. The edges differ (swscale repeats the border, the warp fades to
+// transparent black), so only the interior is compared. swscale quantises
+// its weights (about 5e-4 measured) and the warp's table steps by 2/1023.
+TEST_F(FFmpegWarp, ScalesMatchSwscaleBicubicInTheInterior) {
+  Buffer src = Make(64, 48);
+  for (u32 y = 0; y < 48; ++y)
+    for (u32 x = 0; x < 64; ++x) {
+      float v[4];
+      for (int c = 0; c < 4; ++c) v[c] = 0.5f + 0.3f * std::sin(0.3f * x + 0.45f * y + c) * std::cos(0.2f * x - 0.1f * y);
+      src->SetPixelFloat(x, y, v);
+    }
+  for (double s : {2.0, 0.5, 0.75}) {
+    const u32 w = u32(64 * s), h = u32(48 * s);
+    CMv2DTransformation t;
+    const double f[2] = {s, s}, move[2] = {s / 2 - 0.5, s / 2 - 0.5};
+    t.Scale(f);
+    t.Translate(move);
+    Buffer dst = Make(w, h);
+    WarpFrameBufferCentered(t, src.get(), dst.get());
+    const std::vector<float> ref = Filter(
+        *src, "scale=" + std::to_string(w) + ":" + std::to_string(h) + ":flags=bicubic+accurate_rnd+full_chroma_int:param0=0:param1=1",
+        w, h);
+    // Measured up to 4.4e-4 (at 1/2).
+    EXPECT_LT(Compare(*dst, ref, 0, 0, 6), 1e-3f) << "scale " << s;
+  }
+}
+
 // A constant picture stays constant within a few ulp: each pixel is a sum
 // of weights times the value, times 1/S.
 TEST_F(FFmpegWarp, ConstantPicturesStayConstant) {
