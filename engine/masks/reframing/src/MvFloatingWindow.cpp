@@ -4,7 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "curve_align.h"
 #include "tinctor/storage/MvXMLFile.h"
+
+using MvReframingDetail::KeyAt;
 
 namespace {
 constexpr double kTolerance = 1e-9;
@@ -14,12 +17,6 @@ void DefaultCurve(CMvAnimation& c) {
   c.SetKey(0.0, 0.0, false);
 }
 
-// The key of the curve within 1e-9 of time, or kNoKey.
-u32 KeyAt(const CMvAnimation& c, double time) {
-  const u32 k = c.FindKey(time, 0);
-  if (k == CMvAnimation::kNoKey || k >= c.GetKeyCount()) return CMvAnimation::kNoKey;
-  return std::fabs(c.GetKeys()[k].time - time) < kTolerance ? k : CMvAnimation::kNoKey;
-}
 }  // namespace
 
 CMvFloatingWindow::CMvFloatingWindow() {
@@ -135,23 +132,9 @@ bool CMvFloatingWindow::MoveKeyframe(double time, double newTime) {
 }
 
 void CMvFloatingWindow::AlignKeyTimes() {
-  const CMvAnimation& first = corners[0];
-  for (u32 i = 1; i < kCornerCount; ++i) {
-    CMvAnimation& c = corners[i];
-    bool same = c.GetKeyCount() == first.GetKeyCount();
-    for (u32 k = 0; same && k < c.GetKeyCount(); ++k)
-      same = std::fabs(c.GetKeys()[k].time - first.GetKeys()[k].time) < kTolerance;
-    if (same) continue;
-    CMvAnimation aligned(c.GetInterpolation(), c.GetExtrapolation());
-    for (u32 k = 0; k < first.GetKeyCount(); ++k) {
-      const double t = first.GetKeys()[k].time;
-      const u32 own = KeyAt(c, t);
-      const bool into = own != CMvAnimation::kNoKey ? c.GetKeys()[own].interpolateInto != 0
-                                                    : first.GetKeys()[k].interpolateInto != 0;
-      aligned.SetKey(c.GetKeyCount() ? c.Evaluate(t) : 0.0, t, into);
-    }
-    c = aligned;
-  }
+  CMvAnimation* curves[kCornerCount];
+  for (u32 i = 0; i < kCornerCount; ++i) curves[i] = &corners[i];
+  MvReframingDetail::AlignKeyTimes(curves, kCornerCount);
 }
 
 void CMvFloatingWindow::WriteXML(CMvString& out, u32 indent) const {

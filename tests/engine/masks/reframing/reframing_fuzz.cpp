@@ -1,6 +1,6 @@
-// libFuzzer target: the framing and floating-window readers on arbitrary
-// bytes (the first byte picks the reader). What they accept is written and
-// read back.
+// libFuzzer target: the framing, floating-window and pan-and-scan (window
+// inside) readers on arbitrary bytes (the first byte picks the reader).
+// What they accept is written and read back.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +8,8 @@
 
 #include "tinctor/reframing/MvFloatingWindow.h"
 #include "tinctor/reframing/MvFraming.h"
+#include "tinctor/reframing/MvPanAndScan.h"
+#include "tinctor/reframing/Mv2DTransformation.h"
 #include "tinctor/storage/MvError.h"
 #include "tinctor/storage/MvXMLFile.h"
 
@@ -66,9 +68,56 @@ void FuzzWindow(const CMvString& text, bool bottomFromTop) {
   w->ReleaseReference();
 }
 
+void FuzzPanAndScan(const CMvString& text) {
+  CMvXMLFile xml;
+  if (!xml.Open(text, false)) return;
+  CMvFloatingWindow* window = nullptr;
+  SCropParameters* crop = nullptr;
+  CMvError* error = nullptr;
+  CMvPanAndScan* p = nullptr;
+  try {
+    bool isEnd = false;
+    xml.ReadNextTag(&isEnd);
+    if (!isEnd && !xml.IsAtEnd()) p = CMvPanAndScan::CreateFromXML(xml, &window, &crop, &error);
+  } catch (const CMvXMLParseError&) {
+  }
+  // A null result hands out nothing.
+  if (!p) Check(!window && !crop);
+  if (p) {
+    for (u32 c = 1; c < CMvPanAndScan::kCurveCount; ++c) Check(p->Curve(c).GetKeyCount() == p->Curve(0).GetKeyCount());
+    CMv2DTransformation t;
+    const i32 frame[2] = {1920, 1080};
+    p->ApplyToTransformation(t, 3, frame, 1.0, true);
+    p->SetTime(3);
+    p->ToggleKeyframe();
+    p->BakeMirrorFlags();
+    if (p->HasKeyframes()) p->DeleteKeyframe(p->GetFirstKeyframeTime());
+    CMvString out("<panandscan>\n");
+    p->WriteXML(out, 2, true, crop);
+    out += "</panandscan>\n";
+    CMvXMLFile again;
+    if (again.Open(out, false)) {
+      CMvError* e2 = nullptr;
+      bool end = false;
+      again.ReadNextTag(&end);
+      CMvPanAndScan* back = CMvPanAndScan::CreateFromXML(again, nullptr, nullptr, &e2);
+      if (back) back->ReleaseReference();
+      delete e2;
+    }
+    p->ReleaseReference();
+  }
+  if (window) window->ReleaseReference();
+  delete crop;
+  delete error;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size && data[0] >= 64 && data[0] < 128) {
+    FuzzPanAndScan(CMvString(reinterpret_cast<const char*>(data + 1), static_cast<u32>(size - 1)));
+    return 0;
+  }
   if (size && data[0] < 64) {
     CMvString text(reinterpret_cast<const char*>(data + 1), static_cast<u32>(size - 1));
     FuzzWindow(text, data[0] & 1);
