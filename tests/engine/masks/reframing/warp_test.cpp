@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tinctor/frame/MvComplexFrameBuffer.h"
+#include "cpu/cpuid_source.h"
 #include "tinctor/kernels/registry.h"
 #include "tinctor/reframing/Mv2DTransformation.h"
 #include "tinctor/reframing/MvWarp.h"
@@ -75,16 +76,28 @@ Buffer Zeros(u32 w, u32 h) {
   return b;
 }
 
-// The processor's flag as the path choice reads it, set for one scope.
+// The processor as the path choice sees it, for one scope: a probe of the
+// given registers (SSE2 always, SSSE3 on request) replaces the detected
+// fields; the effective kernel sets are left as they are.
 class CFlagScope {
  public:
-  explicit CFlagScope(bool value) : m_saved(Tinctor::GetCpuState().hasSsse3OrSse4a) {
-    Tinctor::GetCpuState().hasSsse3OrSse4a = value;
+  explicit CFlagScope(bool ssse3) {
+    static bool withSsse3;
+    withSsse3 = ssse3;
+    Tinctor::SCpuidSource source{};
+    source.cpuid = [](void*, std::uint32_t leaf, std::uint32_t, Tinctor::SCpuidRegs& out) {
+      out = {};
+      if (leaf == 0) out.eax = 1;
+      if (leaf == 0x80000000u) out.eax = 0x80000001u;
+      if (leaf == 1) {
+        out.edx = 1u << 26 | 1u << 25;  // SSE2, SSE
+        if (withSsse3) out.ecx = 1u << 9;
+      }
+    };
+    source.xgetbv = [](void*, std::uint32_t) -> std::uint64_t { return 0; };
+    Tinctor::DetectCpuState(Tinctor::GetCpuState(), source);
   }
-  ~CFlagScope() { Tinctor::GetCpuState().hasSsse3OrSse4a = m_saved; }
-
- private:
-  bool m_saved;
+  ~CFlagScope() { Tinctor::DetectCpuState(Tinctor::GetCpuState(), Tinctor::HardwareCpuidSource()); }
 };
 
 TEST(CopyWithOffset, ColumnsMoveByTheOffsetAndTheRestIsTransparent) {
@@ -286,6 +299,7 @@ TEST(Warp, TranslationsTakeTheSeparablePathOnlyWithoutSsse3AndSse4a) {
   ASSERT_GT(MaxDifference(*separable, *general), 0.0f);
   for (bool flag : {false, true}) {
     CFlagScope scope(flag);
+    ASSERT_EQ(Tinctor::GetCpuState().hasSsse3OrSse4a, flag);
     Buffer dst = Make(40, 30);
     WarpFrameBuffer(t, src.get(), zero, dst.get());
     EXPECT_EQ(MaxDifference(*dst, flag ? *general : *separable), 0.0f) << flag;
