@@ -63,6 +63,12 @@ void CMv3x3Matrix::Multiply(const CMv3x3Matrix& other) {
   *this = t;
 }
 
+void CMv3x3Matrix::TransformPoint(double point[2]) const {
+  const double x = point[0], y = point[1];
+  point[0] = x * m[0] + y * m[3] + m[6];
+  point[1] = x * m[1] + y * m[4] + m[7];
+}
+
 void CMv3x3Matrix::Transform(const double in[3], double out[3]) const {
   for (int r = 0; r < 3; ++r) {
     double sum = 0.0;

@@ -248,3 +248,19 @@ TEST(Matrix, BasisAndVectors) {
 }
 
 }  // namespace
+
+// The point is the affine part's image; a bottom row other than (0, 0, 1) is
+// not divided out.
+TEST(Matrix, TransformPointAppliesTheAffinePartAgainstEigen) {
+  std::mt19937_64 rng(33);
+  for (int n = 0; n < 50; ++n) {
+    CMv3x3Matrix a;
+    Randomize(a, rng);
+    double p[2] = {std::uniform_real_distribution<double>(-100, 100)(rng),
+                   std::uniform_real_distribution<double>(-100, 100)(rng)};
+    const Eigen::Vector3d expect = E(a) * Eigen::Vector3d(p[0], p[1], 1.0);
+    a.TransformPoint(p);
+    EXPECT_NEAR(p[0], expect.x(), 1e-9 * (1 + std::fabs(expect.x())));
+    EXPECT_NEAR(p[1], expect.y(), 1e-9 * (1 + std::fabs(expect.y())));
+  }
+}

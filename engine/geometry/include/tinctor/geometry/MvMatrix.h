@@ -30,6 +30,8 @@ struct CMv3x3Matrix {
   // This matrix first, then other.
   void Multiply(const CMv3x3Matrix& other);
   void Transform(const double in[3], double out[3]) const;
+  // The affine image of a 2D point in place; the homogeneous row is not divided out.
+  void TransformPoint(double point[2]) const;
   void Transpose();
   // False, leaving the matrix, when |det| < 1e-6.
   bool Invert();
