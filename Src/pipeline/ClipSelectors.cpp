@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <string>
 
 #include "ColorSpacePreference.h"
@@ -88,16 +89,6 @@ int32_t OpenNewRecord(const char* path, uint32_t clipId, uint32_t streamIndex, F
     return kOk;
 }
 
-// Greatest common divisor; gcd(x, 0) = x.
-uint64_t Gcd(uint64_t a, uint64_t b) {
-    while (b != 0) {
-        const uint64_t t = a % b;
-        a = b;
-        b = t;
-    }
-    return a;
-}
-
 }  // namespace
 
 void NoteDescribedClip(uint32_t clipId) { gDescribedClip.store(clipId); }
@@ -130,7 +121,7 @@ void ComputePixelAspect(uint32_t width, uint32_t height, smdk::Rational aspect, 
         first = second = 1;
         return;
     }
-    const uint64_t g = Gcd(p, q);
+    const uint64_t g = std::gcd(p, q);
     p /= g;
     q /= g;
     while (p > std::numeric_limits<uint32_t>::max() || q > std::numeric_limits<uint32_t>::max()) {

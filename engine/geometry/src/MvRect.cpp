@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -148,11 +149,4 @@ CMvString CMvRect::AspectRatioText() const {
   return text;
 }
 
-u32 GreatestCommonDivisor(u32 a, u32 b) {
-  while (b != 0) {
-    const u32 r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
-}
+u32 GreatestCommonDivisor(u32 a, u32 b) { return std::gcd(a, b); }

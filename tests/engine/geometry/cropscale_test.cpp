@@ -18,14 +18,18 @@ const char* const kUnknownMsg = "Unknown specifier in crop command line";
 const char* const kAspectMsg =
     "Aspect ratio crop needs T L R B W H specifiers or no more than two parameters";
 
-SCropParameters Crop(const char* text) {
-  SCropParameters c;
+// Parameters read from text that must parse in full.
+template <class P>
+P Parsed(const char* text) {
+  P p;
   CMvString t(text), msg;
   u32 pos = 99;
-  EXPECT_TRUE(c.FromText(t, pos, msg)) << text << ": " << msg.GetText();
+  EXPECT_TRUE(p.FromText(t, pos, msg)) << text << ": " << msg.GetText();
   EXPECT_EQ(pos, 0u);
-  return c;
+  return p;
 }
+
+SCropParameters Crop(const char* text) { return Parsed<SCropParameters>(text); }
 
 TEST(Crop, ComputedRectangles) {
   struct {
@@ -276,14 +280,7 @@ TEST(Crop, EqualityIgnoresNextAndTinyDifferences) {
 
 // ---------------------------------------------------------------- scale
 
-SScaleParameters Scale(const char* text) {
-  SScaleParameters s;
-  CMvString t(text), msg;
-  u32 pos = 99;
-  EXPECT_TRUE(s.FromText(t, pos, msg)) << text << ": " << msg.GetText();
-  EXPECT_EQ(pos, 0u);
-  return s;
-}
+SScaleParameters Scale(const char* text) { return Parsed<SScaleParameters>(text); }
 
 TEST(Scale, ComputedSizes) {
   struct {

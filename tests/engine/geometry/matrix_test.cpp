@@ -21,26 +21,25 @@ void Randomize(M& a, std::mt19937_64& rng) {
   for (double& e : a.m) e = d(rng);
 }
 
+// Product and Multiply of two random matrices both give b * a; returns a.
+template <class M>
+M CheckProduct(std::mt19937_64& rng) {
+  M a, b, r;
+  Randomize(a, rng);
+  Randomize(b, rng);
+  M::Product(a, r, b);
+  EXPECT_LE((E(r) - E(b) * E(a)).cwiseAbs().maxCoeff(), 1e-12);
+  M m = a;
+  m.Multiply(b);
+  EXPECT_EQ(E(m), E(r));
+  return a;
+}
+
 TEST(Matrix, ProductsAppendTheSecondMatrixAgainstEigen) {
   std::mt19937_64 rng(20261231);
   for (int i = 0; i < 200; ++i) {
-    CMv3x3Matrix a3, b3, r3;
-    Randomize(a3, rng);
-    Randomize(b3, rng);
-    CMv3x3Matrix::Product(a3, r3, b3);
-    EXPECT_LE((E(r3) - E(b3) * E(a3)).cwiseAbs().maxCoeff(), 1e-12);
-    CMv3x3Matrix m3 = a3;
-    m3.Multiply(b3);
-    EXPECT_EQ(E(m3), E(r3));
-
-    CMv4x4Matrix a4, b4, r4;
-    Randomize(a4, rng);
-    Randomize(b4, rng);
-    CMv4x4Matrix::Product(a4, r4, b4);
-    EXPECT_LE((E(r4) - E(b4) * E(a4)).cwiseAbs().maxCoeff(), 1e-12);
-    CMv4x4Matrix m4 = a4;
-    m4.Multiply(b4);
-    EXPECT_EQ(E(m4), E(r4));
+    const CMv3x3Matrix a3 = CheckProduct<CMv3x3Matrix>(rng);
+    CheckProduct<CMv4x4Matrix>(rng);
 
     double in[3] = {rng() % 7 - 3.0, 0.5, -2.0}, out[3];
     a3.Transform(in, out);

@@ -48,7 +48,7 @@ struct PackFields {
 Bytes PackValue(const PackFields& f);
 Bytes PrimerValue(const std::map<uint16_t, UL>& entries);
 
-// A complete small clip. Tests edit the spec before assembling it.
+// A complete small clip. Tests edit the ClipSpec before assembling it.
 struct ClipSpec {
   Bytes runIn;
   bool fillAfterHeaderPack = false;

@@ -10,12 +10,15 @@ extern "C" {
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ffmpeg_ratio.h"
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/frame/MvFrameBuffer.h"
 #include "tinctor/imagefiles/MvImageFileIO.h"
@@ -36,7 +39,20 @@ std::vector<u8> ReadFile(const std::string& path) {
   return out;
 }
 
-std::string Path(u32 bits) { return "/tmp/imagefiles_bench_" + std::to_string(bits) + ".bmp"; }
+// A folder of this run's own for the files the writer makes, removed at exit.
+const std::string& Folder() {
+  static const std::string folder = [] {
+    std::string t = (std::filesystem::temp_directory_path() / "imagefiles_bench_XXXXXX").string();
+    if (!mkdtemp(t.data())) std::abort();
+    return t;
+  }();
+  static const struct Remover {
+    ~Remover() { std::filesystem::remove_all(folder); }
+  } remover;
+  return folder;
+}
+
+std::string Path(u32 bits) { return Folder() + "/" + std::to_string(bits) + ".bmp"; }
 
 // The picture: a gradient with some texture, written by the engine's writer
 // (24 and 32 bits) or as an 8-bit palette file made here.
@@ -107,10 +123,7 @@ double FfmpegSeconds(u32 bits) {
 }
 
 void Report(benchmark::State& state, double ours, u32 bits) {
-  const double ff = FfmpegSeconds(bits);
-  state.counters["ffmpeg_ms"] = ff * 1e3;
-  state.counters["ratio_vs_ffmpeg"] = ours / ff;
-  state.SetBytesProcessed(i64(state.iterations()) * i64(File(bits).size()));
+  ReportBesideFfmpeg(state, ours, FfmpegSeconds(bits), File(bits).size());
 }
 
 void BM_DecodeBmp(benchmark::State& state) {
@@ -149,7 +162,7 @@ void BM_WriteBmp(benchmark::State& state) {
   std::vector<u8> pixels(size_t(kWidth) * kHeight * bpp, 90);
   std::vector<const u8*> rows(kHeight);
   for (u32 y = 0; y < kHeight; ++y) rows[y] = &pixels[size_t(y) * kWidth * bpp];
-  const CMvString path("/tmp/imagefiles_bench_written.bmp");
+  const CMvString path((Folder() + "/written.bmp").c_str());
   double total = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();

@@ -16,6 +16,7 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include "ffmpeg_ratio.h"
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/frame/MvFrameBuffer.h"
 #include "tinctor/imagefiles/MvImageFileIO.h"
@@ -86,10 +87,7 @@ double FfmpegSeconds(u32 bits) {
 }
 
 void Report(benchmark::State& state, double ours, u32 bits) {
-  const double ff = FfmpegSeconds(bits);
-  state.counters["ffmpeg_ms"] = ff * 1e3;
-  state.counters["ratio_vs_ffmpeg"] = ours / ff;
-  state.SetBytesProcessed(i64(state.iterations()) * i64(File(bits).size()));
+  ReportBesideFfmpeg(state, ours, FfmpegSeconds(bits), File(bits).size());
 }
 
 // Arg 0: the file in a shared block (32-bit: no copy); 1: in borrowed memory.

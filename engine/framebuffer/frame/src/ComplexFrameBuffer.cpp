@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "GLFormatChoice.h"
 #include "PixelLayout.h"
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/frame/MvFrameBufferConverter.h"
@@ -20,18 +21,14 @@ bool HasGLExtension(const char* name) {
   return q && q(name);
 }
 
-// The float-format choice, made on first use and kept; tests reset it.
-std::atomic<int> g_floatTextures{-1};
-std::atomic<int> g_halfPixels{-1};
-
 }  // namespace
 
-void SetGLExtensionQuery(MvGLExtensionQueryFn query) { g_glQuery.store(query); }
+namespace Tinctor::glformat {
+std::atomic<int> floatTextures{-1};
+std::atomic<int> halfPixels{-1};
+}  // namespace Tinctor::glformat
 
-void ResetGLTextureFormatChoiceForTesting() {
-  g_floatTextures.store(-1);
-  g_halfPixels.store(-1);
-}
+void SetGLExtensionQuery(MvGLExtensionQueryFn query) { g_glQuery.store(query); }
 
 namespace Tinctor {
 
@@ -441,15 +438,15 @@ void CMvComplexFrameBuffer::Swap(CMvComplexFrameBuffer& o) {
 
 bool CMvComplexFrameBuffer::GetGLTextureFormat(u32* internalFormat, u32* pixelFormat, u32* dataType) const {
   if (format.bigEndian) return false;
-  int floats = g_floatTextures.load();
+  int floats = glformat::floatTextures.load();
   if (floats < 0) {
     floats = HasGLExtension("GL_ARB_texture_float") ? 1 : 0;
-    g_floatTextures.store(floats);
+    glformat::floatTextures.store(floats);
   }
-  int halves = g_halfPixels.load();
+  int halves = glformat::halfPixels.load();
   if (halves < 0) {
     halves = HasGLExtension("GL_ARB_half_float_pixel") ? 1 : 0;
-    g_halfPixels.store(halves);
+    glformat::halfPixels.store(halves);
   }
   i32 c = format.GetChannelCount();
   u32 p = format.precision;

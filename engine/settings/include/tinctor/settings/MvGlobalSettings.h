@@ -101,7 +101,7 @@ bool DecipherDataFile(u8* data, u32& size, const char tag[4]);
 
 }  // namespace Tinctor
 
-// The OpenGL extension report of the geometry layer, written at shutdown;
-// absent until that layer installs it.
+// The OpenGL extension report, written at shutdown; the layer above that
+// queries the extensions installs it (absent until then).
 using MvOpenGLReportFn = void (*)(CMvLog* log);
 void SetOpenGLExtensionsReporter(MvOpenGLReportFn fn);
