@@ -54,7 +54,9 @@ TEST_F(LutCache, TouchedFileIsReadAgainAndOldSharesStayValid) {
   CMv3DLUT::SetCacheBudget(1 << 20);
   const std::string file = WriteFile("touch.mvtx", IdentityMvtx(3));
   const CMvString path = Path(file);
-  const auto when = std::filesystem::last_write_time(file);
+  // Both times within one whole second.
+  const auto when = std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(file));
+  std::filesystem::last_write_time(file, when);
   CMv3DLUT a;
   ASSERT_TRUE(a.LoadFile(path, false, 0, true));
   WriteFile("touch.mvtx", IdentityMvtx(3, 0.5f));
