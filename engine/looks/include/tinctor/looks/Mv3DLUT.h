@@ -78,6 +78,10 @@ class CMv3DLUT {
   // sample (defined with the readers).
   bool Parse(const u8* bytes, u32 length, bool upsample, u32 requiredDimension, bool allowScript);
 
+  // Reads one input-node line: sizes the cube by its node count and, when
+  // the nodes are not evenly spaced, attaches an input-shaper sub-LUT.
+  bool ParseInputShaper(CMvString& line, bool powerOfTwoTarget, bool strict);
+
   static void SetCacheBudget(u64 bytes);
   static void PurgeCache();
 
