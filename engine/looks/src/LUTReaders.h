@@ -5,6 +5,11 @@
 
 namespace Tinctor {
 
+// Whether a text is an XML look file (its head begins "<?xml" and holds "<look>").
+bool LooksLikeLookXML(const u8* bytes, u32 length);
+// The LUT inside a look file; a malformed text is a failed read.
+bool ParseLookXML(CMv3DLUT& lut, const u8* bytes, u32 length);
+
 bool ParseTextForms(CMv3DLUT& lut, const u8* bytes, u32 length, bool upsample, u32 requiredDimension,
                     bool allowScript);
 

@@ -262,6 +262,42 @@ bool CMv3DLUT::LoadFile(const CMvString& name, bool upsample, u32 requiredDimens
   return true;
 }
 
+CMv3DLUT* CMv3DLUT::ShareCachedDigest(const CMvString& digestText, bool cube, u32 n, u32 subSize) {
+  SMvLUTCache& cache = SMvLUTCache::Get();
+  CMvMutexLocker lock(&cache.mutex);
+  SMvLUTCache::SEntry* e = cache.Find(digestText);
+  // The digest has no length field: only an entry of the same shape counts.
+  if (!e || bool(e->lut.is3D) != cube || e->lut.size != n ||
+      (e->lut.subLUT ? e->lut.subLUT->size : 0) != subSize)
+    return nullptr;
+  CMv3DLUT* lut = new CMv3DLUT;
+  lut->CopyFields(e->lut);
+  lut->shared = 1;
+  lut->m_cacheKey = digestText;
+  ++e->lut.useCount;
+  cache.recency.splice(cache.recency.begin(), cache.recency, e->node);
+  return lut;
+}
+
+void CMv3DLUT::EnterCacheByDigest() {
+  const CMvString text = GetDigestText();
+  if (text.IsEmpty() || shared) return;
+  SMvLUTCache& cache = SMvLUTCache::Get();
+  CMvMutexLocker lock(&cache.mutex);
+  if (cache.Find(text) || cache.total + GetDataSize() > cache.budget) return;
+  auto entry = std::make_unique<SMvLUTCache::SEntry>();
+  entry->key.assign(text.GetText(), text.GetLength());
+  entry->lut.CopyFields(*this);
+  entry->lut.useCount = 1;
+  cache.total += GetDataSize();
+  shared = 1;
+  m_cacheKey = text;
+  cache.recency.push_front(entry.get());
+  entry->node = cache.recency.begin();
+  std::string key = entry->key;
+  cache.index.emplace(std::move(key), std::move(entry));
+}
+
 void CMv3DLUT::SetCacheBudget(u64 bytes) {
   SMvLUTCache& cache = SMvLUTCache::Get();
   CMvMutexLocker lock(&cache.mutex);

@@ -546,6 +546,7 @@ bool CMv3DLUT::ParseInputShaper(CMvString& line, bool powerOfTwoTarget, bool str
 bool ParseTextForms(CMv3DLUT& lut, const u8* bytes, u32 length, bool upsample, u32 requiredDimension,
                     bool allowScript) {
   (void)allowScript;
+  if (LooksLikeLookXML(bytes, length)) return ParseLookXML(lut, bytes, length);
   const std::vector<std::string_view> lines = Lines(bytes, length);
   switch (ReadCube(lut, lines, requiredDimension)) {
     case EOutcome::kDone:

@@ -10,6 +10,8 @@
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/foundation/MvTypes.h"
 
+class CMvXMLFile;
+
 namespace Tinctor {
 
 class CMv3DLUT;
@@ -82,6 +84,12 @@ class CMv3DLUT {
   // the nodes are not evenly spaced, attaches an input-shaper sub-LUT.
   bool ParseInputShaper(CMvString& line, bool powerOfTwoTarget, bool strict);
 
+  // The LUT object element's children (the caller writes its tags).
+  void WriteXML(CMvString& out, u32 indent);
+  // A new LUT read from the element the reader stands at, or null. Parse
+  // errors of the reader pass to the caller, with nothing leaked.
+  static CMv3DLUT* ReadXML(CMvXMLFile& reader);
+
   static void SetCacheBudget(u64 bytes);
   static void PurgeCache();
 
@@ -124,6 +132,12 @@ class CMv3DLUT {
   // Ends this LUT's use of its data (and of its cache entry).
   void ReleaseData();
   void SampleUnchecked(float rgb[3]) const;
+  // A new LUT sharing the entry held under a digest text, when that entry
+  // is of this kind, size and sub-LUT size; else null.
+  static CMv3DLUT* ShareCachedDigest(const CMvString& digestText, bool cube, u32 n, u32 subSize);
+  // Enters this LUT under its digest text when no entry holds it and the
+  // budget allows; the LUT then shares it.
+  void EnterCacheByDigest();
 
   std::shared_ptr<SMvLUTBlock> m_block;
   CMvString m_cacheKey;  // the key of the shared entry
