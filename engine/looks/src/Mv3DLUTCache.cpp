@@ -189,11 +189,16 @@ bool CMv3DLUT::LoadFile(const CMvString& name, bool upsample, u32 requiredDimens
   if (!file.Open(path, 0, 0, true) && !file.Open(path, 0, 0, false)) return false;
   SMvLUTFileState state;
   if (!StatFile(path, state)) return false;
-  file.UpdateTimes();
-  const CMvDateTime modified = file.GetModificationTime();
   const std::string key(path.GetText(), path.GetLength());
-
   SMvLUTCache& cache = SMvLUTCache::Get();
+  CMvDateTime modified;
+  {
+    // The local-time conversion behind it is not safe to run on several
+    // threads at once; the cache mutex serialises the LUT loads' calls.
+    CMvMutexLocker lock(&cache.mutex);
+    file.UpdateTimes();
+    modified = file.GetModificationTime();
+  }
   {
     CMvMutexLocker lock(&cache.mutex);
     auto it = cache.index.find(key);
