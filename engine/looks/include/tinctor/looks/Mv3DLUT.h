@@ -84,6 +84,12 @@ class CMv3DLUT {
   // the nodes are not evenly spaced, attaches an input-shaper sub-LUT.
   bool ParseInputShaper(CMvString& line, bool powerOfTwoTarget, bool strict);
 
+  // Into the texture object the caller has bound (OpenGL entry points of
+  // Mv3DLUTGL.h); half floats when the context has float textures and
+  // "ColorTransforms.EnableFloatLUTs" is on, else 8 bits.
+  bool UploadTexture(u32 target);
+  void UpdateTexture(u32 target);
+
   // The LUT object element's children (the caller writes its tags).
   void WriteXML(CMvString& out, u32 indent);
   // A new LUT read from the element the reader stands at, or null. Parse
