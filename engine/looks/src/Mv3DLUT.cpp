@@ -1,6 +1,8 @@
 // The LUT object: data, domain, sampling, resampling and the digest.
 #include "tinctor/looks/Mv3DLUT.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -196,18 +198,22 @@ void CMv3DLUT::SampleUnchecked(float rgb[3]) const {
     }
     return;
   }
+  // Entries are 16-byte aligned RGBA quads: the seven lerps run on all four
+  // channels at once, in the same order of operations as one channel.
   const float* p = data + idx[0] * 4 + idx[1] * rowStride + idx[2] * sliceStride;
-  const u32 dr = 4, dg = rowStride, db = sliceStride;
-  const float fr = frac[0], fg = frac[1], fb = frac[2];
-  for (int c = 0; c < 3; ++c) {
-    const float c000 = p[c], c100 = p[dr + c], c010 = p[dg + c], c110 = p[dg + dr + c];
-    const float c001 = p[db + c], c101 = p[db + dr + c], c011 = p[db + dg + c],
-                c111 = p[db + dg + dr + c];
-    const float c00 = c000 + (c100 - c000) * fr, c10 = c010 + (c110 - c010) * fr;
-    const float c01 = c001 + (c101 - c001) * fr, c11 = c011 + (c111 - c011) * fr;
-    const float c0 = c00 + (c10 - c00) * fg, c1 = c01 + (c11 - c01) * fg;
-    rgb[c] = c0 + (c1 - c0) * fb;
-  }
+  const u32 dg = rowStride, db = sliceStride;
+  const __m128 fr = _mm_set1_ps(frac[0]), fg = _mm_set1_ps(frac[1]), fb = _mm_set1_ps(frac[2]);
+  auto lerp = [](__m128 a, __m128 b, __m128 f) { return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)); };
+  const __m128 c00 = lerp(_mm_load_ps(p), _mm_load_ps(p + 4), fr);
+  const __m128 c10 = lerp(_mm_load_ps(p + dg), _mm_load_ps(p + dg + 4), fr);
+  const __m128 c01 = lerp(_mm_load_ps(p + db), _mm_load_ps(p + db + 4), fr);
+  const __m128 c11 = lerp(_mm_load_ps(p + db + dg), _mm_load_ps(p + db + dg + 4), fr);
+  const __m128 c = lerp(lerp(c00, c10, fg), lerp(c01, c11, fg), fb);
+  alignas(16) float out[4];
+  _mm_store_ps(out, c);
+  rgb[0] = out[0];
+  rgb[1] = out[1];
+  rgb[2] = out[2];
 }
 
 bool CMv3DLUT::UpsampleToPowerOfTwo(u32 maximum) {
