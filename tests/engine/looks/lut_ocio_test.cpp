@@ -184,6 +184,44 @@ TEST(LutAgainstOcio, LookFile) {
   EXPECT_LT(MaxDifference(lut, ocio, Random(0, 1)), 1e-5f);
 }
 
+// An uneven input line: we map codes to texel centres through a sub-LUT,
+// OpenColorIO applies the line forward as a shaper; they differ between nodes.
+TEST(LutAgainstOcio, UnevenInputLineDiffers) {
+  std::string line = "0 10";
+  for (int k = 2; k < 9; ++k) line += " " + std::to_string(k * 1023 / 8);
+  const std::string path = Write("uneven.3dl", ThreeDL(9, 1023, false, line));
+  CMv3DLUT lut;
+  Ours(path, lut);
+  ASSERT_NE(lut.subLUT, nullptr);
+  const auto ocio = OcioFor(path);
+  EXPECT_GT(MaxDifference(lut, ocio, Random(0, 1)), 1e-3f);
+}
+
+// Lower-case hexadecimal digits: OpenColorIO reads them, we drop them (and
+// then the data is short, so the file fails).
+TEST(LutAgainstOcio, LowerCaseHexDiffers) {
+  std::string hex;
+  for (const auto& p : Nodes(2, 0, 1))
+    for (float f : Look(p[0], p[1], p[2])) {
+      uint8_t bytes[4];
+      std::memcpy(bytes, &f, 4);
+      char two[3];
+      for (uint8_t x : bytes) {
+        snprintf(two, sizeof two, "%02x", x);
+        hex += two;
+      }
+    }
+  const std::string path = Write("lower.look", "<?xml version=\"1.0\" ?>\n<look>\n  <LUT>\n    <size>\"2\"</size>\n"
+                                               "    <data>\"" + hex + "\"</data>\n  </LUT>\n</look>\n");
+  CMv3DLUT lut;
+  EXPECT_FALSE(lut.LoadFile(CMvString(path.c_str()), false, 0, false));
+  const auto ocio = OcioFor(path);
+  float rgb[3] = {1, 1, 1};
+  ocio->applyRGB(rgb);
+  const auto want = Look(1, 1, 1);
+  EXPECT_NEAR(rgb[0], want[0], 1e-6);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
