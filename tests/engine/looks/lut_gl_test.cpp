@@ -16,6 +16,9 @@
 
 using Tinctor::CMv3DLUT;
 
+// OSMesa keeps allocations of its own past the context's end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\nleak:libgallium\n"; }
+
 namespace {
 
 template <class F>
