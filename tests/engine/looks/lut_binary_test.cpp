@@ -7,6 +7,8 @@
 #include "lut_test_support.h"
 #include "tinctor/foundation/MvCipher.h"
 #include "tinctor/looks/Mv3DLUTFormats.h"
+#include "tinctor/settings/MvGlobalSettings.h"
+#include "tinctor/storage/MvStorageViews.h"
 
 using Tinctor::CMv3DLUT;
 using luttest::PutF32;
@@ -157,6 +159,20 @@ TEST(LutBinary, ExpandAndSwap) {
     EXPECT_EQ(words[0], 0x01020304u);
     for (uint32_t i = 1; i <= count; ++i) EXPECT_EQ(words[i], Tinctor::ByteSwap32(0x01020304u + i)) << count;
   }
+}
+
+// The setting upsamples every read that allows it.
+TEST(LutBinary, AlwaysUpsampleSetting) {
+  CMvStorageValidated* settings = Tinctor::CMvGlobalSettings::GetInstance().GetStorage();
+  ASSERT_NE(settings, nullptr);
+  const std::vector<uint8_t> v = ThreeLut(true, 4, 0);
+  CMv3DLUT lut;
+  settings->SetBool("ColorTransforms.AlwaysUpsampleToPoT", true);
+  EXPECT_TRUE(lut.Parse(v.data(), uint32_t(v.size()), false, 0, false));
+  settings->SetBool("ColorTransforms.AlwaysUpsampleToPoT", false);
+  EXPECT_EQ(lut.size, 32u);
+  EXPECT_TRUE(lut.Parse(v.data(), uint32_t(v.size()), false, 0, false));
+  EXPECT_EQ(lut.size, 17u);
 }
 
 // "VLX3" enciphered by openssl under the default key.

@@ -1,5 +1,6 @@
 // The text LUT forms: ".cube", Truelight cube and the 3DL family, with the
 // input-node line, as tables of small texts.
+#include <clocale>
 #include <cmath>
 #include <sstream>
 
@@ -248,6 +249,26 @@ TEST(Lut3DL, InputShaperLines) {
     EXPECT_EQ(lut.ParseInputShaper(line, false, c.strict), c.ok) << c.line;
     EXPECT_EQ(lut.size, c.size) << c.line;
   }
+}
+
+// A comma-decimal locale changes nothing: numbers are read and written
+// without it.
+TEST(LutText, LocaleFree) {
+  const std::string dir = luttest::Folder() + "/locale";
+  std::filesystem::create_directories(dir);
+  const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+  (void)std::system(cmd.c_str());
+  setenv("LOCPATH", dir.c_str(), 1);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no comma-decimal locale";
+  CMv3DLUT lut;
+  const bool ok = ParseText(lut, "DOMAIN_MAX 1.5 1.5 1.5\nLUT_3D_SIZE 2\n0.25 0.5 0.75\n" + FloatTriples(2, 7));
+  CMvString xml;
+  if (ok) lut.WriteXML(xml, 0);
+  std::setlocale(LC_ALL, "C");
+  ASSERT_TRUE(ok);
+  EXPECT_FLOAT_EQ(lut.data[0], 0.25f);
+  EXPECT_FLOAT_EQ(lut.domainMax[0], 1.5f);
+  EXPECT_NE(std::string(xml.GetText()).find("<max>\"1.5,1.5,1.5\"</max>"), std::string::npos) << xml.GetText();
 }
 
 }  // namespace
