@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "lut_test_support.h"
+#include "tinctor/settings/MvGlobalSettings.h"
+#include "tinctor/storage/MvStorageViews.h"
 
 using Tinctor::CMv3DLUT;
 using luttest::IdentityMvtx;
@@ -162,6 +164,22 @@ TEST_F(LutCache, RenamedShareKeepsValidData) {
   CMv3DLUT b;
   ASSERT_TRUE(b.LoadFile(path, false, 0, true));
   EXPECT_FLOAT_EQ(b.data[0], 0.0f);
+}
+
+// A relative name is looked up in the engine's LUT folders.
+TEST_F(LutCache, RelativeNameFromTheLutFolders) {
+  const std::string folder = luttest::Folder() + "/luts";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/relative.mvtx", std::ios::binary).write(
+      reinterpret_cast<const char*>(IdentityMvtx(2).data()), std::streamsize(IdentityMvtx(2).size()));
+  Tinctor::CMvGlobalSettings& settings = Tinctor::CMvGlobalSettings::GetInstance();
+  settings.GetStorage()->SetString("ColorTransforms.LUTPath1", CMvString((folder + "/").c_str()));
+  settings.ClearLUTCache();
+  CMv3DLUT lut;
+  ASSERT_TRUE(lut.LoadFile("relative.mvtx", false, 0, true));
+  EXPECT_EQ(lut.size, 2u);
+  EXPECT_EQ(std::string(lut.GetFileName().GetText()), folder + "/relative.mvtx");
+  EXPECT_FALSE(CMv3DLUT().LoadFile("absent.mvtx", false, 0, true));
 }
 
 TEST_F(LutCache, MissingFileLeavesTheLutAlone) {
