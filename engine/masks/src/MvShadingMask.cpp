@@ -199,6 +199,7 @@ CContour::CContour(const CContour& o)
 }
 
 CContour::~CContour() {
+  ReleaseCaches();
   delete widget;
   ForEach(pointSets, [](SPointSet* s) { delete s; });
   pointSets.Clear();
@@ -554,10 +555,8 @@ void CContour::RemapTimes(const CMvTimeMapper& mapper, bool forward, bool skipSt
 }
 
 u32 CContour::GetMemorySize() const {
-  // Outline caches are not held yet by this contour: their counts are 0.
-  const u32 extra = 0, vertices = 0, primitives = 0, spans = 0;
-  u32 size = 16 * (extra + 4 * vertices) + 24 * (pointSets.GetCount() + vertices + primitives + extra + 6) +
-             40 * (primitives + spans);
+  const u32 extra = extraPoints.GetCount(), nv = vertices.GetCount(), np = primitives.GetCount();
+  u32 size = 16 * (extra + 4 * nv) + 24 * (pointSets.GetCount() + nv + np + extra + 6) + 40 * (np + spanCapacity);
   ForEach(pointSets, [&](SPointSet* s) {
     size += sizeof(SPointSet) + 64 * s->widgetPositions.GetCount();
     ForEach(s->pairs, [&](CPointPair* p) {

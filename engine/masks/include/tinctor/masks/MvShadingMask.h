@@ -54,6 +54,25 @@ class CMvShadingMask : public CMvUniqueObject,
       u8 detached;
     };
 
+    // One tessellator primitive; the vertices point at (x, y) pairs owned
+    // by the vertex list or the extra points.
+    struct SPrimitive {
+      u32 type = 0;
+      CMvList<double> vertices;
+    };
+
+    // A line's crossing of one band cell; uploaded unchanged to the GPU.
+    struct SSpan {
+      float leftX, leftValue, leftExponent, leftWeight;
+      u32 leftInner;
+      float rightX, rightValue, rightExponent, rightWeight;
+      u32 rightInner;
+    };
+
+    // At most this many vertices are made by one flattening: a segment with
+    // huge tangents would otherwise be cut into 4^9 pieces.
+    static constexpr u32 kVertexBudget = 65536;
+
     struct SWidgetPosition {
       CMvHugeInteger selection;
       double x = 0.0, y = 0.0, angle = 0.0;
@@ -145,6 +164,19 @@ class CMvShadingMask : public CMvUniqueObject,
     void WriteXML(CMvString& out, u32 indent, bool animated) const;
     static CContour* CreateFromXML(CMvXMLFile& file, CMvError** errors);
 
+    // Shape building.
+    void BuildParametricShape(u32 kind, const double size[2], double midpoint, double roundness, double feather);
+    void Flatten();
+    void Tessellate();
+    double Area();
+    void DeleteVertices();
+    void DeletePrimitives();
+    void ReleaseCaches();  // every outline cache and the tessellator
+    // Span array of the current line, sorted by right x.
+    void InsertSpan(const SSpan& span);
+    // The band's coverage at x inside a span.
+    static float SpanProfile(const SSpan& span, float x);
+
     IMvKeyframeOwner* owner = nullptr;
     double currentTime = 0.0;
     u8 positive = 1;
@@ -155,9 +187,22 @@ class CMvShadingMask : public CMvUniqueObject,
     u8 activeInner = 0;
     u8 activeNext = 0;
     u8 outlineValid = 0;
+    CMvList<SVertexPair> vertices;  // owned
+    double bounds[4] = {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX};
+    u8 tessellationValid = 0;
+    void* tessellator = nullptr;  // GLU tessellator, made on first use
+    SPrimitive* currentPrimitive = nullptr;
+    CMvList<SPrimitive> primitives;  // owned
+    CMvList<CMv2Vector> extraPoints;  // owned
+    SSpan* spans = nullptr;
+    u32 spanCount = 0, spanCapacity = 0;
     CWidget* widget = nullptr;
 
    private:
+    void SubdivideSegment(const CPointPair& p, const CPointPair& q, CMvListNode* a, CMvListNode* b, double t0,
+                          double t1, u32 depth);
+    SVertexPair* NewVertex(const CPointPair& p, double t);
+    u32 m_vertexBudget = 0;
     void SetCurrentSet(SPointSet* s) { selectionSet = currentSet = s; }
   };
 
@@ -199,6 +244,14 @@ class CMvShadingMask : public CMvUniqueObject,
   void OffsetTime(double offset, bool skipStatic, bool notify);
   void RemapTimes(const CMvTimeMapper& mapper, bool forward, bool skipStatic, bool notify);
 
+  // Shape building and rasterising.
+  void PrepareRaster(const i32 rect[4], bool forGpu);
+  void BuildShapes(const u32 size[2]);
+  void RasterizeLine(double y, double xStart, double xEnd, u32 width, u32 row, float* buffer, bool collectSpans);
+  void RasterizeContourLine(CContour* contour, double y, double xStart, double xEnd, u32 width, u32 row,
+                            float* buffer, bool collectSpans);
+  const CContour::SSpan* GetGpuSpans() const { return static_cast<const CContour::SSpan*>(m_spans); }
+
   CData* GetData() const { return m_data; }
   const CMvString& GetName() const { return m_name; }
   u32 GetKind() const { return m_kind; }
@@ -216,6 +269,7 @@ class CMvShadingMask : public CMvUniqueObject,
   double m_midpoint = 50.0, m_roundness = 0.0, m_feather = 50.0;
   double m_builtMidpoint = DBL_MAX, m_builtRoundness = DBL_MAX, m_builtFeather = DBL_MAX;
   u32 m_builtSize[2] = {0, 0};
+  u32 m_rowsStored = 0;  // highest row-table entry written since PrepareRaster
 
  private:
   void FreeGpuTables();

@@ -1,0 +1,271 @@
+// The CPU mask rasteriser: scan-line crossings of the band cells, the span
+// array, and the row fill.
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "tinctor/masks/MvShadingMask.h"
+
+namespace Tinctor {
+
+namespace {
+
+using CContour = CMvShadingMask::CContour;
+using SVertexPair = CContour::SVertexPair;
+using SSpan = CContour::SSpan;
+
+static_assert(sizeof(SSpan) == 40, "the span record is uploaded as 40 bytes");
+
+struct SEnd {
+  float x, value, exponent, weight;
+  u32 inner;
+};
+
+double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+bool SameSide(double a, double b) { return (a >= 0 && b >= 0) || (a < 0 && b < 0); }
+
+u32 EdgeClass(const SVertexPair& P, const SVertexPair& Q) {
+  if (!P.detached || !Q.detached) return 1;
+  const bool t1 = SameSide(Cross(P.outerX - P.innerX, P.outerY - P.innerY, Q.outerX - P.innerX, Q.outerY - P.innerY),
+                           Cross(Q.innerX - P.innerX, Q.innerY - P.innerY, Q.outerX - P.innerX, Q.outerY - P.innerY));
+  const bool t2 = SameSide(Cross(Q.outerX - Q.innerX, Q.outerY - Q.innerY, P.outerX - Q.innerX, P.outerY - Q.innerY),
+                           Cross(P.innerX - Q.innerX, P.innerY - Q.innerY, P.outerX - Q.innerX, P.outerY - Q.innerY));
+  const bool t3 = SameSide(Cross(Q.outerX - Q.innerX, Q.outerY - Q.innerY, P.innerX - Q.innerX, P.innerY - Q.innerY),
+                           Cross(P.outerX - Q.innerX, P.outerY - Q.innerY, P.innerX - Q.innerX, P.innerY - Q.innerY));
+  if (t2 && t1) return t3 ? 4 : 2;
+  if (t2) return 3;
+  if (t1) return 2;
+  return 1;
+}
+
+// One scan line's work on one cell: crossings held and spans emitted.
+struct SCell {
+  CContour* contour;
+  double y;
+  float xStart, xEndLimit;
+  SEnd ends[2];
+  u32 held = 0;
+  bool firstIsInner = false;
+
+  // Edge a->b with the band values and falloff at both ends.
+  bool Edge(double ax, double ay, double bx, double by, double va, double vb, double ea, double eb, double wa,
+            double wb, u32 inner) {
+    if (held >= 2) return false;
+    if ((y <= ay) == (y <= by)) return false;
+    const double f = (y - ay) / (by - ay);
+    SEnd& e = ends[held];
+    e.x = float(ax + f * (bx - ax));
+    e.value = float(va + f * (vb - va));
+    e.exponent = float(ea + f * (eb - ea));
+    e.weight = float(wa + f * (wb - wa));
+    e.inner = inner;
+    if (held == 0) firstIsInner = inner != 0;
+    ++held;
+    return true;
+  }
+  bool InnerEdge(const SVertexPair& P, const SVertexPair& Q) {
+    return Edge(P.innerX, P.innerY, Q.innerX, Q.innerY, 1, 1, P.exponent, Q.exponent, P.weight, Q.weight, 1);
+  }
+  bool OuterEdge(const SVertexPair& P, const SVertexPair& Q) {
+    return Edge(P.outerX, P.outerY, Q.outerX, Q.outerY, 0, 0, P.exponent, Q.exponent, P.weight, Q.weight, 0);
+  }
+  bool Connector(const SVertexPair& V) {
+    return Edge(V.outerX, V.outerY, V.innerX, V.innerY, 0, 1, V.exponent, V.exponent, V.weight, V.weight, 0);
+  }
+  // From o's outer corner to i's inner corner.
+  bool Diagonal(const SVertexPair& o, const SVertexPair& i) {
+    return Edge(o.outerX, o.outerY, i.innerX, i.innerY, 0, 1, o.exponent, i.exponent, o.weight, i.weight, 0);
+  }
+  void Emit() {
+    if (held == 2 || (held == 1 && firstIsInner)) {
+      const SEnd& a = ends[0];
+      const SEnd& b = held == 2 ? ends[1] : ends[0];
+      const bool aLeft = a.x < b.x;
+      const SEnd& l = aLeft ? a : b;
+      const SEnd& r = aLeft ? b : a;
+      bool keep = true;
+      if (!firstIsInner && (l.x == r.x || r.x < xStart || l.x > xEndLimit)) keep = false;
+      if (keep)
+        contour->InsertSpan(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight,
+                                  r.inner});
+    }
+  }
+  void Drop() { held = 0; }
+  // After an emit: a diagonal crossing stays as the next span's first end.
+  void CarryOver(bool diagonalCrossed) {
+    if (diagonalCrossed) {
+      ends[0] = ends[held - 1];
+      held = 1;
+      firstIsInner = ends[0].inner != 0;
+    } else {
+      held = 0;
+    }
+  }
+};
+
+}  // namespace
+
+float CContour::SpanProfile(const SSpan& s, float x) {
+  const float dL = std::fabs(x - s.leftX), dR = std::fabs(x - s.rightX);
+  float v, e, w;
+  if (dL + dR > 0.001f) {
+    const float d = dL + dR;
+    v = (dR * s.leftValue + dL * s.rightValue) / d;
+    e = (dR * s.leftExponent + dL * s.rightExponent) / d;
+    w = (dR * s.leftWeight + dL * s.rightWeight) / d;
+  } else {
+    v = 0.5f * (s.leftValue + s.rightValue);
+    e = 0.5f * (s.leftExponent + s.rightExponent);
+    w = 0.5f * (s.leftWeight + s.rightWeight);
+  }
+  const float g = 2 * e + 1;
+  const float p = std::pow(v, g), q = std::pow(1 - v, g);
+  const float lo = std::fmin(1.f, std::fmax(0.f, 2 * w - 1)), hi = std::fmin(1.f, std::fmax(0.f, 2 * w));
+  return ((hi - lo) * v + lo) * (1 - q - p) + p;
+}
+
+namespace {
+
+void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out) {
+  const SSpan* s = c.spans;
+  const u32 n = c.spanCount;
+  bool parity = false;
+  u32 index = 0;
+  float x = xStart;
+  for (u32 px = 0; px < width; ++px, x += dx) {
+    while (index < n && s[index].rightX < x) {
+      if (s[index].leftInner || s[index].rightInner) parity = !parity;
+      ++index;
+    }
+    if (index >= n) return;
+    bool local = parity;
+    float value = 0.f;
+    for (u32 i = index; i < n; ++i) {
+      if (!(s[i].leftX <= x)) continue;
+      if (s[i].leftInner) local = !local;
+      const float pr = CContour::SpanProfile(s[i], x);
+      if (pr > value) value = pr;
+    }
+    float result;
+    if (local) result = 1.f;
+    else if (value > 0.f) result = std::fmin(1.f, value);
+    else continue;
+    if (!c.positive) result = 1.f - result;
+    out[px] = result;
+  }
+}
+
+}  // namespace
+
+void CContour::InsertSpan(const SSpan& span) {
+  if (spanCount == spanCapacity) {
+    auto* grown = static_cast<SSpan*>(::operator new(sizeof(SSpan) * (spanCapacity + 64), std::nothrow));
+    if (!grown) return;
+    if (spanCount) std::memcpy(grown, spans, sizeof(SSpan) * spanCount);
+    ::operator delete(spans);
+    spans = grown;
+    spanCapacity += 64;
+  }
+  u32 at = 0;
+  while (at < spanCount && spans[at].rightX < span.rightX) ++at;
+  std::memmove(spans + at + 1, spans + at, sizeof(SSpan) * (spanCount - at));
+  spans[at] = span;
+  ++spanCount;
+}
+
+void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, double xEnd, u32 width, u32 row,
+                                          float* buffer, bool collectSpans) {
+  c->spanCount = 0;
+  const u32 nv = c->vertices.GetCount();
+  if (nv < 3) return;
+  SCell cell{c, y, float(xStart), float(xEnd - 1.0), {}, 0, false};
+  CMvListNode* pn = c->vertices.GetTailPosition();
+  for (CMvListNode* qn = c->vertices.GetHeadPosition(); qn; pn = qn, qn = qn->next) {
+    const SVertexPair& P = *CMvList<SVertexPair>::ItemOf(pn);
+    SVertexPair& Q = *CMvList<SVertexPair>::ItemOf(qn);
+    // Cells the line cannot meet are passed at once.
+    const double lo = std::fmin(std::fmin(P.innerY, Q.innerY), std::fmin(P.outerY, Q.outerY));
+    const double hi = std::fmax(std::fmax(P.innerY, Q.innerY), std::fmax(P.outerY, Q.outerY));
+    // No edge can cross: a crossing needs one end at or below y and one above.
+    if (y > hi || y <= lo) continue;
+    if (Q.edgeClass == 0) Q.edgeClass = EdgeClass(P, Q);
+    cell.held = 0;
+    switch (Q.edgeClass) {
+      case 1:
+        cell.InnerEdge(P, Q);
+        cell.OuterEdge(P, Q);
+        if (P.detached) cell.Connector(P);
+        if (Q.detached) cell.Connector(Q);
+        cell.Emit();
+        break;
+      case 2: {
+        cell.InnerEdge(P, Q);
+        cell.Connector(P);
+        const bool d = cell.Diagonal(P, Q);
+        cell.Emit();
+        cell.CarryOver(d);
+        cell.OuterEdge(P, Q);
+        cell.Connector(Q);
+        cell.Emit();
+        break;
+      }
+      case 3: {
+        cell.InnerEdge(P, Q);
+        cell.Connector(Q);
+        const bool d = cell.Diagonal(Q, P);
+        cell.Emit();
+        cell.CarryOver(d);
+        cell.OuterEdge(P, Q);
+        cell.Connector(P);
+        cell.Emit();
+        break;
+      }
+      default:
+        cell.InnerEdge(P, Q);
+        cell.OuterEdge(P, Q);
+        cell.Diagonal(Q, P);
+        cell.Diagonal(P, Q);
+        cell.Emit();
+        break;
+    }
+  }
+  if (!collectSpans && c->spanCount && buffer)
+    FillRow(*c, float(xStart), float((xEnd - xStart) / width), width, buffer + size_t(row) * width);
+}
+
+void CMvShadingMask::RasterizeLine(double y, double xStart, double xEnd, u32 width, u32 row, float* buffer,
+                                   bool collectSpans) {
+  for (u32 i = 0; i < m_data->GetCount(); ++i) {
+    CContour* c = m_data->GetAt(i);
+    RasterizeContourLine(c, y, xStart, xEnd, width, row, buffer, collectSpans);
+    if (!collectSpans) continue;
+    if (m_spanCount + c->spanCount > m_spanCapacity) {
+      const u32 capacity = m_spanCapacity + c->spanCount + 1000;
+      void* grown = ::operator new(sizeof(CContour::SSpan) * capacity, std::nothrow);
+      if (!grown) continue;
+      if (m_spanCount) std::memcpy(grown, m_spans, sizeof(CContour::SSpan) * m_spanCount);
+      ::operator delete(m_spans);
+      m_spans = grown;
+      m_spanCapacity = capacity;
+    }
+    if (c->spanCount)
+      std::memcpy(static_cast<CContour::SSpan*>(m_spans) + m_spanCount, c->spans,
+                  sizeof(CContour::SSpan) * c->spanCount);
+    m_spanCount += c->spanCount;
+    if (m_rowTable && row < m_rasterHeight) {
+      // Rows skipped since the last store get empty ranges; entries never
+      // fall below an earlier one.
+      const u32 before = m_rowTable[m_rowsStored];
+      for (u32 k = m_rowsStored + 1; k <= row; ++k) m_rowTable[k] = before;
+      for (u32 k = row + 1; k <= m_rasterHeight; ++k) m_rowTable[k] = m_spanCount;
+      if (row + 1 > m_rowsStored) m_rowsStored = row + 1;
+    }
+  }
+  if (collectSpans && row == 0) {
+    m_lineStartX = xStart;
+    m_lineEndX = xEnd;
+  }
+}
+
+}  // namespace Tinctor
