@@ -10,6 +10,9 @@
 #include "tinctor/masks/MvShadingMask.h"
 #include "tinctor/masks/MvTransformationWidget.h"
 
+// Mesa keeps a few blocks of its own until exit; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\nleak:libgallium\n"; }
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
