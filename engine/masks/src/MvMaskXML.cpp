@@ -173,7 +173,8 @@ CPointPair* CPointPair::CreateFromXML(CMvXMLFile& file, CMvError** error) {
     static const u32 kFirst[6] = {kInnerX, kInnerPrevX, kInnerNextX, kOuterX, kOuterPrevX, kOuterNextX};
     if (two >= 0) {
       CMvAnimation* c[2] = {&p->curves[kFirst[two]], &p->curves[kFirst[two] + 1]};
-      const bool ok = CMvAnimation::FromStringMulti(file.GetValue(), 2, c);
+      // A text without a single valid key gives no position: not read.
+      const bool ok = CMvAnimation::FromStringMulti(file.GetValue(), 2, c) && c[0]->GetKeyCount() > 0;
       if (two == 0) innerRead = ok;
       if (two == 3) outerRead = ok;
       FinishElement(file);
@@ -248,8 +249,14 @@ CContour* CContour::CreateFromXML(CMvXMLFile& file, CMvError** errors) {
       if (file.GetValue().ParseDouble(t)) {
         const double last = c->pointSets.GetTail()->start;
         if (!(t > last + 1.0)) t = last + 1.0;
-        for (CMvListNode* n = filling->pairs.GetHeadPosition(); n; n = n->next)
-          CMvList<CPointPair>::ItemOf(n)->RemoveKeysAfter(t - 1.0);
+        for (CMvListNode* n = filling->pairs.GetHeadPosition(); n; n = n->next) {
+          CPointPair* p = CMvList<CPointPair>::ItemOf(n);
+          p->Evaluate(filling->start);
+          p->RemoveKeysAfter(t - 1.0);
+          // A pair keyed only later keeps its values as a key at its set's
+          // start instead of losing every key.
+          if (p->curves[CPointPair::kInnerX].GetKeyCount() == 0) p->SetKeys(filling->start);
+        }
         filling = new SPointSet;
         filling->start = t;
         c->pointSets.AddTail(filling);

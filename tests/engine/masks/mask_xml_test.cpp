@@ -223,6 +223,24 @@ TEST(MaskXML, NextSetRaisedAndEarlierKeysDropped) {
   m->Release();
 }
 
+TEST(MaskXML, NextSetKeepsAKeyOfPairsKeyedOnlyLater) {
+  const std::string text =
+      "<Mask><contour><point><inner>\"linear,value:12,22@5\"</inner></point>"
+      "<nextset>\"5\"</nextset><point><inner>\"1,1\"</inner></point></contour></Mask>";
+  CMvShadingMask* m = Read(text);
+  ASSERT_NE(m, nullptr);
+  CPointPair* p = m->GetData()->m_active->pointSets.GetHead()->pairs.GetHead();
+  ASSERT_EQ(p->curves[CPointPair::kInnerX].GetKeyCount(), 1u);
+  EXPECT_EQ(p->curves[CPointPair::kInnerX].GetKeys()[0].time, 0.0);
+  EXPECT_EQ(p->curves[CPointPair::kInnerX].GetKeys()[0].value, 12.0);
+  const std::string first = Write(*m);
+  CMvShadingMask* again = Read(first);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Write(*again), first);
+  again->Release();
+  m->Release();
+}
+
 TEST(MaskXML, InnerOnlyPointAndSignedFalloff) {
   CMvShadingMask* m = Read(
       "<Mask><contour><point><inner>\"4,6\"</inner><falloff>\"-0.3\"</falloff></point></contour></Mask>");
@@ -302,6 +320,28 @@ TEST(MaskXML, ReadPointCurvesShareTheInnerKeyTimes) {
   p->DeleteKey(5.0);
   EXPECT_EQ(p->curves[CPointPair::kWeight].GetKeyCount(), 1u);
   EXPECT_DOUBLE_EQ(p->curves[CPointPair::kWeight].GetKeys()[0].value, 0.2);
+  m->Release();
+}
+
+// An inner text whose keys are all malformed holds no position: the point is
+// incomplete, and whatever is read writes back the same after a second read.
+TEST(MaskXML, InnerWithoutValidKeysIsIncomplete) {
+  CMvError* errors = nullptr;
+  CMvShadingMask* m = Read(
+      "<Mask><contour><point><inner>\"keep-const,value:5!,20!@x0;12,22@5A\"</inner></point>"
+      "<point><inner>\"1,1\"</inner><outer>\"@@\"</outer></point></contour></Mask>",
+      &errors);
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(errors, nullptr);
+  delete errors;
+  CPointPair* p = m->GetData()->m_active->currentSet->pairs.GetHead();
+  ASSERT_EQ(m->GetData()->m_active->currentSet->pairs.GetCount(), 1u);
+  EXPECT_EQ(p->values[CPointPair::kOuterX], 1.0);  // outer without keys: copied from inner
+  const std::string first = Write(*m);
+  CMvShadingMask* again = Read(first);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Write(*again), first);
+  again->Release();
   m->Release();
 }
 

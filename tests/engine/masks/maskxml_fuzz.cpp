@@ -3,6 +3,7 @@
 // and a mask read back from its own output writes the same bytes again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -54,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!again) std::abort();
   const std::string second = Write(*again);
   again->Release();
-  if (second != first) std::abort();
+  if (second != first) {
+    std::fprintf(stderr, "first write:\n%s\nsecond write:\n%s\n", first.c_str(), second.c_str());
+    std::abort();
+  }
   return 0;
 }
