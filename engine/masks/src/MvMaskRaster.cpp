@@ -127,18 +127,34 @@ float CContour::SpanProfile(const SSpan& s, float x) {
 
 namespace {
 
-void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out) {
+void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, float* suffixMinLeft) {
   const SSpan* s = c.spans;
   const u32 n = c.spanCount;
+  // suffixMinLeft[i]: the smallest left x of spans i..n-1. While x is below
+  // it and not past span i's right end, no span reaches x and nothing
+  // changes: such pixels are inside (parity) or skipped.
+  float m = INFINITY;
+  for (u32 i = n; i-- > 0;) suffixMinLeft[i] = m = std::fmin(m, s[i].leftX);
+  const float inside = c.positive ? 1.f : 0.f;
   bool parity = false;
   u32 index = 0;
   float x = xStart;
-  for (u32 px = 0; px < width; ++px, x += dx) {
+  u32 px = 0;
+  while (px < width) {
     while (index < n && s[index].rightX < x) {
       if (s[index].leftInner || s[index].rightInner) parity = !parity;
       ++index;
     }
     if (index >= n) return;
+    if (x < suffixMinLeft[index]) {
+      const float right = s[index].rightX, left = suffixMinLeft[index];
+      do {
+        if (parity) out[px] = inside;
+        ++px;
+        x += dx;
+      } while (px < width && x <= right && x < left);
+      continue;
+    }
     bool local = parity;
     float value = 0.f;
     for (u32 i = index; i < n; ++i) {
@@ -147,12 +163,12 @@ void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out) {
       const float pr = CContour::SpanProfile(s[i], x);
       if (pr > value) value = pr;
     }
-    float result;
+    float result = -1.f;
     if (local) result = 1.f;
     else if (value > 0.f) result = std::fmin(1.f, value);
-    else continue;
-    if (!c.positive) result = 1.f - result;
-    out[px] = result;
+    if (result >= 0.f) out[px] = c.positive ? result : 1.f - result;
+    ++px;
+    x += dx;
   }
 }
 
@@ -185,10 +201,9 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
     const SVertexPair& P = *CMvList<SVertexPair>::ItemOf(pn);
     SVertexPair& Q = *CMvList<SVertexPair>::ItemOf(qn);
     // Cells the line cannot meet are passed at once.
-    const double lo = std::fmin(std::fmin(P.innerY, Q.innerY), std::fmin(P.outerY, Q.outerY));
-    const double hi = std::fmax(std::fmax(P.innerY, Q.innerY), std::fmax(P.outerY, Q.outerY));
-    // No edge can cross: a crossing needs one end at or below y and one above.
-    if (y > hi || y <= lo) continue;
+    // No edge can cross: a crossing needs one end at or above y and one below.
+    const bool above = y <= P.innerY;
+    if ((y <= Q.innerY) == above && (y <= P.outerY) == above && (y <= Q.outerY) == above) continue;
     if (Q.edgeClass == 0) Q.edgeClass = EdgeClass(P, Q);
     cell.held = 0;
     switch (Q.edgeClass) {
@@ -230,8 +245,14 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
         break;
     }
   }
-  if (!collectSpans && c->spanCount && buffer)
-    FillRow(*c, float(xStart), float((xEnd - xStart) / width), width, buffer + size_t(row) * width);
+  if (!collectSpans && c->spanCount && buffer) {
+    if (c->spanCount > m_fillScratchSize) {
+      delete[] m_fillScratch;
+      m_fillScratch = new float[c->spanCapacity];
+      m_fillScratchSize = c->spanCapacity;
+    }
+    FillRow(*c, float(xStart), float((xEnd - xStart) / width), width, buffer + size_t(row) * width, m_fillScratch);
+  }
 }
 
 void CMvShadingMask::RasterizeLine(double y, double xStart, double xEnd, u32 width, u32 row, float* buffer,

@@ -629,6 +629,7 @@ CMvShadingMask::CMvShadingMask(const CMvShadingMask& o)
 }
 
 CMvShadingMask::~CMvShadingMask() {
+  delete[] m_fillScratch;
   m_data->ReleaseReference();
   FreeGpuTables();
 }

@@ -270,6 +270,8 @@ class CMvShadingMask : public CMvUniqueObject,
   double m_builtMidpoint = DBL_MAX, m_builtRoundness = DBL_MAX, m_builtFeather = DBL_MAX;
   u32 m_builtSize[2] = {0, 0};
   u32 m_rowsStored = 0;  // highest row-table entry written since PrepareRaster
+  float* m_fillScratch = nullptr;  // per-line work of the row fill
+  u32 m_fillScratchSize = 0;
 
  private:
   void FreeGpuTables();
