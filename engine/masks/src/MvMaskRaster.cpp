@@ -120,8 +120,16 @@ float CContour::SpanProfile(const SSpan& s, float x) {
     w = 0.5f * (s.leftWeight + s.rightWeight);
   }
   const float g = 2 * e + 1;
-  const float p = std::pow(v, g), q = std::pow(1 - v, g);
-  const float lo = std::fmin(1.f, std::fmax(0.f, 2 * w - 1)), hi = std::fmin(1.f, std::fmax(0.f, 2 * w));
+  float p, q;
+  if (g == 3.f) {  // the default exponent
+    p = v * v * v;
+    q = (1 - v) * (1 - v) * (1 - v);
+  } else {
+    p = std::pow(v, g);
+    q = std::pow(1 - v, g);
+  }
+  auto clamp01 = [](float a) { return a < 0.f ? 0.f : (a > 1.f ? 1.f : a); };
+  const float lo = clamp01(2 * w - 1), hi = clamp01(2 * w);
   return ((hi - lo) * v + lo) * (1 - q - p) + p;
 }
 
@@ -165,11 +173,54 @@ void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, f
     }
     float result = -1.f;
     if (local) result = 1.f;
-    else if (value > 0.f) result = std::fmin(1.f, value);
+    else if (value > 0.f) result = value < 1.f ? value : 1.f;
     if (result >= 0.f) out[px] = c.positive ? result : 1.f - result;
     ++px;
     x += dx;
   }
+}
+
+// Cell q (ending at ring vertex q) goes into every row from floor(min y) to
+// floor(max y). Outlines too tall for a table keep the full walk.
+void BuildCellIndex(CContour& c) {
+  CContour::SCellIndex& ix = c.cellIndex;
+  ix.valid = true;
+  ix.usable = false;
+  ix.ring.clear();
+  ix.rowStart.clear();
+  ix.cells.clear();
+  for (CMvListNode* n = c.vertices.GetHeadPosition(); n; n = n->next) ix.ring.push_back(CMvList<SVertexPair>::ItemOf(n));
+  const size_t nv = ix.ring.size();
+  if (nv < 3) return;
+  double lo = INFINITY, hi = -INFINITY;
+  for (const SVertexPair* v : ix.ring) {
+    lo = std::fmin(lo, std::fmin(v->innerY, v->outerY));
+    hi = std::fmax(hi, std::fmax(v->innerY, v->outerY));
+  }
+  if (!(hi - lo < 65536.0)) return;
+  ix.base = std::floor(lo);
+  const size_t rows = size_t(std::floor(hi) - ix.base) + 1;
+  std::vector<u32> first(nv), last(nv);
+  size_t total = 0;
+  for (size_t q = 0; q < nv; ++q) {
+    const SVertexPair& P = *ix.ring[q ? q - 1 : nv - 1];
+    const SVertexPair& Q = *ix.ring[q];
+    const double a = std::fmin(std::fmin(P.innerY, Q.innerY), std::fmin(P.outerY, Q.outerY));
+    const double b = std::fmax(std::fmax(P.innerY, Q.innerY), std::fmax(P.outerY, Q.outerY));
+    first[q] = u32(std::floor(a) - ix.base);
+    last[q] = u32(std::floor(b) - ix.base);
+    total += last[q] - first[q] + 1;
+  }
+  if (total > (size_t(1) << 24)) return;
+  ix.rowStart.assign(rows + 1, 0);
+  for (size_t q = 0; q < nv; ++q)
+    for (u32 r = first[q]; r <= last[q]; ++r) ++ix.rowStart[r + 1];
+  for (size_t r = 0; r < rows; ++r) ix.rowStart[r + 1] += ix.rowStart[r];
+  ix.cells.resize(total);
+  std::vector<u32> fill(ix.rowStart.begin(), ix.rowStart.end() - 1);
+  for (size_t q = 0; q < nv; ++q)
+    for (u32 r = first[q]; r <= last[q]; ++r) ix.cells[fill[r]++] = u32(q);
+  ix.usable = true;
 }
 
 }  // namespace
@@ -196,11 +247,30 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
   const u32 nv = c->vertices.GetCount();
   if (nv < 3) return;
   SCell cell{c, y, float(xStart), float(xEnd - 1.0), {}, 0, false};
-  CMvListNode* pn = c->vertices.GetTailPosition();
-  for (CMvListNode* qn = c->vertices.GetHeadPosition(); qn; pn = qn, qn = qn->next) {
-    const SVertexPair& P = *CMvList<SVertexPair>::ItemOf(pn);
-    SVertexPair& Q = *CMvList<SVertexPair>::ItemOf(qn);
-    // Cells the line cannot meet are passed at once.
+  CContour::SCellIndex& ix = c->cellIndex;
+  if (!ix.valid) BuildCellIndex(*c);
+  const u32* begin = nullptr;
+  const u32* end = nullptr;
+  u32 all = 0;
+  if (ix.usable) {
+    const double r = std::floor(y - ix.base);
+    if (!(r >= 0) || r >= double(ix.rowStart.size() - 1)) return;
+    begin = ix.cells.data() + ix.rowStart[size_t(r)];
+    end = ix.cells.data() + ix.rowStart[size_t(r) + 1];
+  } else {
+    all = nv;
+  }
+  for (u32 k = 0;; ++k) {
+    u32 qi;
+    if (ix.usable) {
+      if (begin == end) break;
+      qi = *begin++;
+    } else {
+      if (k == all) break;
+      qi = k;
+    }
+    const SVertexPair& P = *ix.ring[qi ? qi - 1 : nv - 1];
+    SVertexPair& Q = *ix.ring[qi];
     // No edge can cross: a crossing needs one end at or above y and one below.
     const bool above = y <= P.innerY;
     if ((y <= Q.innerY) == above && (y <= P.outerY) == above && (y <= Q.outerY) == above) continue;

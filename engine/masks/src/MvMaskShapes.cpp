@@ -78,6 +78,8 @@ void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, 
 // ---- caches ----
 
 void CContour::DeleteVertices() {
+  cellIndex.valid = false;
+  cellIndex.ring.clear();
   for (CMvListNode* n = vertices.GetHeadPosition(); n; n = n->next) delete Vertex(n);
   vertices.Clear();
 }
@@ -276,6 +278,7 @@ void CContour::Flatten() {
   if (outlineValid) return;
   outlineValid = 1;
   DeleteVertices();
+  cellIndex.valid = false;
   tessellationValid = 0;
   m_vertexBudget = kVertexBudget;
   if (!currentSet || currentSet->pairs.GetCount() < 2) return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cfloat>
+#include <vector>
 
 #include "tinctor/bigint/MvHugeInteger.h"
 #include "tinctor/foundation/MvCompactArray.h"
@@ -196,6 +197,14 @@ class CMvShadingMask : public CMvUniqueObject,
     CMvList<CMv2Vector> extraPoints;  // owned
     SSpan* spans = nullptr;
     u32 spanCount = 0, spanCapacity = 0;
+    // The ring's cells bucketed by the pixel rows they reach, so that a line
+    // visits only its own cells (in ring order); rebuilt after each Flatten.
+    struct SCellIndex {
+      bool valid = false, usable = false;
+      double base = 0.0;
+      std::vector<SVertexPair*> ring;
+      std::vector<u32> rowStart, cells;
+    } cellIndex;
     CWidget* widget = nullptr;
 
    private:
