@@ -1,5 +1,6 @@
 // The CPU mask rasteriser: scan-line crossings of the band cells, the span
 // array, and the row fill.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -135,7 +136,8 @@ float CContour::SpanProfile(const SSpan& s, float x) {
 
 namespace {
 
-void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, float* suffixMinLeft) {
+void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, float* suffixMinLeft, u32* order,
+             u32* active) {
   const SSpan* s = c.spans;
   const u32 n = c.spanCount;
   // suffixMinLeft[i]: the smallest left x of spans i..n-1. While x is below
@@ -143,6 +145,12 @@ void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, f
   // changes: such pixels are inside (parity) or skipped.
   float m = INFINITY;
   for (u32 i = n; i-- > 0;) suffixMinLeft[i] = m = std::fmin(m, s[i].leftX);
+  // With x growing, the spans reaching x (left x <= x, not yet passed) are
+  // kept in an active list fed in order of left x.
+  const bool growing = dx > 0.f;
+  for (u32 i = 0; i < n; ++i) order[i] = i;
+  if (growing) std::sort(order, order + n, [s](u32 a, u32 b) { return s[a].leftX < s[b].leftX; });
+  u32 fed = 0, activeCount = 0;
   const float inside = c.positive ? 1.f : 0.f;
   bool parity = false;
   u32 index = 0;
@@ -165,11 +173,25 @@ void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, f
     }
     bool local = parity;
     float value = 0.f;
-    for (u32 i = index; i < n; ++i) {
-      if (!(s[i].leftX <= x)) continue;
-      if (s[i].leftInner) local = !local;
-      const float pr = CContour::SpanProfile(s[i], x);
-      if (pr > value) value = pr;
+    if (growing) {
+      while (fed < n && s[order[fed]].leftX <= x) active[activeCount++] = order[fed++];
+      u32 kept = 0;
+      for (u32 k = 0; k < activeCount; ++k) {
+        const u32 i = active[k];
+        if (i < index) continue;  // passed for good
+        active[kept++] = i;
+        if (s[i].leftInner) local = !local;
+        const float pr = CContour::SpanProfile(s[i], x);
+        if (pr > value) value = pr;
+      }
+      activeCount = kept;
+    } else {
+      for (u32 i = index; i < n; ++i) {
+        if (!(s[i].leftX <= x)) continue;
+        if (s[i].leftInner) local = !local;
+        const float pr = CContour::SpanProfile(s[i], x);
+        if (pr > value) value = pr;
+      }
     }
     float result = -1.f;
     if (local) result = 1.f;
@@ -320,8 +342,11 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
       delete[] m_fillScratch;
       m_fillScratch = new float[c->spanCapacity];
       m_fillScratchSize = c->spanCapacity;
+      m_fillOrder.resize(2 * size_t(c->spanCapacity));
     }
-    FillRow(*c, float(xStart), float((xEnd - xStart) / width), width, buffer + size_t(row) * width, m_fillScratch);
+    u32* order = m_fillOrder.data();
+    FillRow(*c, float(xStart), float((xEnd - xStart) / width), width, buffer + size_t(row) * width, m_fillScratch,
+            order, order + m_fillScratchSize);
   }
 }
 

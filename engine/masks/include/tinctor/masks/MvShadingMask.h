@@ -281,6 +281,7 @@ class CMvShadingMask : public CMvUniqueObject,
   u32 m_rowsStored = 0;  // highest row-table entry written since PrepareRaster
   float* m_fillScratch = nullptr;  // per-line work of the row fill
   u32 m_fillScratchSize = 0;
+  std::vector<u32> m_fillOrder;  // the fill's span order and active list
 
  private:
   void FreeGpuTables();
