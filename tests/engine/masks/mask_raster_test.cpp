@@ -245,6 +245,31 @@ TEST(Raster, NegativeContourAndFewVertices) {
   EXPECT_EQ(c, std::vector<float>(400, kUntouched));
 }
 
+TEST(Raster, SecondContourOverwritesAndVerticesOnTheLine) {
+  CMvShadingMask m;
+  AddRing(First(m), {{10, 10, 5, 5}, {20, 10, 25, 5}, {20, 20, 25, 25}, {10, 20, 5, 25}});
+  auto* second = new CContour;
+  m.GetData()->Add(second);
+  AddRing(second, {{15, 12, 15, 12}, {40, 12, 40, 12}, {40, 18, 40, 18}, {15, 18, 15, 18}});
+  second->positive = 0;
+  std::vector<float> b = Raster(m, 50, 30);
+  EXPECT_EQ(b[15 * 50 + 12], 1.f);   // first contour only
+  EXPECT_EQ(b[15 * 50 + 17], 0.f);   // inside both: the negative second wins
+  EXPECT_EQ(b[15 * 50 + 22], 0.f);   // the first's band, overwritten
+  EXPECT_EQ(b[15 * 50 + 45], kUntouched);
+  // A line through a vertex: counted on the side of the larger y, so the
+  // outline is crossed an even number of times and nothing leaks right.
+  CMvShadingMask d;
+  AddRing(First(d), {{10, 0, 10, 0}, {20, 10, 20, 10}, {10, 20, 10, 20}, {0, 10, 0, 10}});
+  const i32 rect[4] = {0, 0, 30, 30};
+  d.PrepareRaster(rect, false);
+  std::vector<float> row(30, kUntouched);
+  d.RasterizeLine(10.0, 0.0, 30.0, 30, 0, row.data(), false);
+  EXPECT_EQ(First(d)->spanCount % 2, 0u);
+  EXPECT_EQ(row[10], 1.f);
+  EXPECT_EQ(row[25], kUntouched);
+}
+
 // Even-odd point in polygon, the judge for band-free contours; *edge tells
 // that an outline crossing lies within float rounding of the sample.
 bool Inside(const std::vector<std::array<double, 4>>& poly, double x, double y, bool* edge) {
