@@ -136,7 +136,9 @@ float CContour::SpanProfile(const SSpan& s, float x) {
 
 namespace {
 
-void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, float* suffixMinLeft, u32* order,
+// xs[px]: the pixel's x, accumulated from xStart by dx in f32 (the same for
+// every row of a buffer, so it is computed once).
+void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out, float* suffixMinLeft, u32* order,
              u32* active) {
   const SSpan* s = c.spans;
   const u32 n = c.spanCount;
@@ -154,9 +156,9 @@ void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, f
   const float inside = c.positive ? 1.f : 0.f;
   bool parity = false;
   u32 index = 0;
-  float x = xStart;
   u32 px = 0;
   while (px < width) {
+    const float x = xs[px];
     while (index < n && s[index].rightX < x) {
       if (s[index].leftInner || s[index].rightInner) parity = !parity;
       ++index;
@@ -164,11 +166,19 @@ void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, f
     if (index >= n) return;
     if (x < suffixMinLeft[index]) {
       const float right = s[index].rightX, left = suffixMinLeft[index];
-      do {
-        if (parity) out[px] = inside;
-        ++px;
-        x += dx;
-      } while (px < width && x <= right && x < left);
+      u32 end;
+      if (growing) {
+        // xs never decreases: the run ends at the first x above right or
+        // at least left.
+        const float* a = std::upper_bound(xs + px + 1, xs + width, right);
+        const float* b = std::lower_bound(xs + px + 1, xs + width, left);
+        end = u32((a < b ? a : b) - xs);
+      } else {
+        end = px + 1;
+        while (end < width && xs[end] <= right && xs[end] < left) ++end;
+      }
+      if (parity) std::fill(out + px, out + end, inside);
+      px = end;
       continue;
     }
     bool local = parity;
@@ -198,7 +208,6 @@ void FillRow(const CContour& c, float xStart, float dx, u32 width, float* out, f
     else if (value > 0.f) result = value < 1.f ? value : 1.f;
     if (result >= 0.f) out[px] = c.positive ? result : 1.f - result;
     ++px;
-    x += dx;
   }
 }
 
@@ -345,8 +354,16 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
       m_fillOrder.resize(2 * size_t(c->spanCapacity));
     }
     u32* order = m_fillOrder.data();
-    FillRow(*c, float(xStart), float((xEnd - xStart) / width), width, buffer + size_t(row) * width, m_fillScratch,
-            order, order + m_fillScratchSize);
+    const float x0 = float(xStart), dx = float((xEnd - xStart) / width);
+    if (m_pixelXs.size() != width || m_pixelXStart != x0 || m_pixelDx != dx) {
+      m_pixelXs.resize(width);
+      float x = x0;
+      for (u32 i = 0; i < width; ++i, x += dx) m_pixelXs[i] = x;
+      m_pixelXStart = x0;
+      m_pixelDx = dx;
+    }
+    FillRow(*c, m_pixelXs.data(), dx, width, buffer + size_t(row) * width, m_fillScratch, order,
+            order + m_fillScratchSize);
   }
 }
 

@@ -282,6 +282,8 @@ class CMvShadingMask : public CMvUniqueObject,
   float* m_fillScratch = nullptr;  // per-line work of the row fill
   u32 m_fillScratchSize = 0;
   std::vector<u32> m_fillOrder;  // the fill's span order and active list
+  std::vector<float> m_pixelXs;  // x of every pixel of a row, as the fill accumulates it
+  float m_pixelXStart = 0.f, m_pixelDx = 0.f;
 
  private:
   void FreeGpuTables();
