@@ -1,0 +1,221 @@
+// Mask rasterisation of full frames beside Cairo's antialiased fill of the
+// same flattened polygons and a memset of the same float buffer, in one run.
+// The run ends with "ratio vs Cairo" and "ratio vs memset" lines (our time
+// divided by theirs; below 1 is faster).
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tinctor/masks/MvShadingMask.h"
+#include "tinctor/settings/MvGlobalSettings.h"
+
+using Tinctor::CMvShadingMask;
+using CContour = CMvShadingMask::CContour;
+using CPointPair = CContour::CPointPair;
+using SVertexPair = CContour::SVertexPair;
+
+namespace {
+
+enum EScene { kEllipse, kVignette, kFourFeathered, kPolygon500, kSceneCount };
+const char* const kSceneNames[] = {"ellipse", "vignette", "four_feathered", "polygon500"};
+
+void AddPair(CContour* c, double x, double y, double ox, double oy, double tx, double ty, double otx, double oty,
+             bool spline) {
+  auto* p = new CPointPair(CMv2Vector(x, y), 0.0);
+  p->values[CPointPair::kOuterX] = ox;
+  p->values[CPointPair::kOuterY] = oy;
+  p->values[CPointPair::kInnerNextX] = tx;
+  p->values[CPointPair::kInnerNextY] = ty;
+  p->values[CPointPair::kInnerPrevX] = -tx;
+  p->values[CPointPair::kInnerPrevY] = -ty;
+  p->values[CPointPair::kOuterNextX] = otx;
+  p->values[CPointPair::kOuterNextY] = oty;
+  p->values[CPointPair::kOuterPrevX] = -otx;
+  p->values[CPointPair::kOuterPrevY] = -oty;
+  p->detached = ox != x || oy != y;
+  p->spline = p->smooth = spline;
+  p->SetKeys(0.0);
+  p->Evaluate(0.0);
+  c->currentSet->pairs.AddTail(p);
+}
+
+// A feathered ellipse of four pairs at (cx, cy) with radii (rx, ry).
+void AddEllipse(CContour* c, double cx, double cy, double rx, double ry, double band) {
+  const double k = (std::sqrt(0.5) - 0.5) * 4 / 3;
+  AddPair(c, cx + rx, cy, cx + rx + band, cy, 0, -k * ry, 0, -k * (ry + band), true);
+  AddPair(c, cx, cy - ry, cx, cy - ry - band, -k * rx, 0, -k * (rx + band), 0, true);
+  AddPair(c, cx - rx, cy, cx - rx - band, cy, 0, k * ry, 0, k * (ry + band), true);
+  AddPair(c, cx, cy + ry, cx, cy + ry + band, k * rx, 0, k * (rx + band), 0, true);
+}
+
+std::unique_ptr<CMvShadingMask> MakeScene(int scene, int w, int h) {
+  std::unique_ptr<CMvShadingMask> m;
+  switch (scene) {
+    case kEllipse:
+      m.reset(new CMvShadingMask(CMvShadingMask::kFeatheredEllipse));
+      m->m_referenceWidth = w;
+      m->m_referenceHeight = h;
+      break;
+    case kVignette:
+      m.reset(new CMvShadingMask(CMvShadingMask::kVignette));
+      m->m_roundness = -30;
+      break;
+    case kFourFeathered: {
+      m.reset(new CMvShadingMask);
+      CMvShadingMask::CData* d = m->GetData();
+      for (int i = 0; i < 4; ++i) {
+        CContour* c = i ? new CContour : d->GetAt(0);
+        if (i) d->Add(c);
+        AddEllipse(c, w * (0.35 + 0.1 * i), h * (0.4 + 0.07 * i), w * 0.2, h * 0.25, w * 0.05);
+      }
+      break;
+    }
+    default: {
+      m.reset(new CMvShadingMask);
+      CContour* c = m->GetData()->GetAt(0);
+      for (int i = 0; i < 500; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 500;
+        const double r = (0.3 + 0.12 * std::sin(7 * a) + 0.05 * std::cos(23 * a)) * h;
+        AddPair(c, w / 2.0 + 1.3 * r * std::cos(a) + 0.37, h / 2.0 + r * std::sin(a) + 0.21, 0, 0, 0, 0, 0, 0,
+                false);
+        CPointPair* p = c->currentSet->pairs.GetTail();
+        p->values[CPointPair::kOuterX] = p->values[CPointPair::kInnerX];
+        p->values[CPointPair::kOuterY] = p->values[CPointPair::kInnerY];
+        p->detached = false;
+      }
+      break;
+    }
+  }
+  const i32 rect[4] = {0, 0, w, h};
+  m->PrepareRaster(rect, false);
+  return m;
+}
+
+void Rasterize(CMvShadingMask& m, int w, int h, float* buf) {
+  std::memset(buf, 0, sizeof(float) * size_t(w) * h);
+  for (int r = 0; r < h; ++r) m.RasterizeLine(r + 0.5, 0.0, double(w), u32(w), u32(r), buf, false);
+}
+
+void Ours(benchmark::State& state, int scene) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  std::unique_ptr<CMvShadingMask> m = MakeScene(scene, w, h);
+  std::vector<float> buf(size_t(w) * h);
+  for (auto _ : state) {
+    Rasterize(*m, w, h, buf.data());
+    benchmark::DoNotOptimize(buf.data());
+  }
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+
+// The same flattened outlines (outer ring of banded contours, inner ring
+// otherwise), filled antialiased into an A8 surface.
+void Cairo(benchmark::State& state, int scene) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  std::unique_ptr<CMvShadingMask> m = MakeScene(scene, w, h);
+  std::vector<std::vector<std::pair<double, double>>> rings;
+  for (u32 i = 0; i < m->GetData()->GetCount(); ++i) {
+    CContour* c = m->GetData()->GetAt(i);
+    std::vector<std::pair<double, double>> ring;
+    for (CMvListNode* n = c->vertices.GetHeadPosition(); n; n = n->next) {
+      const SVertexPair* v = CMvList<SVertexPair>::ItemOf(n);
+      ring.emplace_back(v->outerX, v->outerY);
+    }
+    rings.push_back(ring);
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  for (auto _ : state) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (const auto& ring : rings) {
+      cairo_new_path(cr);
+      for (size_t i = 0; i < ring.size(); ++i)
+        (i ? cairo_line_to : cairo_move_to)(cr, ring[i].first, ring[i].second);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    }
+    cairo_surface_flush(s);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+
+void Memset(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  std::vector<float> buf(size_t(w) * h);
+  for (auto _ : state) {
+    std::memset(buf.data(), 0, sizeof(float) * buf.size());
+    benchmark::DoNotOptimize(buf.data());
+  }
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(Ours, ellipse, kEllipse)->Apply(Sizes);
+BENCHMARK_CAPTURE(Cairo, ellipse, kEllipse)->Apply(Sizes);
+BENCHMARK_CAPTURE(Ours, vignette, kVignette)->Apply(Sizes);
+BENCHMARK_CAPTURE(Cairo, vignette, kVignette)->Apply(Sizes);
+BENCHMARK_CAPTURE(Ours, four_feathered, kFourFeathered)->Apply(Sizes);
+BENCHMARK_CAPTURE(Cairo, four_feathered, kFourFeathered)->Apply(Sizes);
+BENCHMARK_CAPTURE(Ours, polygon500, kPolygon500)->Apply(Sizes);
+BENCHMARK_CAPTURE(Cairo, polygon500, kPolygon500)->Apply(Sizes);
+BENCHMARK(Memset)->Apply(Sizes);
+
+class CRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+        m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios() const {
+    for (const char* scene : kSceneNames)
+      for (const char* size : {"1920/1080", "3840/2160"}) {
+        auto o = m_times.find(std::string("Ours/") + scene + "/" + size);
+        auto c = m_times.find(std::string("Cairo/") + scene + "/" + size);
+        auto z = m_times.find(std::string("Memset/") + size);
+        if (o == m_times.end() || c == m_times.end() || z == m_times.end()) continue;
+        std::printf("ratio vs Cairo, %-16s %-10s %.3f   ratio vs memset %.1f\n", scene, size, o->second / c->second,
+                    o->second / z->second);
+      }
+  }
+
+ private:
+  std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The widgets read the global settings: keep them in a folder of this run.
+  char dir[] = "/tmp/masks_bench_XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  setenv("TINCTOR_USER_FOLDER", (std::string(dir) + "/user").c_str(), 1);
+  setenv("TINCTOR_APP_FOLDER", (std::string(dir) + "/app").c_str(), 1);
+  Tinctor::CMvGlobalSettings::GetInstance().saveOnExit = false;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  std::system((std::string("rm -rf '") + dir + "'").c_str());
+  return 0;
+}

@@ -1,0 +1,404 @@
+// The CPU mask rasteriser: scan-line crossings of the band cells, the span
+// array, and the row fill.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "tinctor/masks/MvShadingMask.h"
+
+namespace Tinctor {
+
+namespace {
+
+using CContour = CMvShadingMask::CContour;
+using SVertexPair = CContour::SVertexPair;
+using SSpan = CContour::SSpan;
+
+static_assert(sizeof(SSpan) == 40, "the span record is uploaded as 40 bytes");
+
+struct SEnd {
+  float x, value, exponent, weight;
+  u32 inner;
+};
+
+double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+bool SameSide(double a, double b) { return (a >= 0 && b >= 0) || (a < 0 && b < 0); }
+
+u32 EdgeClass(const SVertexPair& P, const SVertexPair& Q) {
+  if (!P.detached || !Q.detached) return 1;
+  const bool t1 = SameSide(Cross(P.outerX - P.innerX, P.outerY - P.innerY, Q.outerX - P.innerX, Q.outerY - P.innerY),
+                           Cross(Q.innerX - P.innerX, Q.innerY - P.innerY, Q.outerX - P.innerX, Q.outerY - P.innerY));
+  const bool t2 = SameSide(Cross(Q.outerX - Q.innerX, Q.outerY - Q.innerY, P.outerX - Q.innerX, P.outerY - Q.innerY),
+                           Cross(P.innerX - Q.innerX, P.innerY - Q.innerY, P.outerX - Q.innerX, P.outerY - Q.innerY));
+  const bool t3 = SameSide(Cross(Q.outerX - Q.innerX, Q.outerY - Q.innerY, P.innerX - Q.innerX, P.innerY - Q.innerY),
+                           Cross(P.outerX - Q.innerX, P.outerY - Q.innerY, P.innerX - Q.innerX, P.innerY - Q.innerY));
+  if (t2 && t1) return t3 ? 4 : 2;
+  if (t2) return 3;
+  if (t1) return 2;
+  return 1;
+}
+
+// One scan line's work on one cell: crossings held and spans emitted.
+struct SCell {
+  CContour* contour;
+  double y;
+  float xStart, xEndLimit;
+  SEnd ends[2];
+  u32 held = 0;
+  bool firstIsInner = false;
+
+  // Edge a->b with the band values and falloff at both ends.
+  bool Edge(double ax, double ay, double bx, double by, double va, double vb, double ea, double eb, double wa,
+            double wb, u32 inner) {
+    if (held >= 2) return false;
+    if ((y <= ay) == (y <= by)) return false;
+    const double f = (y - ay) / (by - ay);
+    SEnd& e = ends[held];
+    e.x = float(ax + f * (bx - ax));
+    e.value = float(va + f * (vb - va));
+    e.exponent = float(ea + f * (eb - ea));
+    e.weight = float(wa + f * (wb - wa));
+    e.inner = inner;
+    if (held == 0) firstIsInner = inner != 0;
+    ++held;
+    return true;
+  }
+  bool InnerEdge(const SVertexPair& P, const SVertexPair& Q) {
+    return Edge(P.innerX, P.innerY, Q.innerX, Q.innerY, 1, 1, P.exponent, Q.exponent, P.weight, Q.weight, 1);
+  }
+  bool OuterEdge(const SVertexPair& P, const SVertexPair& Q) {
+    return Edge(P.outerX, P.outerY, Q.outerX, Q.outerY, 0, 0, P.exponent, Q.exponent, P.weight, Q.weight, 0);
+  }
+  bool Connector(const SVertexPair& V) {
+    return Edge(V.outerX, V.outerY, V.innerX, V.innerY, 0, 1, V.exponent, V.exponent, V.weight, V.weight, 0);
+  }
+  // From o's outer corner to i's inner corner.
+  bool Diagonal(const SVertexPair& o, const SVertexPair& i) {
+    return Edge(o.outerX, o.outerY, i.innerX, i.innerY, 0, 1, o.exponent, i.exponent, o.weight, i.weight, 0);
+  }
+  void Emit() {
+    if (held == 2 || (held == 1 && firstIsInner)) {
+      const SEnd& a = ends[0];
+      const SEnd& b = held == 2 ? ends[1] : ends[0];
+      const bool aLeft = a.x < b.x;
+      const SEnd& l = aLeft ? a : b;
+      const SEnd& r = aLeft ? b : a;
+      bool keep = true;
+      if (!firstIsInner && (l.x == r.x || r.x < xStart || l.x > xEndLimit)) keep = false;
+      if (keep)
+        contour->InsertSpan(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight,
+                                  r.inner});
+    }
+  }
+  void Drop() { held = 0; }
+  // After an emit: a diagonal crossing stays as the next span's first end.
+  void CarryOver(bool diagonalCrossed) {
+    if (diagonalCrossed) {
+      ends[0] = ends[held - 1];
+      held = 1;
+      firstIsInner = ends[0].inner != 0;
+    } else {
+      held = 0;
+    }
+  }
+};
+
+}  // namespace
+
+float CContour::SpanProfile(const SSpan& s, float x) {
+  const float dL = std::fabs(x - s.leftX), dR = std::fabs(x - s.rightX);
+  float v, e, w;
+  if (dL + dR > 0.001f) {
+    const float d = dL + dR;
+    v = (dR * s.leftValue + dL * s.rightValue) / d;
+    e = (dR * s.leftExponent + dL * s.rightExponent) / d;
+    w = (dR * s.leftWeight + dL * s.rightWeight) / d;
+  } else {
+    v = 0.5f * (s.leftValue + s.rightValue);
+    e = 0.5f * (s.leftExponent + s.rightExponent);
+    w = 0.5f * (s.leftWeight + s.rightWeight);
+  }
+  const float g = 2 * e + 1;
+  float p, q;
+  if (g == 3.f) {  // the default exponent
+    p = v * v * v;
+    q = (1 - v) * (1 - v) * (1 - v);
+  } else {
+    p = std::pow(v, g);
+    q = std::pow(1 - v, g);
+  }
+  auto clamp01 = [](float a) { return a < 0.f ? 0.f : (a > 1.f ? 1.f : a); };
+  const float lo = clamp01(2 * w - 1), hi = clamp01(2 * w);
+  return ((hi - lo) * v + lo) * (1 - q - p) + p;
+}
+
+namespace {
+
+// xs[px]: the pixel's x, accumulated from xStart by dx in f32 (the same for
+// every row of a buffer, so it is computed once).
+void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out, float* suffixMinLeft, u32* order,
+             u32* active) {
+  const SSpan* s = c.spans;
+  const u32 n = c.spanCount;
+  // suffixMinLeft[i]: the smallest left x of spans i..n-1. While x is below
+  // it and not past span i's right end, no span reaches x and nothing
+  // changes: such pixels are inside (parity) or skipped.
+  float m = INFINITY;
+  for (u32 i = n; i-- > 0;) suffixMinLeft[i] = m = std::fmin(m, s[i].leftX);
+  // With x growing, the spans reaching x (left x <= x, not yet passed) are
+  // kept in an active list fed in order of left x.
+  const bool growing = dx > 0.f;
+  for (u32 i = 0; i < n; ++i) order[i] = i;
+  if (growing) std::sort(order, order + n, [s](u32 a, u32 b) { return s[a].leftX < s[b].leftX; });
+  u32 fed = 0, activeCount = 0;
+  const float inside = c.positive ? 1.f : 0.f;
+  bool parity = false;
+  u32 index = 0;
+  u32 px = 0;
+  while (px < width) {
+    const float x = xs[px];
+    while (index < n && s[index].rightX < x) {
+      if (s[index].leftInner || s[index].rightInner) parity = !parity;
+      ++index;
+    }
+    if (index >= n) return;
+    if (x < suffixMinLeft[index]) {
+      const float right = s[index].rightX, left = suffixMinLeft[index];
+      u32 end;
+      if (growing) {
+        // xs never decreases: the run ends at the first x above right or
+        // at least left.
+        const float* a = std::upper_bound(xs + px + 1, xs + width, right);
+        const float* b = std::lower_bound(xs + px + 1, xs + width, left);
+        end = u32((a < b ? a : b) - xs);
+      } else {
+        end = px + 1;
+        while (end < width && xs[end] <= right && xs[end] < left) ++end;
+      }
+      if (parity) std::fill(out + px, out + end, inside);
+      px = end;
+      continue;
+    }
+    bool local = parity;
+    float value = 0.f;
+    if (growing) {
+      while (fed < n && s[order[fed]].leftX <= x) active[activeCount++] = order[fed++];
+      u32 kept = 0;
+      for (u32 k = 0; k < activeCount; ++k) {
+        const u32 i = active[k];
+        if (i < index) continue;  // passed for good
+        active[kept++] = i;
+        if (s[i].leftInner) local = !local;
+        const float pr = CContour::SpanProfile(s[i], x);
+        if (pr > value) value = pr;
+      }
+      activeCount = kept;
+    } else {
+      for (u32 i = index; i < n; ++i) {
+        if (!(s[i].leftX <= x)) continue;
+        if (s[i].leftInner) local = !local;
+        const float pr = CContour::SpanProfile(s[i], x);
+        if (pr > value) value = pr;
+      }
+    }
+    float result = -1.f;
+    if (local) result = 1.f;
+    else if (value > 0.f) result = value < 1.f ? value : 1.f;
+    if (result >= 0.f) out[px] = c.positive ? result : 1.f - result;
+    ++px;
+  }
+}
+
+// Cell q (ending at ring vertex q) goes into every row from floor(min y) to
+// floor(max y). Outlines too tall for a table keep the full walk.
+void BuildCellIndex(CContour& c) {
+  CContour::SCellIndex& ix = c.cellIndex;
+  ix.valid = true;
+  ix.usable = false;
+  ix.ring.clear();
+  ix.rowStart.clear();
+  ix.cells.clear();
+  for (CMvListNode* n = c.vertices.GetHeadPosition(); n; n = n->next) ix.ring.push_back(CMvList<SVertexPair>::ItemOf(n));
+  const size_t nv = ix.ring.size();
+  if (nv < 3) return;
+  double lo = INFINITY, hi = -INFINITY;
+  for (const SVertexPair* v : ix.ring) {
+    lo = std::fmin(lo, std::fmin(v->innerY, v->outerY));
+    hi = std::fmax(hi, std::fmax(v->innerY, v->outerY));
+  }
+  if (!(hi - lo < 65536.0)) return;
+  ix.base = std::floor(lo);
+  const size_t rows = size_t(std::floor(hi) - ix.base) + 1;
+  std::vector<u32> first(nv), last(nv);
+  size_t total = 0;
+  for (size_t q = 0; q < nv; ++q) {
+    const SVertexPair& P = *ix.ring[q ? q - 1 : nv - 1];
+    const SVertexPair& Q = *ix.ring[q];
+    const double a = std::fmin(std::fmin(P.innerY, Q.innerY), std::fmin(P.outerY, Q.outerY));
+    const double b = std::fmax(std::fmax(P.innerY, Q.innerY), std::fmax(P.outerY, Q.outerY));
+    first[q] = u32(std::floor(a) - ix.base);
+    last[q] = u32(std::floor(b) - ix.base);
+    total += last[q] - first[q] + 1;
+  }
+  if (total > (size_t(1) << 24)) return;
+  ix.rowStart.assign(rows + 1, 0);
+  for (size_t q = 0; q < nv; ++q)
+    for (u32 r = first[q]; r <= last[q]; ++r) ++ix.rowStart[r + 1];
+  for (size_t r = 0; r < rows; ++r) ix.rowStart[r + 1] += ix.rowStart[r];
+  ix.cells.resize(total);
+  std::vector<u32> fill(ix.rowStart.begin(), ix.rowStart.end() - 1);
+  for (size_t q = 0; q < nv; ++q)
+    for (u32 r = first[q]; r <= last[q]; ++r) ix.cells[fill[r]++] = u32(q);
+  ix.usable = true;
+}
+
+}  // namespace
+
+void CContour::InsertSpan(const SSpan& span) {
+  if (spanCount == spanCapacity) {
+    auto* grown = static_cast<SSpan*>(::operator new(sizeof(SSpan) * (spanCapacity + 64), std::nothrow));
+    if (!grown) return;
+    if (spanCount) std::memcpy(grown, spans, sizeof(SSpan) * spanCount);
+    ::operator delete(spans);
+    spans = grown;
+    spanCapacity += 64;
+  }
+  u32 at = 0;
+  while (at < spanCount && spans[at].rightX < span.rightX) ++at;
+  std::memmove(spans + at + 1, spans + at, sizeof(SSpan) * (spanCount - at));
+  spans[at] = span;
+  ++spanCount;
+}
+
+void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, double xEnd, u32 width, u32 row,
+                                          float* buffer, bool collectSpans) {
+  c->spanCount = 0;
+  const u32 nv = c->vertices.GetCount();
+  if (nv < 3) return;
+  SCell cell{c, y, float(xStart), float(xEnd - 1.0), {}, 0, false};
+  CContour::SCellIndex& ix = c->cellIndex;
+  if (!ix.valid) BuildCellIndex(*c);
+  const u32* begin = nullptr;
+  const u32* end = nullptr;
+  u32 all = 0;
+  if (ix.usable) {
+    const double r = std::floor(y - ix.base);
+    if (!(r >= 0) || r >= double(ix.rowStart.size() - 1)) return;
+    begin = ix.cells.data() + ix.rowStart[size_t(r)];
+    end = ix.cells.data() + ix.rowStart[size_t(r) + 1];
+  } else {
+    all = nv;
+  }
+  for (u32 k = 0;; ++k) {
+    u32 qi;
+    if (ix.usable) {
+      if (begin == end) break;
+      qi = *begin++;
+    } else {
+      if (k == all) break;
+      qi = k;
+    }
+    const SVertexPair& P = *ix.ring[qi ? qi - 1 : nv - 1];
+    SVertexPair& Q = *ix.ring[qi];
+    // No edge can cross: a crossing needs one end at or above y and one below.
+    const bool above = y <= P.innerY;
+    if ((y <= Q.innerY) == above && (y <= P.outerY) == above && (y <= Q.outerY) == above) continue;
+    if (Q.edgeClass == 0) Q.edgeClass = EdgeClass(P, Q);
+    cell.held = 0;
+    switch (Q.edgeClass) {
+      case 1:
+        cell.InnerEdge(P, Q);
+        cell.OuterEdge(P, Q);
+        if (P.detached) cell.Connector(P);
+        if (Q.detached) cell.Connector(Q);
+        cell.Emit();
+        break;
+      case 2: {
+        cell.InnerEdge(P, Q);
+        cell.Connector(P);
+        const bool d = cell.Diagonal(P, Q);
+        cell.Emit();
+        cell.CarryOver(d);
+        cell.OuterEdge(P, Q);
+        cell.Connector(Q);
+        cell.Emit();
+        break;
+      }
+      case 3: {
+        cell.InnerEdge(P, Q);
+        cell.Connector(Q);
+        const bool d = cell.Diagonal(Q, P);
+        cell.Emit();
+        cell.CarryOver(d);
+        cell.OuterEdge(P, Q);
+        cell.Connector(P);
+        cell.Emit();
+        break;
+      }
+      default:
+        cell.InnerEdge(P, Q);
+        cell.OuterEdge(P, Q);
+        cell.Diagonal(Q, P);
+        cell.Diagonal(P, Q);
+        cell.Emit();
+        break;
+    }
+  }
+  if (!collectSpans && c->spanCount && buffer) {
+    if (c->spanCount > m_fillScratchSize) {
+      delete[] m_fillScratch;
+      m_fillScratch = new float[c->spanCapacity];
+      m_fillScratchSize = c->spanCapacity;
+      m_fillOrder.resize(2 * size_t(c->spanCapacity));
+    }
+    u32* order = m_fillOrder.data();
+    const float x0 = float(xStart), dx = float((xEnd - xStart) / width);
+    if (m_pixelXs.size() != width || m_pixelXStart != x0 || m_pixelDx != dx) {
+      m_pixelXs.resize(width);
+      float x = x0;
+      for (u32 i = 0; i < width; ++i, x += dx) m_pixelXs[i] = x;
+      m_pixelXStart = x0;
+      m_pixelDx = dx;
+    }
+    FillRow(*c, m_pixelXs.data(), dx, width, buffer + size_t(row) * width, m_fillScratch, order,
+            order + m_fillScratchSize);
+  }
+}
+
+void CMvShadingMask::RasterizeLine(double y, double xStart, double xEnd, u32 width, u32 row, float* buffer,
+                                   bool collectSpans) {
+  for (u32 i = 0; i < m_data->GetCount(); ++i) {
+    CContour* c = m_data->GetAt(i);
+    RasterizeContourLine(c, y, xStart, xEnd, width, row, buffer, collectSpans);
+    if (!collectSpans) continue;
+    if (m_spanCount + c->spanCount > m_spanCapacity) {
+      const u32 capacity = m_spanCapacity + c->spanCount + 1000;
+      void* grown = ::operator new(sizeof(CContour::SSpan) * capacity, std::nothrow);
+      if (!grown) continue;
+      if (m_spanCount) std::memcpy(grown, m_spans, sizeof(CContour::SSpan) * m_spanCount);
+      ::operator delete(m_spans);
+      m_spans = grown;
+      m_spanCapacity = capacity;
+    }
+    if (c->spanCount)
+      std::memcpy(static_cast<CContour::SSpan*>(m_spans) + m_spanCount, c->spans,
+                  sizeof(CContour::SSpan) * c->spanCount);
+    m_spanCount += c->spanCount;
+    if (m_rowTable && row < m_rasterHeight) {
+      // Rows skipped since the last store get empty ranges; entries never
+      // fall below an earlier one.
+      const u32 before = m_rowTable[m_rowsStored];
+      for (u32 k = m_rowsStored + 1; k <= row; ++k) m_rowTable[k] = before;
+      for (u32 k = row + 1; k <= m_rasterHeight; ++k) m_rowTable[k] = m_spanCount;
+      if (row + 1 > m_rowsStored) m_rowsStored = row + 1;
+    }
+  }
+  if (collectSpans && row == 0) {
+    m_lineStartX = xStart;
+    m_lineEndX = xEnd;
+  }
+}
+
+}  // namespace Tinctor
