@@ -1,0 +1,31 @@
+# Runs no_test_hooks.cmake over a tree with hooks and over one without.
+cmake_minimum_required(VERSION 3.25)
+
+function(scan dir expect_rc)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DNM=${NM} -DDIRS=${dir} -P ${CHECK}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  set(text "${out}${err}")
+  if(expect_rc EQUAL 0 AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "${dir}: expected no finding, got:\n${text}")
+  endif()
+  if(NOT expect_rc EQUAL 0 AND rc EQUAL 0)
+    message(FATAL_ERROR "${dir}: expected a failure, got:\n${text}")
+  endif()
+  set(text "${text}" PARENT_SCOPE)
+endfunction()
+
+scan(${HOOKED} 1)
+foreach(listed "archive/libhookcheck_hooked.a: SetAlarmForTesting()" "lib/libhookcheck_seam.so: reset_clock_for_testing")
+  string(FIND "${text}" "${listed}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "'${listed}' not listed:\n${text}")
+  endif()
+endforeach()
+foreach(unlisted NeutralWork clock_ticks SkippedForTesting)
+  string(FIND "${text}" "${unlisted}" at)
+  if(at GREATER_EQUAL 0)
+    message(FATAL_ERROR "'${unlisted}' listed:\n${text}")
+  endif()
+endforeach()
+
+scan(${CLEAN} 0)
