@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "shader_test_util.h"
-#include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/shaderops/shader_executor.h"
 
 namespace OCIO = OCIO_NAMESPACE;
 using namespace shader_test;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "scalar_loops.h"
-#include "tinctor/kernels/shader/shader_executor.h"
-#include "tinctor/kernels/shader/shader_testing.h"
+#include "tinctor/shaderops/shader_executor.h"
+#include "tinctor/shaderops/shader_testing.h"
 
 namespace OCIO = OCIO_NAMESPACE;
 using namespace Tinctor;

@@ -10,7 +10,7 @@
 #include <sys/mman.h>
 
 #include "shader_test_util.h"
-#include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/shaderops/shader_executor.h"
 
 using namespace shader_test;
 

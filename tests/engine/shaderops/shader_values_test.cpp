@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "shader_test_util.h"
-#include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/shaderops/shader_executor.h"
 
 using namespace shader_test;
 

@@ -1,9 +1,9 @@
 // What tests and benchmarks reach beyond the shipped executor: its op table
-// as it would be chosen on another processor (tinctor_shaderkernels_testing).
+// as it would be chosen on another processor (tinctor_shaderops_testing).
 #pragma once
 
 #include "tinctor/kernels/cpu_features.h"
-#include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/shaderops/shader_executor.h"
 
 namespace Tinctor {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "shader_test_util.h"
-#include "tinctor/kernels/shader/shader_executor.h"
-#include "tinctor/kernels/shader/shader_testing.h"
+#include "tinctor/shaderops/shader_executor.h"
+#include "tinctor/shaderops/shader_testing.h"
 
 using namespace shader_test;
 
