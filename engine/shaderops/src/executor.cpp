@@ -136,6 +136,31 @@ bool CMvCPUShaderExecutor::BindTexture(std::uint32_t unit, std::uint32_t width, 
   return true;
 }
 
+void CMvCPUShaderExecutor::BindRectangle(std::uint32_t unit, std::uint32_t width, std::uint32_t height,
+                                         std::int64_t strideBytes, std::uint32_t channels, const float* data,
+                                         bool flip) {
+  SShaderTextureUnit& u = textureUnits[unit & 7];
+  std::memset(static_cast<void*>(&u), 0, sizeof u);
+  const std::int32_t stride = static_cast<std::int32_t>(strideBytes);
+  u.data = data;
+  if (flip) u.data = reinterpret_cast<const float*>(reinterpret_cast<const char*>(data) + (height - 1) * strideBytes);
+  u.dataStart = u.data;
+  u.target = kShaderTextureRectangle;
+  (void)channels;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  Set4(u.rowStride, flip ? -stride : stride);
+  Set4(u.width, w);
+  Set4(u.maxNearestX, w - 0.501f);
+  Set4(u.maxLinearX, w - 1.01f);
+  Set4(u.height, h);
+  Set4(u.maxNearestY, h - 0.501f);
+  Set4(u.maxLinearY, h - 1.01f);
+}
+
+void CMvCPUShaderExecutor::UnbindTexture(std::uint32_t unit) {
+  std::memset(static_cast<void*>(&textureUnits[unit & 7]), 0, sizeof textureUnits[0]);
+}
+
 void CMvCPUShaderExecutor::Fill32(std::uint32_t* dst, std::uint32_t value, std::uint64_t count) {
   if (count >= 32) {
     FillBlockDispatch(dst, value, count);

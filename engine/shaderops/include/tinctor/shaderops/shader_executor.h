@@ -8,8 +8,18 @@
 #include "tinctor/kernels/shader/shader_context.h"
 
 class CMvFrameBuffer;
+class CMvString;
 
 namespace Tinctor {
+
+class CMvShaderVariableScope;
+class CMvComplexFrameBuffer;
+
+// The frame buffers' debayer, installed by the layer that has it: a new
+// float RGBA image of a Bayer mosaic, or null. Without it a run over a
+// mosaic fails (unless its first pass reads the mosaic itself).
+using ShaderDebayerFn = CMvComplexFrameBuffer* (*)(CMvFrameBuffer& mosaic);
+void SetShaderDebayerHook(ShaderDebayerFn debayer);
 
 class CMvCPUShaderExecutor {
  public:
@@ -28,8 +38,24 @@ class CMvCPUShaderExecutor {
   void SetConstant3(std::uint32_t reg, double x, double y, double z);
   void SetConstant4(std::uint32_t reg, double x, double y, double z, double w);
 
+  // (x, y, z, w) from the scope's variables name.x .. name.w; 0 for each one
+  // the scope lacks (or without a scope).
+  void SetConstantFromVariable(std::uint32_t reg, CMvString name);
+
   bool BindTexture(std::uint32_t unit, std::uint32_t width, std::uint32_t height, std::uint32_t depth,
                    std::uint32_t target, std::uint32_t channels, const float* data, bool flip);
+
+  // Renders the named passes (1 to 5) of source into destination (the same
+  // buffer or not) and blends the last one with the source. False, with the
+  // destination untouched, for null or mismatched buffers, an unknown name,
+  // more than five names, a pass that reads a unit without a texture, a
+  // failed debayer or a failed allocation. No names: true, nothing touched.
+  bool Run(CMvFrameBuffer* destination, CMvFrameBuffer* source, const CMvString* names, std::uint32_t count,
+           CMvShaderVariableScope* scope, bool noBlend, float opacity, float* mask, std::int32_t alphaMode,
+           std::int32_t maskMode, std::uint8_t* passFlags, std::int32_t passMode);
+
+  // The final blend of output row y with source row y (last pass only).
+  void RowBlend(float* row, std::int32_t y);
 
   // Small routines of the context.
   static void Fill32(std::uint32_t* dst, std::uint32_t value, std::uint64_t count);
@@ -59,7 +85,7 @@ class CMvCPUShaderExecutor {
   std::uint8_t inPlaceLastPass = 0;
   std::uint8_t inPlace = 0;
   CMvFrameBuffer* sourceBuffer = nullptr;
-  void* variableScope = nullptr;
+  CMvShaderVariableScope* variableScope = nullptr;
   std::uint8_t noBlend = 0;
   float opacity = 0.0f;
   float* mask = nullptr;
@@ -85,6 +111,12 @@ class CMvCPUShaderExecutor {
 
  private:
   void Build();
+  // A rectangle over width x height texels whose rows lie strideBytes apart
+  // (padding after each row is never read by a clamped fetch).
+  void BindRectangle(std::uint32_t unit, std::uint32_t width, std::uint32_t height, std::int64_t strideBytes,
+                     std::uint32_t channels, const float* data, bool flip);
+  void UnbindTexture(std::uint32_t unit);
+
 };
 
 }  // namespace Tinctor
