@@ -54,3 +54,18 @@ TEST(ShaderRunMemory, AFailedAllocationFailsTheRunAndLeavesTheDestination) {
 
 }  // namespace
 }  // namespace run_test
+
+#include "tinctor/shaderops/gaussian_blur.h"
+
+namespace {
+
+TEST(GaussianBlurMemory, AFailedScratchAllocationLeavesTheDestination) {
+  std::vector<float> src(32 * 20, 1.0f), dst(32 * 20, 4.0f);
+  gCalls = 0;
+  gFailAt = 1;
+  EXPECT_FALSE(Tinctor::GaussianBlur(src.data(), 128, dst.data(), 128, 32, 20, 2.0, 3));
+  gFailAt = 0;
+  for (float f : dst) ASSERT_EQ(f, 4.0f);
+}
+
+}  // namespace
