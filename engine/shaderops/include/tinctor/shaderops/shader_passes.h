@@ -35,6 +35,7 @@ std::span<const SMvShaderPassKey> ShaderPassKeys();
 
 // The passes of each family that is built so far.
 std::span<const SMvShaderPass> ShaderPasses_Convolution();
+std::span<const SMvShaderPass> ShaderPasses_Primary();
 std::span<const SMvShaderPass> ShaderPasses_Utility();
 
 // A pass by key, or by the key of a name; null when the table has none.
