@@ -191,8 +191,10 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
         texturePtr[1] = t0;
       }
     }
+    // A pass never reads a unit without a texture.
+    const std::uint32_t units = passes[i]->units | (passes[i]->moreUnits ? passes[i]->moreUnits(*this) : 0u);
     for (std::uint32_t u = 0; u < 8; ++u)
-      if ((passes[i]->units >> u & 1) && !texturePtr[u]->data) ok = false;
+      if ((units >> u & 1) && !texturePtr[u]->data) ok = false;
     float* out = nullptr;
     float* ring = nullptr;
     std::uint32_t advance = outputAdvance;

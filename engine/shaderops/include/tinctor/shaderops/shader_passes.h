@@ -12,6 +12,8 @@ namespace Tinctor {
 class CMvCPUShaderExecutor;
 
 using ShaderPassFn = void (*)(CMvCPUShaderExecutor& executor);
+// Units a pass reads besides its fixed ones, from its flags and mode.
+using ShaderPassUnitsFn = std::uint8_t (*)(const CMvCPUShaderExecutor& executor);
 
 // Texture units a pass reads (bit u for unit u).
 inline constexpr std::uint8_t kPassUnit0 = 1u << 0;
@@ -23,6 +25,7 @@ struct SMvShaderPass {
   ShaderPassFn setup;
   ShaderPassFn kernel;
   std::uint8_t units;
+  ShaderPassUnitsFn moreUnits = nullptr;
 };
 
 // One name of every key the table knows: the spelled names, and for the
@@ -34,6 +37,7 @@ struct SMvShaderPassKey {
 std::span<const SMvShaderPassKey> ShaderPassKeys();
 
 // The passes of each family that is built so far.
+std::span<const SMvShaderPass> ShaderPasses_ColorSpace();
 std::span<const SMvShaderPass> ShaderPasses_Convolution();
 std::span<const SMvShaderPass> ShaderPasses_Primary();
 std::span<const SMvShaderPass> ShaderPasses_Utility();
