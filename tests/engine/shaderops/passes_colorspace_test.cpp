@@ -1,10 +1,11 @@
 // "ColorSpace" and "MORVEK.ColorSpace" against double-precision references
 // on every injected set. Bound where a curve raises 10 (or v) to a power:
-// 2e-6 + 4e-4 x (|value| + 1.5 x the largest channel), from the power
+// 2e-6 + 7e-4 x (|value| + 1.5 x the largest channel), from the power
 // operation itself: the reciprocal estimate (relative error 1.5 x 2^-12)
-// in LG2.s's z = 2(m - 1) r(m + 1) moves log2 by up to 1.8e-4, times
-// exponents up to 2.5 (10^x) or 2.2 (gamma) and ln 2, plus 1e-4 from the
-// estimate in POW.s's 2^f; the matrix mixes channels (row sums <= 1.5).
+// in LG2.s's z = 2(m - 1) r(m + 1), |z| < 2/3, moves log2 by up to 3.5e-4
+// (1.2e-4 for the base 10), times exponents up to 2.5 (10^x) or 2.2
+// (gamma) and ln 2, plus 1e-4 from the estimate in POW.s's 2^f; the matrix
+// mixes channels (row sums <= 1.5).
 // Elsewhere 2e-6 absolute (fused and unfused rounding). Measured: 1e-4.
 #include <random>
 
@@ -110,7 +111,7 @@ TEST(ColorSpacePasses, MorvekCurvesExposureAndMatrix) {
         q = ApplyRows(q, kRows);
         q[3] = c[3];
         return q;
-      }, kind == 0 ? 0.0 : 4e-4);
+      }, kind == 0 ? 0.0 : 7e-4);
     }
   }
 }

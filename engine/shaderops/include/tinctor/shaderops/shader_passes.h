@@ -37,6 +37,7 @@ struct SMvShaderPassKey {
 std::span<const SMvShaderPassKey> ShaderPassKeys();
 
 // The passes of each family that is built so far.
+std::span<const SMvShaderPass> ShaderPasses_CameraLog();
 std::span<const SMvShaderPass> ShaderPasses_ColorSpace();
 std::span<const SMvShaderPass> ShaderPasses_Convolution();
 std::span<const SMvShaderPass> ShaderPasses_Primary();
