@@ -41,6 +41,7 @@ std::span<const SMvShaderPass> ShaderPasses_CameraLog();
 std::span<const SMvShaderPass> ShaderPasses_ColorSpace();
 std::span<const SMvShaderPass> ShaderPasses_Convolution();
 std::span<const SMvShaderPass> ShaderPasses_Primary();
+std::span<const SMvShaderPass> ShaderPasses_ThreeZone();
 std::span<const SMvShaderPass> ShaderPasses_Utility();
 
 // A pass by key, or by the key of a name; null when the table has none.
