@@ -38,6 +38,7 @@ std::span<const SMvShaderPassKey> ShaderPassKeys();
 
 // The passes of each family that is built so far.
 std::span<const SMvShaderPass> ShaderPasses_CameraLog();
+std::span<const SMvShaderPass> ShaderPasses_ColorMatch();
 std::span<const SMvShaderPass> ShaderPasses_ColorSpace();
 std::span<const SMvShaderPass> ShaderPasses_Convolution();
 std::span<const SMvShaderPass> ShaderPasses_Primary();
