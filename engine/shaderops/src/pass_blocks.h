@@ -181,8 +181,9 @@ struct Blocks : Ops {
 
   // Steps 2 and 3 of block 5 over lightness l4, saturation s4 and hue h4
   // (component k belongs to colour k; n colours).
+  // negatedCentres: the centres register holds minus the hue centres.
   void Hsl(const std::uint32_t* rgb, std::uint32_t l4, std::uint32_t s4, std::uint32_t h4, std::uint32_t centres,
-           std::uint32_t n = 4) const {
+           std::uint32_t n = 4, bool negatedCentres = false) const {
     Sub(27, l4, kHalf);
     Neg(28, s4);
     Select(28, 27, s4, 28);  // t
@@ -193,7 +194,11 @@ struct Blocks : Ops {
     Sub(30, 30, 29);  // m1
     for (std::uint32_t k = 0; k < n; ++k) {
       Broadcast(31, h4, k);
-      Sub(31, 31, centres);
+      if (negatedCentres) {
+        Add(31, 31, centres);
+      } else {
+        Sub(31, 31, centres);
+      }
       Abs(31, 31);
       Mad(31, 31, centres + 1, centres + 2);
       Sat(31, 31);

@@ -105,6 +105,42 @@ inline Quad NeighbourAverage(Image& im, int x, int y, double center, double side
   return n;
 }
 
+// A name whose case-blind key is `key`, for passes the table knows by key
+// alone: a prefix and four bytes that steer the CRC register onto the key
+// (bytes that upper-casing leaves alone).
+inline std::string NameForKey(std::uint32_t key) {
+  std::uint32_t table[256];
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  auto run = [&](std::uint32_t crc, const std::string& s) {
+    for (unsigned char b : s) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    return crc;
+  };
+  for (int n = 0; n < 100000; ++n) {
+    const std::string prefix = "KEY" + std::to_string(n);
+    const std::uint32_t r = run(0xFFFFFFFFu, prefix);
+    std::uint32_t c = key;
+    for (int i = 0; i < 4; ++i) {
+      std::uint32_t j = 0;
+      while ((table[j] >> 24) != (c >> 24)) ++j;
+      c = ((c ^ table[j]) << 8) | j;
+    }
+    const std::uint32_t bytes = c ^ r;
+    std::string tail;
+    bool ok = true;
+    for (int i = 0; i < 4; ++i) {
+      const unsigned char b = static_cast<unsigned char>(bytes >> (8 * i));
+      ok = ok && b != 0 && !(b >= 'a' && b <= 'z');
+      tail += static_cast<char>(b);
+    }
+    if (ok && run(0xFFFFFFFFu, prefix + tail) == key) return prefix + tail;
+  }
+  return "";
+}
+
 // Runs pass `name` over src under every injected set and compares each
 // pixel with reference(x, y) within bound; returns the worst difference.
 inline double CheckPass(const char* name, Image& src, Variables& vars,
@@ -118,7 +154,8 @@ inline double CheckPass(const char* name, Image& src, Variables& vars,
     if (!Inject(ex, set)) continue;
     SCOPED_TRACE(testing::Message() << name << " on " << set.name << ", " << src.width << "x" << src.height);
     Image dst(src.width, src.height, ((src.width * 4 + 31) / 32) * 32, true);
-    CMvString n(name);
+    // "#xxxxxxxx": the pass known by that key.
+    CMvString n(name[0] == '#' ? NameForKey(std::uint32_t(std::stoul(name + 1, nullptr, 16))).c_str() : name);
     EXPECT_TRUE(ex.Run(dst.fb.get(), src.fb.get(), &n, 1, &vars, true, 1, nullptr, 0, 0, nullptr, 0));
     for (std::uint32_t y = 0; y < src.height; ++y)
       for (std::uint32_t x = 0; x < src.width; ++x)

@@ -42,6 +42,7 @@ std::span<const SMvShaderPass> ShaderPasses_ColorMatch();
 std::span<const SMvShaderPass> ShaderPasses_ColorSpace();
 std::span<const SMvShaderPass> ShaderPasses_Convolution();
 std::span<const SMvShaderPass> ShaderPasses_Primary();
+std::span<const SMvShaderPass> ShaderPasses_Simple();
 std::span<const SMvShaderPass> ShaderPasses_ThreeZone();
 std::span<const SMvShaderPass> ShaderPasses_Utility();
 
