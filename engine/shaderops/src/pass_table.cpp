@@ -48,7 +48,7 @@ constexpr SMvShaderPassKey kKeys[] = {
 
 std::vector<SMvShaderPass> BuildTable() {
   std::vector<SMvShaderPass> table;
-  for (auto family : {ShaderPasses_CameraLog(), ShaderPasses_ColorMatch(), ShaderPasses_ColorSpace(), ShaderPasses_Convolution(), ShaderPasses_Primary(), ShaderPasses_Simple(), ShaderPasses_ThreeZone(),
+  for (auto family : {ShaderPasses_CameraLog(), ShaderPasses_ColorMatch(), ShaderPasses_ColorSpace(), ShaderPasses_Convolution(), ShaderPasses_Debayer(), ShaderPasses_Primary(), ShaderPasses_Simple(), ShaderPasses_ThreeZone(),
                       ShaderPasses_Utility()})
     table.insert(table.end(), family.begin(), family.end());
   std::sort(table.begin(), table.end(), [](const SMvShaderPass& a, const SMvShaderPass& b) { return a.key < b.key; });

@@ -48,7 +48,7 @@ TEST(ShaderPassKeys, LookupIgnoresCaseAndFindsOnlyBuiltPasses) {
   std::set<std::uint32_t> known;
   for (const SMvShaderPassKey& k : ShaderPassKeys()) known.insert(k.key ? k.key : CMvString(k.name).GetHash(true));
   std::set<std::uint32_t> built;
-  for (auto family : {ShaderPasses_CameraLog(), ShaderPasses_ColorMatch(), ShaderPasses_ColorSpace(), ShaderPasses_Convolution(), ShaderPasses_Primary(), ShaderPasses_Simple(), ShaderPasses_ThreeZone(),
+  for (auto family : {ShaderPasses_CameraLog(), ShaderPasses_ColorMatch(), ShaderPasses_ColorSpace(), ShaderPasses_Convolution(), ShaderPasses_Debayer(), ShaderPasses_Primary(), ShaderPasses_Simple(), ShaderPasses_ThreeZone(),
                        ShaderPasses_Utility()})
     for (const SMvShaderPass& q : family) {
       EXPECT_TRUE(known.count(q.key)) << std::hex << q.key;

@@ -41,6 +41,7 @@ std::span<const SMvShaderPass> ShaderPasses_CameraLog();
 std::span<const SMvShaderPass> ShaderPasses_ColorMatch();
 std::span<const SMvShaderPass> ShaderPasses_ColorSpace();
 std::span<const SMvShaderPass> ShaderPasses_Convolution();
+std::span<const SMvShaderPass> ShaderPasses_Debayer();
 std::span<const SMvShaderPass> ShaderPasses_Primary();
 std::span<const SMvShaderPass> ShaderPasses_Simple();
 std::span<const SMvShaderPass> ShaderPasses_ThreeZone();
