@@ -1,0 +1,117 @@
+// Passes against OpenColorIO's processors on the same pixels: "ColorSpace"
+// against MatrixTransform, "MORVEK.ColorSpace" kind 8 against
+// ExponentTransform 2.2, "ASC-Combined" against CDLTransform (CDL_NO_CLAMP,
+// where slope x c + offset >= 0, since the pass carries negatives through
+// the power) and "Gamma" against ExponentTransform with NEGATIVE_MIRROR.
+// Bounds: 2e-6 for the matrix; 2e-6 + 7e-4 x |value| where a power is
+// taken (the power operation's error, as stated with the pass tests), for
+// the CDL three times that of the pixel's largest channel (its saturation
+// mix).
+#include <OpenColorIO/OpenColorIO.h>
+
+#include <random>
+
+#include "pass_reference.h"
+
+namespace pass_test {
+namespace {
+
+namespace OCIO = OCIO_NAMESPACE;
+
+std::vector<float> Apply(const OCIO::ConstTransformRcPtr& t, Image& src) {
+  std::vector<float> img;
+  for (std::uint32_t y = 0; y < src.height; ++y)
+    for (std::uint32_t x = 0; x < src.width; ++x)
+      for (int c = 0; c < 4; ++c) img.push_back(src.At(x, y)[c]);
+  auto cpu = OCIO::Config::CreateRaw()->getProcessor(t)->getDefaultCPUProcessor();
+  OCIO::PackedImageDesc desc(img.data(), src.width, src.height, 4);
+  cpu->apply(desc);
+  return img;
+}
+
+void Compare(const char* name, Image& src, Variables& v, const std::vector<float>& want, double rel, int channels,
+             std::vector<std::uint8_t> flags = {}, int mode = 0,
+             const std::function<bool(const float*)>& where = nullptr) {
+  for (const InjectedSet& set : InjectedSets()) {
+    CMvCPUShaderExecutor ex;
+    if (!Inject(ex, set)) continue;
+    SCOPED_TRACE(testing::Message() << name << " on " << set.name);
+    Image dst(src.width, src.height, ((src.width * 4 + 31) / 32) * 32, true);
+    CMvString n(name);
+    flags.resize(8);
+    ASSERT_TRUE(ex.Run(dst.fb.get(), src.fb.get(), &n, 1, &v, true, 1, nullptr, 0, 0, flags.data(), mode));
+    for (std::uint32_t y = 0; y < src.height; ++y)
+      for (std::uint32_t x = 0; x < src.width; ++x) {
+        if (where && !where(src.At(x, y))) continue;
+        // The saturation mix spreads a channel's power error over the
+        // pixel: scale by its largest channel.
+        const float* wp = &want[(std::size_t{y} * src.width + x) * 4];
+        const double largest = std::max({std::abs(wp[0]), std::abs(wp[1]), std::abs(wp[2])});
+        for (int c = 0; c < channels; ++c) {
+          const double size = where ? largest : std::abs(wp[c]);
+          ASSERT_NEAR(dst.At(x, y)[c], wp[c], 2e-6 + rel * size) << x << "," << y << " ch " << c;
+        }
+      }
+  }
+}
+
+Image Random(std::uint32_t seed, float lo, float hi) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<float> u(lo, hi);
+  Image im(24, 10, 96, true);
+  for (std::uint32_t y = 0; y < 10; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x)
+      for (int c = 0; c < 4; ++c) im.At(x, y)[c] = u(g);
+  return im;
+}
+
+TEST(PassesAgainstOpenColorIO, ColorSpaceAndMatrixTransform) {
+  Image src = Random(1, -0.5f, 1.5f);
+  Variables v;
+  v.Set4("RCoeffs", 0.8, 0.15, 0.05, 0.01), v.Set4("GCoeffs", -0.1, 1.1, 0, -0.02), v.Set4("BCoeffs", 0.05, -0.2, 1.15, 0.03);
+  auto m = OCIO::MatrixTransform::Create();
+  const double mat[16] = {0.8, 0.15, 0.05, 0, -0.1, 1.1, 0, 0, 0.05, -0.2, 1.15, 0, 0, 0, 0, 1};
+  const double off[4] = {0.01, -0.02, 0.03, 0};
+  m->setMatrix(mat), m->setOffset(off);
+  Compare("ColorSpace", src, v, Apply(m, src), 0, 4);
+}
+
+TEST(PassesAgainstOpenColorIO, GammaKindAndExponentTransform) {
+  Image src = Random(2, -0.2f, 1.2f);
+  Variables v;
+  auto e = OCIO::ExponentTransform::Create();
+  const double ex[4] = {2.2, 2.2, 2.2, 1};
+  e->setValue(ex);
+  e->setNegativeStyle(OCIO::NEGATIVE_CLAMP);
+  Compare("MORVEK.ColorSpace", src, v, Apply(e, src), 7e-4, 3, {}, 8);
+}
+
+TEST(PassesAgainstOpenColorIO, GammaAndNegativeMirror) {
+  Image src = Random(3, -1.0f, 1.2f);
+  Variables v;
+  v.Set4("gamma", 2.2, 0.45, 1.8, 1);
+  auto e = OCIO::ExponentTransform::Create();
+  const double ex[4] = {2.2, 0.45, 1.8, 1};
+  e->setValue(ex);
+  e->setNegativeStyle(OCIO::NEGATIVE_MIRROR);
+  Compare("Gamma", src, v, Apply(e, src), 7e-4, 4);
+}
+
+TEST(PassesAgainstOpenColorIO, AscCombinedAndCdlTransform) {
+  Image src = Random(4, -0.1f, 1.2f);
+  const double slope[3] = {1.2, 0.9, 1.05}, offset[3] = {-0.02, 0.03, 0.01}, power[3] = {1.3, 0.8, 2.2};
+  Variables v;
+  v.Set4("slope", slope[0], slope[1], slope[2], 1), v.Set4("offset", offset[0], offset[1], offset[2], 0);
+  v.Set4("power", power[0], power[1], power[2], 1), v.Set4("saturation", 1.2, 1.2, 1.2, 1);
+  auto cdl = OCIO::CDLTransform::Create();
+  cdl->setSlope(slope), cdl->setOffset(offset), cdl->setPower(power), cdl->setSat(1.2);
+  cdl->setStyle(OCIO::CDL_NO_CLAMP);
+  Compare("ASC-Combined", src, v, Apply(cdl, src), 7e-4 * 3, 4, {}, 0, [&](const float* c) {
+    for (int k = 0; k < 3; ++k)
+      if (c[k] * slope[k] + offset[k] < 0) return false;
+    return true;
+  });
+}
+
+}  // namespace
+}  // namespace pass_test
