@@ -2,7 +2,9 @@
 // a side, each against the outside reference it names measured in the same
 // run: "Gain" against memcpy of the frame, "ColorSpace" against
 // OpenColorIO's MatrixTransform, "ASC-Combined" against its CDLTransform
-// (CDL_NO_CLAMP); "Grading" and the blur (sigma 2, 10, 50) reported alone.
+// (CDL_NO_CLAMP), "MORVEK.ColorSpace" (LogC3 decoding and a matrix) against
+// an inverse LogCameraTransform followed by a MatrixTransform; "Grading",
+// the HQ debayer pair and the blur (sigma 2, 10, 50) reported alone.
 // Arg 0 runs the 128-bit op table (SSE4.1), arg 1 the 256-bit one (AVX2 with
 // FMA3). Counters: ratio_vs_<reference> = reference time / our time (above
 // 1 we are faster).
@@ -132,6 +134,54 @@ void BM_AscCombined(benchmark::State& st) {
   st.counters["ratio_vs_OCIO_CDLTransform"] = ref / ours;
 }
 
+void BM_MorvekColorSpace(benchmark::State& st) {
+  Vars v;
+  v.Set4("matrixR", 0.8, 0.15, 0.05, 0), v.Set4("matrixG", -0.1, 1.1, 0, 0), v.Set4("matrixB", 0.05, -0.2, 1.15, 0);
+  static Frame src, dst;
+  std::uint8_t flags[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+  // LogC3 at EI 800.
+  const double brk[3] = {0.010591, 0.010591, 0.010591};
+  auto log = OCIO::LogCameraTransform::Create(brk);
+  const double ls[3] = {0.247190, 0.247190, 0.247190}, lo[3] = {0.385537, 0.385537, 0.385537};
+  const double ns[3] = {5.555556, 5.555556, 5.555556}, no[3] = {0.052272, 0.052272, 0.052272};
+  log->setBase(10), log->setLogSideSlopeValue(ls), log->setLogSideOffsetValue(lo);
+  log->setLinSideSlopeValue(ns), log->setLinSideOffsetValue(no);
+  log->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
+  auto m = OCIO::MatrixTransform::Create();
+  const double mat[16] = {0.8, 0.15, 0.05, 0, -0.1, 1.1, 0, 0, 0.05, -0.2, 1.15, 0, 0, 0, 0, 1};
+  m->setMatrix(mat);
+  auto group = OCIO::GroupTransform::Create();
+  group->appendTransform(log), group->appendTransform(m);
+  double ours = 0, ref = 0;
+  for (auto _ : st) {
+    CMvCPUShaderExecutor ex;
+    FillOpTableForTesting(ex, StateFor(int(st.range(0))));
+    CMvString n("MORVEK.ColorSpace");
+    ours += Seconds([&] { ex.Run(dst.fb.get(), src.fb.get(), &n, 1, &v, true, 1, nullptr, 0, 0, flags, 3); });
+    ref += Ocio(group);
+  }
+  st.counters["Mpix_per_s"] = double(kW) * kH * st.iterations() / ours / 1e6;
+  st.counters["ratio_vs_OCIO_LogCamera_Matrix"] = ref / ours;
+}
+
+void BM_HqDebayer(benchmark::State& st) {
+  const SFrameBufferFormat f(kFrameTypeIntensity, kPrecision32Float, kChannelOrderRGB, false, true, 0, kW * 4);
+  static std::unique_ptr<CMvComplexFrameBuffer> mosaic(CMvComplexFrameBuffer::Create(kW, kH, f));
+  static Frame dst;
+  for (std::uint32_t y = 0; y < kH; ++y) {
+    float* row = reinterpret_cast<float*>(mosaic->GetRows()[y]);
+    for (std::uint32_t x = 0; x < kW; ++x) row[x] = float((x * 13 + y * 7) % 997) / 997.0f;
+  }
+  CMvString names[2] = {"HQDeBayerCG", "HQDeBayerBR"};
+  double ours = 0;
+  for (auto _ : st) {
+    CMvCPUShaderExecutor ex;
+    FillOpTableForTesting(ex, StateFor(int(st.range(0))));
+    ours += Seconds([&] { ex.Run(dst.fb.get(), mosaic.get(), names, 2, nullptr, true, 1, nullptr, 0, 0, nullptr, 0); });
+  }
+  st.counters["Mpix_per_s"] = double(kW) * kH * st.iterations() / ours / 1e6;
+}
+
 void BM_Grading(benchmark::State& st) {
   Vars v;
   for (const char* z : {"Low", "Mid", "High", "Custom"}) {
@@ -160,6 +210,8 @@ void BM_Blur(benchmark::State& st) {
 BENCHMARK(BM_Gain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ColorSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AscCombined)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MorvekColorSpace)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HqDebayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Grading)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Blur)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();
