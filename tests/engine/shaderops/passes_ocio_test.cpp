@@ -1,5 +1,6 @@
 // Passes against OpenColorIO's processors on the same pixels: "ColorSpace"
-// against MatrixTransform, "MORVEK.ColorSpace" kind 8 against
+// against MatrixTransform, "MORVEK.ColorSpace" kinds 1 and 4 to 7 against
+// inverse LogAffineTransforms from the curves' constants and kind 8 against
 // ExponentTransform 2.2, "ASC-Combined" against CDLTransform (CDL_NO_CLAMP,
 // where slope x c + offset >= 0, since the pass carries negatives through
 // the power) and "Gamma" against ExponentTransform with NEGATIVE_MIRROR.
@@ -31,7 +32,7 @@ std::vector<float> Apply(const OCIO::ConstTransformRcPtr& t, Image& src) {
 
 void Compare(const char* name, Image& src, Variables& v, const std::vector<float>& want, double rel, int channels,
              std::vector<std::uint8_t> flags = {}, int mode = 0,
-             const std::function<bool(const float*)>& where = nullptr) {
+             const std::function<bool(const float*)>& where = nullptr, double added = 0) {
   for (const InjectedSet& set : InjectedSets()) {
     CMvCPUShaderExecutor ex;
     if (!Inject(ex, set)) continue;
@@ -48,7 +49,8 @@ void Compare(const char* name, Image& src, Variables& v, const std::vector<float
         const float* wp = &want[(std::size_t{y} * src.width + x) * 4];
         const double largest = std::max({std::abs(wp[0]), std::abs(wp[1]), std::abs(wp[2])});
         for (int c = 0; c < channels; ++c) {
-          const double size = where ? largest : std::abs(wp[c]);
+          // A constant added after the power does not scale its error.
+          const double size = where ? largest : std::abs(wp[c] - added);
           ASSERT_NEAR(dst.At(x, y)[c], wp[c], 2e-6 + rel * size) << x << "," << y << " ch " << c;
         }
       }
@@ -95,6 +97,36 @@ TEST(PassesAgainstOpenColorIO, GammaAndNegativeMirror) {
   e->setValue(ex);
   e->setNegativeStyle(OCIO::NEGATIVE_MIRROR);
   Compare("Gamma", src, v, Apply(e, src), 7e-4, 4);
+}
+
+// Kinds 1 and 4 to 7 are gain x 10^(a v + b) + offset: an inverse
+// LogAffineTransform (base 10, log side slope 1/a and offset -b/a, linear
+// side slope 1/gain and offset -offset/gain).
+TEST(PassesAgainstOpenColorIO, LogKindsAndInverseLogAffine) {
+  struct Kind {
+    int kind;
+    double a, b, gain, offset;
+  };
+  const Kind kinds[] = {
+      {1, 3.41, -2.283333333333333, 1, 0},
+      {4, 2.69097816644789, -1.6631777765388724, 0.9, -0.0338256},
+      {5, 3.41, -2.283333333333333, 1.0109156157307528, -0.0109156157307529},
+      {6, 2.0058823529411764, -2.0058823529411764, 2.2229302449168147, -0.04874942991681485},
+      {7, 3.41, -2.2668866666666667, 1.0089187265738195, -0.008918726573819558},
+  };
+  Image src = Random(5, 0.0f, 1.0f);
+  Variables v;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    auto t = OCIO::LogAffineTransform::Create();
+    t->setBase(10);
+    const double ls[3] = {1 / k.a, 1 / k.a, 1 / k.a}, lo[3] = {-k.b / k.a, -k.b / k.a, -k.b / k.a};
+    const double ns[3] = {1 / k.gain, 1 / k.gain, 1 / k.gain};
+    const double no[3] = {-k.offset / k.gain, -k.offset / k.gain, -k.offset / k.gain};
+    t->setLogSideSlopeValue(ls), t->setLogSideOffsetValue(lo), t->setLinSideSlopeValue(ns), t->setLinSideOffsetValue(no);
+    t->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
+    Compare("MORVEK.ColorSpace", src, v, Apply(t, src), 7e-4, 3, {}, k.kind, nullptr, k.offset);
+  }
 }
 
 TEST(PassesAgainstOpenColorIO, AscCombinedAndCdlTransform) {
