@@ -1,7 +1,8 @@
 // Passes against OpenColorIO's processors on the same pixels: "ColorSpace"
 // against MatrixTransform, "MORVEK.ColorSpace" kinds 1 and 4 to 7 against
 // inverse LogAffineTransforms from the curves' constants and kind 8 against
-// ExponentTransform 2.2, "ASC-Combined" against CDLTransform (CDL_NO_CLAMP,
+// ExponentTransform 2.2, "AlexaLogC.RGBA" (no shoulder) against a forward
+// LogCameraTransform, "ASC-Combined" against CDLTransform (CDL_NO_CLAMP,
 // where slope x c + offset >= 0, since the pass carries negatives through
 // the power) and "Gamma" against ExponentTransform with NEGATIVE_MIRROR.
 // Bounds: 2e-6 for the matrix; 2e-6 + 7e-4 x |value| where a power is
@@ -32,7 +33,8 @@ std::vector<float> Apply(const OCIO::ConstTransformRcPtr& t, Image& src) {
 
 void Compare(const char* name, Image& src, Variables& v, const std::vector<float>& want, double rel, int channels,
              std::vector<std::uint8_t> flags = {}, int mode = 0,
-             const std::function<bool(const float*)>& where = nullptr, double added = 0) {
+             const std::function<bool(const float*)>& where = nullptr, double added = 0,
+             double absolute = 2e-6) {
   for (const InjectedSet& set : InjectedSets()) {
     CMvCPUShaderExecutor ex;
     if (!Inject(ex, set)) continue;
@@ -51,7 +53,7 @@ void Compare(const char* name, Image& src, Variables& v, const std::vector<float
         for (int c = 0; c < channels; ++c) {
           // A constant added after the power does not scale its error.
           const double size = where ? largest : std::abs(wp[c] - added);
-          ASSERT_NEAR(dst.At(x, y)[c], wp[c], 2e-6 + rel * size) << x << "," << y << " ch " << c;
+          ASSERT_NEAR(dst.At(x, y)[c], wp[c], absolute + rel * size) << x << "," << y << " ch " << c;
         }
       }
   }
@@ -127,6 +129,31 @@ TEST(PassesAgainstOpenColorIO, LogKindsAndInverseLogAffine) {
     t->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
     Compare("MORVEK.ColorSpace", src, v, Apply(t, src), 7e-4, 3, {}, k.kind, nullptr, k.offset);
   }
+}
+
+// "AlexaLogC.RGBA" without its shoulder, with LogC3 (EI 800) in the pass's
+// terms, against the forward LogCameraTransform of the published values.
+// Bound: 2e-6 + 1.1e-4 x 0.24719 (LG2.s's error through log10 and the
+// encoding gain, as stated with the pass tests) plus 2e-6 where OpenColorIO
+// derives the linear segment from the break.
+TEST(PassesAgainstOpenColorIO, AlexaLogCAndLogCameraTransform) {
+  const double cut = 0.010591, a = 5.555556, b = 0.052272, c = 0.247190, d = 0.385537, e = 5.367655, f = 0.092809;
+  Variables v;
+  auto s4 = [&](const char* n, double x) { v.Set4(n, x, x, x, x); };
+  const double linSlope = e / (c * a);
+  s4("cutPointParam", a * cut + b), s4("blackSignalParam", 0.0039063096), s4("blackOffset", b);
+  s4("linSlope", linSlope), s4("linOffset", (f - d) / c - linSlope * b), s4("encodingGain", c);
+  s4("encodingOffset", d), s4("graySignalRcp", a), s4("maxValueM08", 0.15), s4("negMaxValueM08", -0.15);
+  s4("maxValueM08Rcp", 1 / 0.15), s4("maxValueGT1", 0), s4("dSqr", 0.4);
+  const double brk[3] = {cut, cut, cut};
+  auto t = OCIO::LogCameraTransform::Create(brk);
+  const double ls[3] = {c, c, c}, lo[3] = {d, d, d}, ns[3] = {a, a, a}, no[3] = {b, b, b};
+  t->setBase(10), t->setLogSideSlopeValue(ls), t->setLogSideOffsetValue(lo);
+  t->setLinSideSlopeValue(ns), t->setLinSideOffsetValue(no);
+  Image src = Random(6, 0.0f, 4.0f);
+  for (std::uint32_t x = 0; x < 24; ++x)
+    for (int ch = 0; ch < 4; ++ch) src.At(x, 0)[ch] = 0.0005f * x;  // the linear segment
+  Compare("AlexaLogC.RGBA", src, v, Apply(t, src), 0, 3, {}, 0, nullptr, 0, 4e-6 + 1.1e-4 * c);
 }
 
 TEST(PassesAgainstOpenColorIO, AscCombinedAndCdlTransform) {
