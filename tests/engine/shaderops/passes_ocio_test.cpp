@@ -2,7 +2,8 @@
 // against MatrixTransform, "MORVEK.ColorSpace" kinds 1 and 4 to 7 against
 // inverse LogAffineTransforms from the curves' constants and kind 8 against
 // ExponentTransform 2.2, "AlexaLogC.RGBA" (no shoulder) against a forward
-// LogCameraTransform, "ASC-Combined" against CDLTransform (CDL_NO_CLAMP,
+// LogCameraTransform, the LUT stages against Lut1DTransform and
+// Lut3DTransform, "ASC-Combined" against CDLTransform (CDL_NO_CLAMP,
 // where slope x c + offset >= 0, since the pass carries negatives through
 // the power) and "Gamma" against ExponentTransform with NEGATIVE_MIRROR.
 // Bounds: 2e-6 for the matrix; 2e-6 + 7e-4 x |value| where a power is
@@ -154,6 +155,88 @@ TEST(PassesAgainstOpenColorIO, AlexaLogCAndLogCameraTransform) {
   for (std::uint32_t x = 0; x < 24; ++x)
     for (int ch = 0; ch < 4; ++ch) src.At(x, 0)[ch] = 0.0005f * x;  // the linear segment
   Compare("AlexaLogC.RGBA", src, v, Apply(t, src), 0, 3, {}, 0, nullptr, 0, 4e-6 + 1.1e-4 * c);
+}
+
+// The LUT flags against Lut1DTransform and Lut3DTransform (INTERP_LINEAR):
+// equal inside, and at the far edge the texture clamp (size - 1.01) stops
+// 1 % short of the last entry: ours = last - 0.01 x (last - previous).
+TEST(PassesAgainstOpenColorIO, LutStagesAndLutTransforms) {
+  constexpr int n1 = 16, n3 = 5;
+  std::vector<float> lut1(n1 * 4), cube(n3 * n3 * n3 * 4);
+  auto l1 = OCIO::Lut1DTransform::Create(n1, false);
+  l1->setInterpolation(OCIO::INTERP_LINEAR);
+  for (int i = 0; i < n1; ++i) {
+    float rgb[3];
+    for (int c = 0; c < 3; ++c) rgb[c] = lut1[i * 4 + c] = float(std::pow(i / double(n1 - 1), 1.0 + 0.3 * c));
+    lut1[i * 4 + 3] = 1;
+    l1->setValue(i, rgb[0], rgb[1], rgb[2]);
+  }
+  auto l3 = OCIO::Lut3DTransform::Create(n3);
+  l3->setInterpolation(OCIO::INTERP_LINEAR);
+  for (int k = 0; k < n3; ++k)
+    for (int j = 0; j < n3; ++j)
+      for (int i = 0; i < n3; ++i) {
+        float* t = &cube[((k * n3 + j) * n3 + i) * 4];
+        t[0] = float(i) / (n3 - 1) * 0.9f + 0.05f * j, t[1] = float(j) / (n3 - 1), t[2] = float(k * k) / 16, t[3] = 1;
+        l3->setValue(i, j, k, t[0], t[1], t[2]);
+      }
+  Image src = Random(7, 0.0f, 1.0f);
+  for (int c = 0; c < 3; ++c) src.At(0, 0)[c] = 1.0f;
+  for (bool three : {false, true}) {
+    SCOPED_TRACE(three ? "3-D" : "1-D");
+    const int n = three ? n3 : n1;
+    Variables v;
+    const double sc = (n - 1.0) / n, of = 0.5 / n;
+    v.Set4("__scale6", sc, sc, sc, sc), v.Set4("__offset6", of, of, of, of);
+    const std::vector<float> want = Apply(three ? OCIO::ConstTransformRcPtr(l3) : OCIO::ConstTransformRcPtr(l1), src);
+    for (const InjectedSet& set : InjectedSets()) {
+      CMvCPUShaderExecutor ex;
+      if (!Inject(ex, set)) continue;
+      SCOPED_TRACE(set.name);
+      if (three) {
+        ASSERT_TRUE(ex.BindTexture(6, n3, n3, n3, kShaderTexture3D, 4, cube.data(), false));
+      } else {
+        ASSERT_TRUE(ex.BindTexture(6, n1, 1, 1, kShaderTexture1D, 4, lut1.data(), false));
+      }
+      std::uint8_t flags[8] = {0, 0, 0, 0, 1, three, 0, 0};
+      Image dst(24, 10, 96, true);
+      CMvString name("MORVEK.ColorSpace");
+      ASSERT_TRUE(ex.Run(dst.fb.get(), src.fb.get(), &name, 1, &v, true, 1, nullptr, 0, 0, flags, 0));
+      for (std::uint32_t y = 0; y < 10; ++y)
+        for (std::uint32_t x = 0; x < 24; ++x)
+          for (int c = 0; c < 3; ++c) {
+            const float w = want[(y * 24 + x) * 4 + c];
+            if (x == 0 && y == 0) {
+              // The far corner: 1 % of the last step short.
+              const float last = three ? cube[(n3 * n3 * n3 - 1) * 4 + c] : lut1[(n1 - 1) * 4 + c];
+              float prev;
+              if (three) {
+                // Trilinear at 0.99 of the last cell in every axis.
+                double acc = 0;
+                for (int corner = 0; corner < 8; ++corner) {
+                  const int di = corner & 1, dj = corner >> 1 & 1, dk = corner >> 2 & 1;
+                  const double wgt = (di ? 0.99 : 0.01) * (dj ? 0.99 : 0.01) * (dk ? 0.99 : 0.01);
+                  acc += wgt * cube[(((n3 - 2 + dk) * n3 + (n3 - 2 + dj)) * n3 + (n3 - 2 + di)) * 4 + c];
+                }
+                EXPECT_NEAR(dst.At(0, 0)[c], acc, 2e-6);
+                prev = float(acc);
+              } else {
+                prev = lut1[(n1 - 2) * 4 + c];
+                EXPECT_NEAR(dst.At(0, 0)[c], last - 0.01 * (last - prev), 2e-6);
+              }
+              EXPECT_NEAR(w, last, 1e-6);
+              continue;
+            }
+            // Other coordinates inside the clamp's last 1 % are left to the
+            // corner's check.
+            bool clamped = false;
+            for (int k = 0; k < 3; ++k)
+              if ((three || k == c) && src.At(x, y)[k] * (n - 1.0) > n - 1.01) clamped = true;
+            if (clamped) continue;
+            ASSERT_NEAR(dst.At(x, y)[c], w, 2e-5) << x << "," << y << " ch " << c;
+          }
+    }
+  }
 }
 
 TEST(PassesAgainstOpenColorIO, AscCombinedAndCdlTransform) {
