@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "accumulator_slot.h"
-#include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/kernels/shader/shader_context.h"
 
 namespace Tinctor {
 namespace {

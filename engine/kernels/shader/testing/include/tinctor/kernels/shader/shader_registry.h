@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tinctor/kernels/shader/shader_executor.h"
+#include "tinctor/kernels/shader/shader_context.h"
 #include "tinctor/kernels/shader/shader_ops.h"
 
 namespace Tinctor {

@@ -1,0 +1,54 @@
+// The executor's pass table: every pass the engine may name, keyed by the
+// case-blind hash of its name, with the setup and kernel that run it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+class CMvString;
+
+namespace Tinctor {
+
+class CMvCPUShaderExecutor;
+
+using ShaderPassFn = void (*)(CMvCPUShaderExecutor& executor);
+// Units a pass reads besides its fixed ones, from its flags and mode.
+using ShaderPassUnitsFn = std::uint8_t (*)(const CMvCPUShaderExecutor& executor);
+
+// Texture units a pass reads (bit u for unit u).
+inline constexpr std::uint8_t kPassUnit0 = 1u << 0;
+inline constexpr std::uint8_t kPassUnit1 = 1u << 1;
+inline constexpr std::uint8_t kPassUnit7 = 1u << 7;
+
+struct SMvShaderPass {
+  std::uint32_t key;
+  ShaderPassFn setup;
+  ShaderPassFn kernel;
+  std::uint8_t units;
+  ShaderPassUnitsFn moreUnits = nullptr;
+};
+
+// One name of every key the table knows: the spelled names, and for the
+// passes known by key alone their descriptive name with the key.
+struct SMvShaderPassKey {
+  const char* name;
+  std::uint32_t key;  // 0: the key of the name
+};
+std::span<const SMvShaderPassKey> ShaderPassKeys();
+
+// The passes of each family that is built so far.
+std::span<const SMvShaderPass> ShaderPasses_CameraLog();
+std::span<const SMvShaderPass> ShaderPasses_ColorMatch();
+std::span<const SMvShaderPass> ShaderPasses_ColorSpace();
+std::span<const SMvShaderPass> ShaderPasses_Convolution();
+std::span<const SMvShaderPass> ShaderPasses_Debayer();
+std::span<const SMvShaderPass> ShaderPasses_Primary();
+std::span<const SMvShaderPass> ShaderPasses_Simple();
+std::span<const SMvShaderPass> ShaderPasses_ThreeZone();
+std::span<const SMvShaderPass> ShaderPasses_Utility();
+
+// A pass by key, or by the key of a name; null when the table has none.
+const SMvShaderPass* FindShaderPass(std::uint32_t key);
+const SMvShaderPass* FindShaderPass(const CMvString& name);
+
+}  // namespace Tinctor

@@ -1,0 +1,197 @@
+// Colour-space passes: "ColorSpace" (a 3x4 matrix) and "MORVEK.ColorSpace"
+// (input LUT, camera log or gamma decoding, exposure and black level,
+// matrix, output LUT, each optional).
+#include "pass_blocks.h"
+#include "tinctor/foundation/MvString.h"
+#include "tinctor/shaderops/shader_passes.h"
+
+namespace Tinctor {
+namespace {
+
+using passes::Blocks;
+using passes::kCoord;
+using passes::kResult;
+
+// out = (dot(v, rows[0]) + rows[0].w, ..., v.w) into d (d != v).
+void Matrix(const Blocks& o, std::uint32_t d, std::uint32_t v, std::uint32_t row0) {
+  o.Move(d, v);
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    o.Dot3(22, v, row0 + k);
+    o.Broadcast(23, row0 + k, 3);
+    o.Add(22, 22, 23);
+    o.WriteMasked(d, 22, k + 1);
+  }
+}
+
+// Flags of "MORVEK.ColorSpace".
+enum : std::uint32_t {
+  kOutputLut = 0,
+  kMatrix = 1,
+  kOutput3D = 2,
+  kOutputPreLut = 3,
+  kInputLut = 4,
+  kInput3D = 5,
+  kInputPreLut = 6,
+  kExposure = 7,
+};
+
+bool Flag(const CMvCPUShaderExecutor& e, std::uint32_t k) { return e.passFlags && e.passFlags[k]; }
+
+// The kind's constants after the base 10 in r32.
+struct Curve {
+  std::uint32_t count;
+  double c[8];
+};
+constexpr Curve kCurves[9] = {
+    {0, {}},
+    {2, {3.41, -2.283333333333333}},
+    {8,
+     {4.0454776414541715, -1.581809267056543, 0.19758246872708593, 0.12307694519940461, 0.20196704683223102,
+      0.11414264595906015, 0.131292, -0.140659344}},
+    {7, {4.0454776414541715, -1.5596813134533167, 1.0350064004795805, -0.04378604, 0.1496582, 0.18, -0.00937677}},
+    {4, {2.69097816644789, -1.6631777765388724, 0.9, -0.0338256}},
+    {4, {3.41, -2.283333333333333, 1.0109156157307528, -0.0109156157307529}},
+    {3, {2.0058823529411764, 2.2229302449168147, -0.04874942991681485}},
+    {4, {3.41, -2.2668866666666667, 1.0089187265738195, -0.008918726573819558}},
+    {1, {2.2}},
+};
+
+std::uint32_t Kind(const CMvCPUShaderExecutor& e) {
+  // Kinds past the list decode as gamma 2.2, the last one.
+  return e.passMode <= 0 ? 0u : std::min<std::uint32_t>(static_cast<std::uint32_t>(e.passMode), 8u);
+}
+
+// A LUT stage on (unit1D, unit3D): v = v scale + offset, then per-channel
+// 1-D lookups, those as 3-D coordinates, or one 3-D lookup.
+void Lut(const Blocks& o, std::uint32_t v, std::uint32_t scale, std::uint32_t offset, bool is3D, bool preLut,
+         std::uint32_t unit1D, std::uint32_t unit3D) {
+  o.Mad(v, v, scale, offset);
+  const auto tex = [&](std::uint32_t pos, std::uint32_t d, const float* a, std::uint32_t unit) {
+    o.e.Op<ShaderTexOpFn>(pos)(o.R(d), a, o.e.texturePtr[unit]);
+  };
+  if (!is3D || preLut) {
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      tex(kShaderOpSampleLinear1D, 22, o.R(v) + k, unit1D);
+      o.WriteMasked(v, 22, k + 1);
+    }
+  }
+  if (is3D) {
+    tex(kShaderOpSampleTrilinear3D, 22, o.R(v), preLut ? unit3D : unit1D);
+    o.Move(v, 22);
+  }
+}
+
+}  // namespace
+
+void CpuShaderSetup_ColorSpace(CMvCPUShaderExecutor& e) {
+  e.SetConstantFromVariable(64, "RCoeffs");
+  e.SetConstantFromVariable(65, "GCoeffs");
+  e.SetConstantFromVariable(66, "BCoeffs");
+}
+
+void CpuShaderKernel_ColorSpace(CMvCPUShaderExecutor& e) {
+  const Blocks o{e};
+  o.Fetch(0, kCoord, 0);
+  Matrix(o, kResult, 0, 64);
+}
+
+void CpuShaderSetup_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
+  if (Flag(e, kOutputLut)) e.SetConstantFromVariable(64, "__scale3"), e.SetConstantFromVariable(65, "__offset3");
+  if (Flag(e, kExposure)) e.SetConstantFromVariable(66, "Exposure"), e.SetConstantFromVariable(67, "BlackLevel");
+  if (Flag(e, kMatrix)) {
+    e.SetConstantFromVariable(68, "matrixR");
+    e.SetConstantFromVariable(69, "matrixG");
+    e.SetConstantFromVariable(70, "matrixB");
+  }
+  if (Flag(e, kInputLut)) e.SetConstantFromVariable(71, "__scale6"), e.SetConstantFromVariable(72, "__offset6");
+  const std::uint32_t kind = Kind(e);
+  if (kind == 0) return;
+  e.SetConstantScalar(32, 10.0);
+  for (std::uint32_t i = 0; i < kCurves[kind].count; ++i) e.SetConstantScalar(33 + i, kCurves[kind].c[i]);
+}
+
+void CpuShaderKernel_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
+  const Blocks o{e};
+  constexpr std::uint32_t v = 1;
+  o.Fetch(0, kCoord, 0);
+  o.Move(v, 0);
+  if (Flag(e, kInputLut)) Lut(o, v, 71, 72, Flag(e, kInput3D), Flag(e, kInputPreLut), 6, 7);
+  const std::uint32_t kind = Kind(e);
+  // 10^t per channel of register t.
+  const auto exp10 = [&](std::uint32_t t) {
+    for (std::uint32_t c = 0; c < 3; ++c) o.F(kShaderOpPowComponent, o.C(t, c), o.C(32, c), o.C(t, c));
+  };
+  switch (kind) {
+    case 0: break;
+    case 1:
+      o.Mad(v, v, 33, 34);
+      exp10(v);
+      break;
+    case 2:
+    case 3: {
+      o.Mad(2, v, 33, 34);
+      exp10(2);  // 10^(a v + b)
+      if (kind == 2) {
+        o.Mad(2, 2, 35, 36);  // l
+        o.Mad(3, v, 37, 38);  // s
+        o.Sub(4, v, 39);
+        o.Select(2, 4, 3, 2);
+        o.Add(v, 2, 40);
+      } else {
+        o.Mad(3, v, 35, 36);  // s
+        o.Sub(4, v, 37);
+        o.Select(2, 4, 3, 2);
+        o.Mad(v, 2, 38, 39);
+      }
+      break;
+    }
+    case 4:
+    case 5:
+    case 7:
+      o.Mad(2, v, 33, 34);
+      exp10(2);
+      o.Mad(v, 2, 35, 36);
+      break;
+    case 6:
+      o.Sub(2, v, Blocks::kOne);
+      o.Mul(2, 2, 33);
+      exp10(2);
+      o.Mad(v, 2, 34, 35);
+      break;
+    default:
+      for (std::uint32_t c = 0; c < 3; ++c) o.F(kShaderOpPowComponent, o.C(v, c), o.C(v, c), o.C(33, c));
+      break;
+  }
+  if (Flag(e, kExposure)) o.Mad(v, v, 66, 67);
+  if (Flag(e, kMatrix)) {
+    Matrix(o, 2, v, 68);
+    o.Move(v, 2);
+  }
+  if (Flag(e, kOutputLut)) Lut(o, v, 64, 65, Flag(e, kOutput3D), Flag(e, kOutputPreLut), 3, 4);
+  o.WriteMasked(v, 0, 4);
+  o.Move(kResult, v);
+}
+
+namespace {
+
+// The LUT units the flags name.
+std::uint8_t ColorSpaceUnits(const CMvCPUShaderExecutor& e) {
+  std::uint8_t u = 0;
+  if (Flag(e, kInputLut)) u |= 1u << 6 | (Flag(e, kInput3D) && Flag(e, kInputPreLut) ? 1u << 7 : 0u);
+  if (Flag(e, kOutputLut)) u |= 1u << 3 | (Flag(e, kOutput3D) && Flag(e, kOutputPreLut) ? 1u << 4 : 0u);
+  return u;
+}
+
+}  // namespace
+
+std::span<const SMvShaderPass> ShaderPasses_ColorSpace() {
+  static const SMvShaderPass passes[] = {
+      {CMvString("ColorSpace").GetHash(true), &CpuShaderSetup_ColorSpace, &CpuShaderKernel_ColorSpace, kPassUnit0,
+       nullptr},
+      {CMvString("MORVEK.ColorSpace").GetHash(true), &CpuShaderSetup_MORVEK_ColorSpace,
+       &CpuShaderKernel_MORVEK_ColorSpace, kPassUnit0, &ColorSpaceUnits},
+  };
+  return passes;
+}
+
+}  // namespace Tinctor
