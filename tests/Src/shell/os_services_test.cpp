@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "BrindleTesting.h"
 #include "OsServices.h"
 
 namespace fs = std::filesystem;
