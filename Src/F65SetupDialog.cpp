@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ModuleSeams.h"
 #include "ModuleStatics.h"
 #include "zelcore/config.h"
 #include "zelcore/debug.h"
@@ -18,8 +19,6 @@ constexpr const char* kSourceFile = "..\\..\\Src\\F65SetupDialog";
 constexpr const char16_t* kInputContractViolation =
     u"$$$/zelcore/utility/Error/Contract/InputContractViolation=An input contract violation has occurred!";
 
-const std::string* gScriptOverride = nullptr;
-
 [[noreturn]] void ContractViolation(const char* condition, const char* function, int line) {
     zelcore::debug::BreakAfterContractDialog(condition, kSourceFile, function, line);
     zelcore::config::ThrowError(kInputContractViolation, 0, 105, 25);
@@ -27,7 +26,7 @@ const std::string* gScriptOverride = nullptr;
 
 // The layout script from the module's own resources; empty when it cannot be had.
 std::string LoadLayoutScript() {
-    if (gScriptOverride != nullptr) return *gScriptOverride;
+    if (const std::string* script = seam::LayoutScript()) return *script;
     const zelcore::utility::ModuleHandle module =
         zelcore::utility::GetModuleFromAddress(reinterpret_cast<const void*>(&HandleF65SetupDialog));
     if (module == nullptr) return {};
@@ -105,8 +104,6 @@ bool HandleF65SetupDialog(const zelcore::UTF16String& dialogId, zelui::ui::UI_Dr
     dialog.ParseTaviScript(stream, false);
     return !dialog.IsCancelled();
 }
-
-void SetupDialogTestHooks::SetLayoutScript(const std::string* script) { gScriptOverride = script; }
 
 }  // namespace F65::SettingsDialog
 

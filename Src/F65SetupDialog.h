@@ -46,12 +46,6 @@ private:
 bool HandleF65SetupDialog(const zelcore::UTF16String& dialogId, zelui::ui::UI_DrawSupplier* drawSupplier,
                           zelui::ui::UI_Node* parent, uint32_t* value);
 
-// Test hook, not exported from the module: a layout script used in place of the module
-// resource (null: the resource again).
-struct SetupDialogTestHooks {
-    static void SetLayoutScript(const std::string* script);
-};
-
 }  // namespace F65::SettingsDialog
 
 // The host's default drawing supplier and its main top-level window (null when none).

@@ -1,5 +1,7 @@
 #include "CudaDriverLoader.h"
 
+#include "ModuleSeams.h"
+
 #include <dlfcn.h>
 
 #include <map>
@@ -12,6 +14,7 @@ namespace {
 struct CudaLoader {
     std::mutex mutex;
     std::string name = "libcuda.so.1";
+    uint32_t choice = 0;  // the library choice last followed
     void* handle = nullptr;
     std::map<std::string, void*> bound;
 };
@@ -111,7 +114,20 @@ bool BindEntryPoints(CudaLoader& l, int32_t driver, int32_t api) {
     return true;
 }
 
+// A newly chosen library closes the one opened before.
+void FollowChoice(CudaLoader& l) {
+    std::string name;
+    const uint32_t choice = rawdev::seam::CudaDriverLibraryChoice(name);
+    if (choice == l.choice) return;
+    l.choice = choice;
+    l.bound.clear();
+    if (l.handle != nullptr) dlclose(l.handle);
+    l.handle = nullptr;
+    l.name = name.empty() ? "libcuda.so.1" : name;
+}
+
 int32_t OpenLocked(CudaLoader& l) {
+    FollowChoice(l);
     if (l.handle == nullptr) l.handle = dlopen(l.name.c_str(), RTLD_NOW | RTLD_LOCAL);
     return l.handle != nullptr ? 0 : kCudaLoaderMissing;
 }
@@ -142,18 +158,10 @@ int32_t LoadCudaDriverEntryPoints(uint32_t initFlags, int32_t apiVersion) {
     return BindEntryPoints(l, driver, apiVersion) ? 0 : kCudaLoaderMissing;
 }
 
-void SetCudaDriverLibraryName(const char* name) {
-    CudaLoader& l = TheLoader();
-    std::lock_guard<std::mutex> lock(l.mutex);
-    l.bound.clear();
-    if (l.handle != nullptr) dlclose(l.handle);
-    l.handle = nullptr;
-    l.name = name != nullptr ? name : "libcuda.so.1";
-}
-
 void* CudaDriverEntryPoint(const char* name) {
     CudaLoader& l = TheLoader();
     std::lock_guard<std::mutex> lock(l.mutex);
+    FollowChoice(l);
     auto it = l.bound.find(name != nullptr ? name : "");
     return it != l.bound.end() ? it->second : nullptr;
 }

@@ -12,8 +12,5 @@ int32_t LoadCudaDriverLibrary(void** module);
 // else the error of cuInit or cuDriverGetVersion.
 int32_t LoadCudaDriverEntryPoints(uint32_t initFlags, int32_t apiVersion);
 
-// The driver library to open ("libcuda.so.1" unless set); tests name a stub. Closes a
-// library opened before.
-void SetCudaDriverLibraryName(const char* name);
 // The address bound for an entry point at the last load, or null.
 void* CudaDriverEntryPoint(const char* name);

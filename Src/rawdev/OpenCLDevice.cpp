@@ -1,5 +1,7 @@
 #include "OpenCLDevice.h"
 
+#include "ModuleSeams.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -34,6 +36,7 @@ struct OpenCLApi {
 struct Loader {
     std::mutex mutex;
     std::string name = "libOpenCL.so.1";
+    uint32_t choice = 0;  // the library choice last followed
     void* handle = nullptr;
     bool tried = false;
     OpenCLApi api;
@@ -50,10 +53,23 @@ bool Bind(void* handle, const char* symbol, Fn& fn) {
     return fn != nullptr;
 }
 
+// A newly chosen library takes effect at the next search. The old one stays open:
+// contexts made through it may still be alive.
+void FollowChoice(Loader& l) {
+    std::string name;
+    const uint32_t choice = rawdev::seam::OpenCLLibraryChoice(name);
+    if (choice == l.choice) return;
+    l.choice = choice;
+    l.name = name.empty() ? "libOpenCL.so.1" : name;
+    l.api = OpenCLApi{};
+    l.tried = false;
+}
+
 // The library's functions, opened on first use; null when it or a function is missing.
 const OpenCLApi* Api() {
     Loader& l = TheLoader();
     std::lock_guard<std::mutex> lock(l.mutex);
+    FollowChoice(l);
     if (!l.tried) {
         l.tried = true;
         l.handle = dlopen(l.name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -72,15 +88,6 @@ const OpenCLApi* Api() {
 std::string Text(const char (&buffer)[256]) { return std::string(buffer, strnlen(buffer, sizeof buffer)); }
 
 }  // namespace
-
-void SetOpenCLLibraryName(const char* name) {
-    Loader& l = TheLoader();
-    std::lock_guard<std::mutex> lock(l.mutex);
-    l.name = name != nullptr ? name : "libOpenCL.so.1";
-    // The old library stays open: contexts made through it may still be alive.
-    l.api = OpenCLApi{};
-    l.tried = false;
-}
 
 bool IsOpenCLLibraryLoaded() {
     Loader& l = TheLoader();

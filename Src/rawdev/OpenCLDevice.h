@@ -43,8 +43,5 @@ private:
     uint32_t deviceType_ = kDeviceTypeGPU;
 };
 
-// The OpenCL library to open ("libOpenCL.so.1" unless set); tests name a fake. Takes
-// effect at the next search that finds the library not yet open.
-void SetOpenCLLibraryName(const char* name);
 // True once an OpenCL library has been opened in this process.
 bool IsOpenCLLibraryLoaded();

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "ModuleSeams.h"
 #include "OsReader.h"
 #include "ReaderUtil.h"
 #include "ReaderMemory.h"
@@ -51,7 +52,7 @@ bool F65FileReader::QuerySectorSize() {
             direct_ = false;
         }
     }
-    if (const uint32_t forced = osreader::TestHooks::SectorSize(); forced != 0) sectorSize_ = forced;
+    if (const uint32_t forced = osreader::seam::ForcedSectorSize(); forced != 0) sectorSize_ = forced;
     return known;
 }
 

@@ -1,6 +1,7 @@
 #include "OsReader.h"
 
-#include <atomic>
+#include "ModuleSeams.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,6 @@
 namespace osreader {
 
 namespace {
-
-std::atomic<bool> gForceBuffered{false};
-std::atomic<uint32_t> gForcedSectorSize{0};
 
 bool Statx(int fd, unsigned mask, struct statx& out) {
     std::memset(&out, 0, sizeof out);
@@ -49,7 +47,7 @@ uint32_t DeviceLogicalBlockSize(unsigned major, unsigned minor) {
 int OpenForRead(const char* path, bool& direct) {
     direct = false;
     if (path == nullptr) return -1;
-    if (!gForceBuffered.load()) {
+    if (!seam::ForceBuffered()) {
         const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_DIRECT);
         if (fd >= 0) {
             direct = true;
@@ -112,10 +110,5 @@ void CloseDescriptor(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
-
-void TestHooks::ForceBuffered(bool on) { gForceBuffered.store(on); }
-void TestHooks::ForceSectorSize(uint32_t sectorSize) { gForcedSectorSize.store(sectorSize); }
-bool TestHooks::Buffered() { return gForceBuffered.load(); }
-uint32_t TestHooks::SectorSize() { return gForcedSectorSize.load(); }
 
 }  // namespace osreader

@@ -27,14 +27,4 @@ bool FileSize(int fd, uint64_t& size);
 
 void CloseDescriptor(int& fd);
 
-// Test hooks (not exported from the module).
-struct TestHooks {
-    // Opens every reader buffered, as if the file system refused O_DIRECT.
-    static void ForceBuffered(bool on);
-    // Uses this sector size instead of the file system's (0: the file system's).
-    static void ForceSectorSize(uint32_t sectorSize);
-    static bool Buffered();
-    static uint32_t SectorSize();
-};
-
 }  // namespace osreader

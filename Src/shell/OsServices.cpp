@@ -1,20 +1,17 @@
 #include "OsServices.h"
 
+#include "ModuleSeams.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 namespace os {
 
 namespace {
-
-std::atomic<bool> gRefuseRenameNoReplace{false};
-std::atomic<bool> gRefuseLink{false};
-std::atomic<bool> gRefuseCopyFileRange{false};
 
 void AppendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -39,7 +36,7 @@ bool ToPath(const char16_t* text, std::string& path) {
 }
 
 int RenameNoReplace(const char* from, const char* to) {
-    if (gRefuseRenameNoReplace.load()) {
+    if (seam::RefuseRenameNoReplace()) {
         errno = EINVAL;
         return -1;
     }
@@ -47,7 +44,7 @@ int RenameNoReplace(const char* from, const char* to) {
 }
 
 int Link(const char* from, const char* to) {
-    if (gRefuseLink.load()) {
+    if (seam::RefuseLink()) {
         errno = EXDEV;
         return -1;
     }
@@ -68,7 +65,7 @@ bool WriteAll(int fd, const char* data, size_t n) {
 }
 
 bool CopyContents(int in, int out) {
-    bool useRange = !gRefuseCopyFileRange.load();
+    bool useRange = !seam::RefuseCopyFileRange();
     while (useRange) {
         ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
         if (n > 0) continue;
@@ -168,15 +165,6 @@ bool DeleteFile(const char16_t* path) {
     return ::unlink(p.c_str()) == 0;
 }
 
-void OsServicesTestHooks::RefuseRenameNoReplace(bool on) {
-    gRefuseRenameNoReplace = on;
-}
-void OsServicesTestHooks::RefuseLink(bool on) {
-    gRefuseLink = on;
-}
-void OsServicesTestHooks::RefuseCopyFileRange(bool on) {
-    gRefuseCopyFileRange = on;
-}
 
 }  // namespace os
 

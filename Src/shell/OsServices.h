@@ -20,12 +20,4 @@ bool DeleteFile(const char16_t* path);
 // DisableThreadLibraryCalls has nothing to turn off here.
 inline void DisableThreadLibraryCalls() {}
 
-// Test hooks, not exported from the module: make the fast paths refuse, as a file
-// system without them would, so that the fallbacks run.
-struct OsServicesTestHooks {
-    static void RefuseRenameNoReplace(bool on);  // renameat2 answers EINVAL
-    static void RefuseLink(bool on);             // link answers EXDEV
-    static void RefuseCopyFileRange(bool on);    // copy_file_range answers EXDEV
-};
-
 }  // namespace os

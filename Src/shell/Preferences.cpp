@@ -165,5 +165,3 @@ void WritePreferences(uint32_t value) {
 }
 
 const char* PreferencesPath() noexcept { return gPath; }
-
-void PreferencesTestHooks::ForgetPath() noexcept { gPath[0] = '\0'; }

@@ -19,10 +19,5 @@ uint32_t ReadPreferences();
 // cannot be created).
 void WritePreferences(uint32_t value);
 
-// The path buffer (empty until built).
+// The process-wide path buffer itself (empty until built).
 const char* PreferencesPath() noexcept;
-
-// Test hook, not exported from the module: forget the path so that it is built again.
-struct PreferencesTestHooks {
-    static void ForgetPath() noexcept;
-};

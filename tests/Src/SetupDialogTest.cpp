@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BrindleTesting.h"
 #include "F65SetupDialog.h"
 #include "ModuleStatics.h"
 #include "zelcore/host.h"

@@ -1,6 +1,7 @@
 // The CUDA driver loader: no driver on this machine, and stub drivers with chosen exports.
 #include <gtest/gtest.h>
 
+#include "BrindleTesting.h"
 #include "CudaDriverLoader.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "BrindleTesting.h"
 #include "DecoderPool.h"
 #include "FakeOpenCL.h"
 #include "OpenCLDevice.h"

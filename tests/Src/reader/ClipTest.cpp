@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BrindleTesting.h"
 #include "clipgen/Writer.h"
 
 #include "F65AcquisitionMetadata.h"

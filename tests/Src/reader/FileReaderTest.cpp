@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "BrindleTesting.h"
 #include "F65EssenceBuffer.h"
 #include "F65FileReader.h"
 #include "OsReader.h"

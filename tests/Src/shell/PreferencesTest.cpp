@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "BrindleTesting.h"
 #include "ColorSpacePreference.h"
 #include "HostSuites.h"
 #include "Preferences.h"

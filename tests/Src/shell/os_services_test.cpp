@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "BrindleTesting.h"
 #include "OsServices.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +118,28 @@ TEST_F(OsServicesTest, MoveByEveryPath) {
         EXPECT_EQ(Slurp(dir / "moved"), c.name) << c.name;
         fs::remove(dir / "moved");
         fs::remove(dir / "taken");
+    }
+}
+
+// Renaming and linking keep the file itself; only the copy, taken when both are refused,
+// makes a new one. Shows that the refusals reach the module's code.
+TEST_F(OsServicesTest, OnlyTheCopyFallbackMakesANewFile) {
+    const struct {
+        const char* name;
+        bool refuseRename, refuseLink, newFile;
+    } cases[] = {{"rename", false, false, false}, {"link", true, false, false}, {"copy", true, true, true}};
+    for (const auto& c : cases) {
+        os::OsServicesTestHooks::RefuseRenameNoReplace(c.refuseRename);
+        os::OsServicesTestHooks::RefuseLink(c.refuseLink);
+        Put(dir / "src", c.name);
+        struct stat before, after;
+        ASSERT_EQ(::stat((dir / "src").c_str(), &before), 0);
+        // Kept open so that the inode number cannot be reused by the copy.
+        std::ifstream hold(dir / "src");
+        ASSERT_TRUE(os::MoveFile(P("src").c_str(), P("moved").c_str())) << c.name;
+        ASSERT_EQ(::stat((dir / "moved").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.newFile) << c.name;
+        fs::remove(dir / "moved");
     }
 }
 

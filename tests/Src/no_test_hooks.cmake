@@ -1,0 +1,15 @@
+# Fails when a shipped library of the importer defines a test hook: the setters live in
+# brindle_core_testing only. LIBS: the libraries, separated by '|'.
+string(REPLACE "|" ";" libs "${LIBS}")
+set(pattern "TestHook|ForTesting|ForTest|_for_testing|SetOpenCLLibraryName|SetCudaDriverLibraryName")
+foreach(lib IN LISTS libs)
+  execute_process(COMMAND ${NM} -C --defined-only ${lib} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${lib}")
+  endif()
+  string(REGEX MATCHALL "[^\n]*(${pattern})[^\n]*" hooks "${symbols}")
+  if(hooks)
+    string(REPLACE ";" "\n" hooks "${hooks}")
+    message(FATAL_ERROR "test hooks in ${lib}:\n${hooks}")
+  endif()
+endforeach()
