@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image.assign(rest, rest + restSize);
 #endif
   (void)first;
+  (void)add;
 #if LUT_FORM == 7
   const std::string text(reinterpret_cast<const char*>(image.data()), image.size());
   {
