@@ -5,6 +5,7 @@
 #include <OpenColorIO/OpenColorIO.h>
 
 #include <cmath>
+#include <string>
 
 #include "lut_test_support.h"
 #include "tinctor/geometry/MvAnimation.h"
@@ -63,6 +64,11 @@ TEST_P(LogCurveVsOcio, KeysWithinOneCodeUpToTheKnee) {
 
 INSTANTIATE_TEST_SUITE_P(Parameters, LogCurveVsOcio,
                          ::testing::Values(Params{1.7, 2.2, 95, 685, 0}, Params{1.0, 1.0, 0, 1023, 0},
-                                           Params{0.6, 1.7, 200, 900, 40}, Params{2.0, 2.2, 64, 512, 100}));
+                                           Params{0.6, 1.7, 200, 900, 40}, Params{2.0, 2.2, 64, 512, 100}),
+                         [](const ::testing::TestParamInfo<Params>& info) {
+                           const Params& p = info.param;
+                           return "Black" + std::to_string(p.black) + "White" + std::to_string(p.white) + "Clip" +
+                                  std::to_string(p.softClip) + "Case" + std::to_string(info.index);
+                         });
 
 }  // namespace
