@@ -545,7 +545,6 @@ bool CMv3DLUT::ParseInputShaper(CMvString& line, bool powerOfTwoTarget, bool str
 
 bool ParseTextForms(CMv3DLUT& lut, const u8* bytes, u32 length, bool upsample, u32 requiredDimension,
                     bool allowScript) {
-  (void)allowScript;
   if (LooksLikeLookXML(bytes, length)) return ParseLookXML(lut, bytes, length);
   const std::vector<std::string_view> lines = Lines(bytes, length);
   switch (ReadCube(lut, lines, requiredDimension)) {
@@ -572,7 +571,10 @@ bool ParseTextForms(CMv3DLUT& lut, const u8* bytes, u32 length, bool upsample, u
     case EOutcome::kPass:
       break;
   }
-  // The LUT script reading joins here once the interpreter is available.
+  if (allowScript && requiredDimension != 2) {
+    CMvString text(reinterpret_cast<const char*>(bytes), length);
+    if (lut.ParseScript(text)) return true;
+  }
   lut.Clear();
   return false;
 }

@@ -1,6 +1,7 @@
 // libFuzzer targets of the LUT readers. LUT_FORM picks the reader the bytes
 // are steered to: 0 engine binary, 1 "3LUT", 2 look-file LUT, 3 ".cube",
-// 4 Truelight, 5 3DL, 6 the LUT object element.
+// 4 Truelight, 5 3DL, 6 the LUT object element, 7 the colour transformation
+// text forms with scripts (and the script fallback of Parse).
 #include <stdlib.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "tinctor/looks/Mv3DLUT.h"
+#include "tinctor/looks/MvColorTransformation.h"
+#include "tinctor/storage/MvError.h"
 #include "tinctor/storage/MvXMLFile.h"
 
 #ifndef LUT_FORM
@@ -79,7 +82,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image.assign(rest, rest + restSize);
 #endif
   (void)first;
-#if LUT_FORM == 6
+  (void)add;
+#if LUT_FORM == 7
+  const std::string text(reinterpret_cast<const char*>(image.data()), image.size());
+  {
+    Tinctor::CMvColorTransformation t;
+    CMvError* error = nullptr;
+    const bool loaded = t.Load(CMvString(text.c_str()), error, first & 1, true);
+    Check(loaded != (error != nullptr));
+    delete error;
+    const int held = (t.lut != nullptr) + (t.script != nullptr) + (t.red != nullptr);
+    Check(loaded ? held == 1 : held == 0 && !t.alpha);
+    float px[8] = {0.0f, 0.25f, 1.0f, 0.5f, -1.0f, NAN, 1e30f, 0.75f};
+    t.Apply(px, 2);
+    float rgb[12];
+    (void)t.Fill(rgb, 4);
+  }
+  // A looping script may run up to the statement limit for each of the
+  // 1024 samples; such inputs are left to the runs above.
+  if (text.find("while") == std::string::npos) {
+    CMv3DLUT lut;
+    if (lut.Parse(image.data(), uint32_t(image.size()), false, first >> 6 & 3, true))
+      CheckLut(lut);
+    else
+      Check(lut.size == 0);
+  }
+#elif LUT_FORM == 6
   image.push_back(0);
   const std::string text = "<?xml version=\"1.0\" ?>\n<lut>\n" + std::string(reinterpret_cast<const char*>(image.data())) + "</lut>\n";
   CMvXMLFile xml;

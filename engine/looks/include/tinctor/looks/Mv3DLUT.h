@@ -80,6 +80,10 @@ class CMv3DLUT {
   // sample (defined with the readers).
   bool Parse(const u8* bytes, u32 length, bool upsample, u32 requiredDimension, bool allowScript);
 
+  // The last resort of Parse: text loaded as a colour transformation and
+  // sampled into a table of 1024 entries. Defined with the transformation.
+  bool ParseScript(CMvString& text);
+
   // Reads one input-node line: sizes the cube by its node count and, when
   // the nodes are not evenly spaced, attaches an input-shaper sub-LUT.
   bool ParseInputShaper(CMvString& line, bool powerOfTwoTarget, bool strict);
