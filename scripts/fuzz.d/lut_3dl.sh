@@ -1,5 +1,5 @@
 # The 3DL family reader, behind a 3DMESH line.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/looks"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/script;engine/looks"
 target=lut_3dl_fuzz
 seconds=20
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)

@@ -1,5 +1,5 @@
 # The packed 10-bit 3LUT form; the first byte picks the byte order, the rest is the file image behind the magic.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/looks"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/script;engine/looks"
 target=lut_3lut_fuzz
 seconds=20
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)

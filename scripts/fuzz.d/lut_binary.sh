@@ -1,5 +1,5 @@
 # The engine's binary LUT forms; the first byte picks MVTX, VLX2 or VLX3 and, in its top bits, the required dimension.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/looks"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/script;engine/looks"
 target=lut_binary_fuzz
 seconds=20
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)

@@ -1,5 +1,5 @@
 # The LUT inside a look file, behind an XML declaration and the look element.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/looks"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/script;engine/looks"
 target=lut_looklut_fuzz
 seconds=20
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)

@@ -1,5 +1,5 @@
 # The LUT object element with its sub-LUT, read by the XML tag reader.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/looks"
+folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/script;engine/looks"
 target=lut_objectxml_fuzz
 seconds=20
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)
