@@ -133,13 +133,14 @@ void CMvPanAndScan::SetValueAtCurrentTime(ECurve curve, double value) {
 void CMvPanAndScan::ToggleKeyframe() {
   if (keyAtCurrentTime) {
     const u32 k = curves[kScaleX].FindKey(currentTime, 0);
-    if (k == CMvAnimation::kNoKey || k >= curves[kScaleX].GetKeyCount()) return;
-    const double t = curves[kScaleX].GetKeys()[k].time;
-    const bool flip = !curves[kScaleX].GetKeys()[k].interpolateInto;
-    // The key of that moment on every curve, found by its time.
-    for (CMvAnimation& c : curves) {
-      const u32 ck = KeyAt(c, t);
-      if (ck != CMvAnimation::kNoKey) c.SetKeyInterpolateInto(ck, flip);
+    if (k != CMvAnimation::kNoKey && k < curves[kScaleX].GetKeyCount()) {
+      const double t = curves[kScaleX].GetKeys()[k].time;
+      const bool flip = !curves[kScaleX].GetKeys()[k].interpolateInto;
+      // The key of that moment on every curve, found by its time.
+      for (CMvAnimation& c : curves) {
+        const u32 ck = KeyAt(c, t);
+        if (ck != CMvAnimation::kNoKey) c.SetKeyInterpolateInto(ck, flip);
+      }
     }
   } else {
     double values[kCurveCount];

@@ -113,6 +113,25 @@ TEST(Keyframes, FloatingWindowThroughTheEditorInterface) {
   RunKeyframeEditing(w.p, SWindow{w.p}, CMvFloatingWindow::kCornerCount);
 }
 
+// A toggle tells the owner even when there was no key to flip.
+TEST(Keyframes, ToggleWithoutKeysStillTellsTheOwner) {
+  SOwner owner;
+  SRef<CMvPanAndScan> p(new CMvPanAndScan(0));
+  SRef<CMvFloatingWindow> w(new CMvFloatingWindow());
+  for (u32 c = 0; c < CMvPanAndScan::kCurveCount; ++c) p->Curve(c).RemoveAllKeys();
+  for (u32 c = 0; c < CMvFloatingWindow::kCornerCount; ++c) w->Corner(c).RemoveAllKeys();
+  p->SetOwner(&owner);
+  w->SetOwner(&owner);
+  ASSERT_TRUE(p->HasKeyAtCurrentTime());
+  ASSERT_TRUE(w->HasKeyAtCurrentTime());
+  p->ToggleKeyframe();
+  w->ToggleKeyframe();
+  EXPECT_EQ(owner.changes, 2);
+  EXPECT_EQ(p->Curve(0).GetKeyCount(), 0u);
+  p->SetOwner(nullptr);
+  w->SetOwner(nullptr);
+}
+
 TEST(Keyframes, FloatingWindowKeysTheCurrentValuesAndRemovesAnimation) {
   SRef<CMvFloatingWindow> w(new CMvFloatingWindow());
   w->SetTime(10);
