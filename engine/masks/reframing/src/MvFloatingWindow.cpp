@@ -27,7 +27,7 @@ CMvFloatingWindow::CMvFloatingWindow() {
 }
 
 CMvFloatingWindow::CMvFloatingWindow(const CMvFloatingWindow& other)
-    : CMvUniqueObject(), CMvUndoableObject(), CMvUndoData() {
+    : CMvUniqueObject(), CMvKeyframeEditorInterface(), CMvUndoData() {
   AddTypeId(ClassTypeId());
   name = "*fwindow";
   name += CMvString::FromUInt(GetUniqueId());
@@ -37,6 +37,7 @@ CMvFloatingWindow::CMvFloatingWindow(const CMvFloatingWindow& other)
 void CMvFloatingWindow::Assign(const CMvFloatingWindow& o) {
   currentTime = o.currentTime;
   keyAtCurrentTime = o.keyAtCurrentTime;
+  m_owner = o.m_owner;
   for (u32 i = 0; i < kCornerCount; ++i) corners[i] = o.corners[i];
 }
 
@@ -71,7 +72,7 @@ void CMvFloatingWindow::GetEdges(const i32 frameSize[2], double edges[4], double
 }
 
 bool CMvFloatingWindow::HasEffect() const {
-  if (HasKeyframes()) return true;
+  if (corners[0].GetKeyCount() > 1) return true;
   for (const CMvAnimation& c : corners)
     if (c.GetKeyCount() && c.GetKeys()[0].value > kTolerance) return true;
   return false;
@@ -97,38 +98,84 @@ void CMvFloatingWindow::OffsetTimes(double offset) {
   for (CMvAnimation& c : corners) c.OffsetTime(offset);
 }
 
-bool CMvFloatingWindow::HasKeyframes() const { return corners[0].GetKeyCount() > 1; }
+void CMvFloatingWindow::ToggleKeyframe() {
+  if (keyAtCurrentTime) {
+    const u32 k = corners[0].FindKey(currentTime, 0);
+    if (k != CMvAnimation::kNoKey && k < corners[0].GetKeyCount()) {
+      const double t = corners[0].GetKeys()[k].time;
+      const bool flip = !corners[0].GetKeys()[k].interpolateInto;
+      // The key of that moment on every curve, found by its time.
+      for (CMvAnimation& c : corners) {
+        const u32 ck = KeyAt(c, t);
+        if (ck != CMvAnimation::kNoKey) c.SetKeyInterpolateInto(ck, flip);
+      }
+    }
+  } else {
+    double values[kCornerCount];
+    for (u32 i = 0; i < kCornerCount; ++i) values[i] = corners[i].Evaluate(currentTime);
+    for (u32 i = 0; i < kCornerCount; ++i) corners[i].SetKey(values[i], currentTime, false);
+    keyAtCurrentTime = 1;
+  }
+  NotifyOwner();
+}
 
-double CMvFloatingWindow::GetFirstKeyframeTime() const {
+void CMvFloatingWindow::RemoveAnimation() {
+  const double t = GetFirstKeyframeTime(nullptr);
+  for (CMvAnimation& c : corners) {
+    const double v = c.Evaluate(currentTime);
+    c.RemoveAllKeys();
+    c.SetKey(v, t, false);
+  }
+  keyAtCurrentTime = std::fabs(t - currentTime) < kTolerance;
+  NotifyOwner();
+}
+
+void CMvFloatingWindow::DeleteCurrentKeyframe() {
+  if (corners[0].GetKeyCount() < 2) return;
+  DeleteKeyframe(currentTime);
+  keyAtCurrentTime = 0;
+  NotifyOwner();
+}
+
+bool CMvFloatingWindow::GetHoldStart(double* time) const {
+  const CMvAnimation& c = corners[0];
+  const u32 k = c.FindKey(currentTime, -1);
+  if (k == CMvAnimation::kNoKey || k >= c.GetKeyCount()) return false;
+  if (k + 1 < c.GetKeyCount() && c.GetKeys()[k + 1].interpolateInto) return false;
+  if (time) *time = c.GetKeys()[k].time;
+  return true;
+}
+
+bool CMvFloatingWindow::HasKeyframes() { return corners[0].GetKeyCount() > 1; }
+
+double CMvFloatingWindow::GetFirstKeyframeTime(u32*) {
   return corners[0].GetKeyCount() ? corners[0].GetKeys()[0].time : DBL_MAX;
 }
 
-double CMvFloatingWindow::GetNextKeyframeTime(double time, u32* kind) const {
+double CMvFloatingWindow::GetNextKeyframeTime(double time, u32* kind) {
   const u32 k = corners[0].FindKey(time + kTolerance, 1);
   if (k == CMvAnimation::kNoKey || k >= corners[0].GetKeyCount()) return time - 1.0;
   if (kind) *kind = corners[0].GetKeys()[k].interpolateInto ? 0 : 1;
   return corners[0].GetKeys()[k].time;
 }
 
-bool CMvFloatingWindow::DeleteKeyframe(double time) {
-  if (corners[0].GetKeyCount() < 2) return false;
+void CMvFloatingWindow::DeleteKeyframe(double time) {
+  if (corners[0].GetKeyCount() < 2) return;
   const u32 k = KeyAt(corners[0], time);
-  if (k == CMvAnimation::kNoKey) return false;
+  if (k == CMvAnimation::kNoKey) return;
   // By time on each curve: the curves hold keys at the same times.
   for (CMvAnimation& c : corners) {
     const u32 ck = KeyAt(c, time);
     if (ck != CMvAnimation::kNoKey) c.RemoveKey(ck);
   }
-  return true;
 }
 
-bool CMvFloatingWindow::MoveKeyframe(double time, double newTime) {
-  if (KeyAt(corners[0], time) == CMvAnimation::kNoKey) return false;
+void CMvFloatingWindow::MoveKeyframe(double time, double newTime) {
+  if (KeyAt(corners[0], time) == CMvAnimation::kNoKey) return;
   for (CMvAnimation& c : corners) {
     const u32 ck = KeyAt(c, time);
     if (ck != CMvAnimation::kNoKey) c.MoveKey(ck, newTime);
   }
-  return true;
 }
 
 void CMvFloatingWindow::AlignKeyTimes() {

@@ -28,7 +28,7 @@ void Fail(CMvError** error, const CMvString& message) {
 
 }  // namespace
 
-CMvPanAndScan::CMvPanAndScan(u32 frame) : currentTime(DBL_MAX) {
+CMvPanAndScan::CMvPanAndScan(u32 frame) : widget(new CWidget(this)), currentTime(DBL_MAX) {
   AddTypeId(ClassTypeId());
   name = "*panscan";
   name += CMvString::FromUInt(GetUniqueId());
@@ -42,7 +42,7 @@ CMvPanAndScan::CMvPanAndScan(u32 frame) : currentTime(DBL_MAX) {
 }
 
 CMvPanAndScan::CMvPanAndScan(const CMvPanAndScan& other)
-    : CMvUniqueObject(), CMvUndoableObject(), CMvUndoData(), currentTime(DBL_MAX) {
+    : CMvUniqueObject(), CMvKeyframeEditorInterface(), CMvUndoData(), currentTime(DBL_MAX) {
   AddTypeId(ClassTypeId());
   name = "*panscan";
   name += CMvString::FromUInt(GetUniqueId());
@@ -53,6 +53,8 @@ CMvPanAndScan::CMvPanAndScan(const CMvPanAndScan& other)
 }
 
 void CMvPanAndScan::Assign(const CMvPanAndScan& o) {
+  m_owner = o.m_owner;
+  widget.reset(new CWidget(*o.widget, this));
   for (u32 i = 0; i < kCurveCount; ++i) curves[i] = o.curves[i];
   isNeutral = o.isNeutral;
   currentTime = o.currentTime;
@@ -131,13 +133,14 @@ void CMvPanAndScan::SetValueAtCurrentTime(ECurve curve, double value) {
 void CMvPanAndScan::ToggleKeyframe() {
   if (keyAtCurrentTime) {
     const u32 k = curves[kScaleX].FindKey(currentTime, 0);
-    if (k == CMvAnimation::kNoKey || k >= curves[kScaleX].GetKeyCount()) return;
-    const double t = curves[kScaleX].GetKeys()[k].time;
-    const bool flip = !curves[kScaleX].GetKeys()[k].interpolateInto;
-    // The key of that moment on every curve, found by its time.
-    for (CMvAnimation& c : curves) {
-      const u32 ck = KeyAt(c, t);
-      if (ck != CMvAnimation::kNoKey) c.SetKeyInterpolateInto(ck, flip);
+    if (k != CMvAnimation::kNoKey && k < curves[kScaleX].GetKeyCount()) {
+      const double t = curves[kScaleX].GetKeys()[k].time;
+      const bool flip = !curves[kScaleX].GetKeys()[k].interpolateInto;
+      // The key of that moment on every curve, found by its time.
+      for (CMvAnimation& c : curves) {
+        const u32 ck = KeyAt(c, t);
+        if (ck != CMvAnimation::kNoKey) c.SetKeyInterpolateInto(ck, flip);
+      }
     }
   } else {
     double values[kCurveCount];
@@ -145,22 +148,25 @@ void CMvPanAndScan::ToggleKeyframe() {
     for (u32 i = 0; i < kCurveCount; ++i) curves[i].SetKey(values[i], currentTime, false);
     keyAtCurrentTime = 1;
   }
+  NotifyOwner();
 }
 
 void CMvPanAndScan::RemoveAnimation() {
-  const double t = GetFirstKeyframeTime();
+  const double t = static_cast<CMvKeyframeEditorInterface*>(this)->GetFirstKeyframeTime(nullptr);
   for (CMvAnimation& c : curves) {
     const double v = c.Evaluate(currentTime);
     c.RemoveAllKeys();
     c.SetKey(v, t, false);
   }
   keyAtCurrentTime = std::fabs(t - currentTime) < kTolerance;
+  NotifyOwner();
 }
 
 void CMvPanAndScan::DeleteCurrentKeyframe() {
   if (curves[kScaleX].GetKeyCount() < 2) return;
-  DeleteKeyframe(currentTime);
+  static_cast<CMvKeyframeEditorInterface*>(this)->DeleteKeyframe(currentTime);
   keyAtCurrentTime = 0;
+  NotifyOwner();
 }
 
 void CMvPanAndScan::OffsetTimes(double offset, bool onlyIfAnimated) {
@@ -199,13 +205,13 @@ void CMvPanAndScan::BakeMirrorFlags() {
   mirrorRightEyePan = mirrorRightEyePanV = mirrorRightEyeRotation = mirrorRightEyeScale = 0;
 }
 
-bool CMvPanAndScan::HasKeyframes() const { return curves[kScaleX].GetKeyCount() > 1; }
+bool CMvPanAndScan::HasKeyframes() { return curves[kScaleX].GetKeyCount() > 1; }
 
-double CMvPanAndScan::GetFirstKeyframeTime() const {
+double CMvPanAndScan::GetFirstKeyframeTime(u32*) {
   return curves[kScaleX].GetKeyCount() ? curves[kScaleX].GetKeys()[0].time : DBL_MAX;
 }
 
-double CMvPanAndScan::GetNextKeyframeTime(double time, u32* kind) const {
+double CMvPanAndScan::GetNextKeyframeTime(double time, u32* kind) {
   const CMvAnimation& sx = curves[kScaleX];
   const u32 k = sx.FindKey(time + kTolerance, 1);
   if (k == CMvAnimation::kNoKey || k >= sx.GetKeyCount()) return time - 1.0;
@@ -213,27 +219,25 @@ double CMvPanAndScan::GetNextKeyframeTime(double time, u32* kind) const {
   return sx.GetKeys()[k].time;
 }
 
-bool CMvPanAndScan::DeleteKeyframe(double time) {
-  if (curves[kScaleX].GetKeyCount() < 2) return false;
+void CMvPanAndScan::DeleteKeyframe(double time) {
+  if (curves[kScaleX].GetKeyCount() < 2) return;
   const u32 k = KeyAt(curves[kScaleX], time);
-  if (k == CMvAnimation::kNoKey) return false;
+  if (k == CMvAnimation::kNoKey) return;
   const double t = curves[kScaleX].GetKeys()[k].time;
   for (CMvAnimation& c : curves) {
     const u32 ck = KeyAt(c, t);
     if (ck != CMvAnimation::kNoKey) c.RemoveKey(ck);
   }
-  return true;
 }
 
-bool CMvPanAndScan::MoveKeyframe(double time, double newTime) {
+void CMvPanAndScan::MoveKeyframe(double time, double newTime) {
   const u32 k = KeyAt(curves[kScaleX], time);
-  if (k == CMvAnimation::kNoKey) return false;
+  if (k == CMvAnimation::kNoKey) return;
   const double t = curves[kScaleX].GetKeys()[k].time;
   for (CMvAnimation& c : curves) {
     const u32 ck = KeyAt(c, t);
     if (ck != CMvAnimation::kNoKey) c.MoveKey(ck, newTime);
   }
-  return true;
 }
 
 void CMvPanAndScan::AlignKeyTimes() {
@@ -358,4 +362,162 @@ CMvPanAndScan* CMvPanAndScan::CreateFromXML(CMvXMLFile& xml, CMvFloatingWindow**
     neutral = c[i].GetKeyCount() && std::fabs(c[i].GetKeys()[0].value - kNeutral[i]) < kTolerance;
   p->isNeutral = neutral;
   return p;
+}
+
+void CMvPanAndScan::PlaceWidget(double time, const double o[2]) {
+  if (widgetAtOrigin) {
+    const bool timed = currentTime != DBL_MAX;
+    const double px = timed ? curves[kPanX].Evaluate(currentTime) : 0.0;
+    const double py = timed ? curves[kPanY].Evaluate(currentTime) : 0.0;
+    const double centre[2] = {widget->centre[0] + o[0] - origin[0] + px, widget->centre[1] + o[1] - origin[1] - py};
+    widget->SetPosition(centre, curves[kRotation].Evaluate(time) * kPi / 180.0);
+    widgetAtOrigin = 0;
+  }
+  origin[0] = o[0];
+  origin[1] = o[1];
+  SetTime(time);
+}
+
+void CMvPanAndScan::ResetWidgetToOrigin() {
+  if (widgetAtOrigin) return;
+  widget->SetPosition(origin, curves[kRotation].Evaluate(currentTime) * kPi / 180.0);
+  widgetAtOrigin = 1;
+}
+
+CMvPanAndScan::CWidget::CWidget(CMvPanAndScan* p) : CMvTransformationWidget(false, false, false), panAndScan(p) {}
+
+CMvPanAndScan::CWidget::CWidget(const CWidget& other, CMvPanAndScan* p)
+    : CMvTransformationWidget(other), panAndScan(p) {}
+
+bool CMvPanAndScan::CWidget::IsActive() { return panAndScan->keyAtCurrentTime != 0; }
+
+void CMvPanAndScan::CWidget::PanOffset(double d[2]) const {
+  const CMvPanAndScan& p = *panAndScan;
+  d[0] = p.curves[CMvPanAndScan::kPanX].Evaluate(p.currentTime) - (centre[0] - p.origin[0]);
+  d[1] = p.curves[CMvPanAndScan::kPanY].Evaluate(p.currentTime) - (p.origin[1] - centre[1]);
+}
+
+void CMvPanAndScan::CWidget::SetPanFromOffset(const double d[2]) {
+  CMvPanAndScan& p = *panAndScan;
+  p.SetValueAtCurrentTime(CMvPanAndScan::kPanX, centre[0] - p.origin[0] + d[0]);
+  p.SetValueAtCurrentTime(CMvPanAndScan::kPanY, p.origin[1] - centre[1] + d[1]);
+}
+
+void CMvPanAndScan::CWidget::Move(double delta[2], bool, bool) {
+  CMvPanAndScan& p = *panAndScan;
+  switch (p.panConstraint) {
+    case 3:
+      delta[0] = delta[1] = 0.0;
+      return;
+    case 1:
+      delta[1] = 0.0;
+      break;
+    case 2:
+      delta[0] = 0.0;
+      break;
+    default:
+      break;
+  }
+  const double t = p.currentTime;
+  const double px = p.curves[CMvPanAndScan::kPanX].Evaluate(t), py = p.curves[CMvPanAndScan::kPanY].Evaluate(t);
+  p.SetValueAtCurrentTime(CMvPanAndScan::kPanX, px + delta[0]);
+  p.SetValueAtCurrentTime(CMvPanAndScan::kPanY, py - delta[1]);
+}
+
+void CMvPanAndScan::CWidget::Scale(const double factors[2], bool, bool) {
+  CMvPanAndScan& p = *panAndScan;
+  double fx = factors[0], fy = factors[1];
+  switch (p.scaleConstraint) {
+    case 1:
+      fx = fy = std::fabs(fy) > std::fabs(fx) ? fy : fx;
+      break;
+    case 2:
+      fy = 1.0;
+      if (fx == 1.0) return;
+      break;
+    case 3:
+      fx = 1.0;
+      if (fy == 1.0) return;
+      break;
+    case 4:
+      return;
+    default:
+      break;
+  }
+  const double c = cosAngle, s = sinAngle;
+  double d[2];
+  PanOffset(d);
+  const double u = (d[0] * c + d[1] * s) * fx, v = (d[1] * c - d[0] * s) * fy;
+  const double back[2] = {u * c - v * s, v * c + u * s};
+  const double t = p.currentTime;
+  const double sx = p.curves[CMvPanAndScan::kScaleX].Evaluate(t), sy = p.curves[CMvPanAndScan::kScaleY].Evaluate(t);
+  SetPanFromOffset(back);
+  p.SetValueAtCurrentTime(CMvPanAndScan::kScaleX, sx * fx);
+  p.SetValueAtCurrentTime(CMvPanAndScan::kScaleY, sy * fy);
+}
+
+void CMvPanAndScan::CWidget::Rotate(double* angle, bool, bool) {
+  CMvPanAndScan& p = *panAndScan;
+  if (p.rotationConstraint == 1) {
+    *angle = 0.0;
+    return;
+  }
+  const double c = std::cos(*angle), s = std::sin(*angle);
+  double d[2];
+  PanOffset(d);
+  const double turned[2] = {d[0] * c - d[1] * s, d[1] * c + d[0] * s};
+  const double r = p.curves[CMvPanAndScan::kRotation].Evaluate(p.currentTime);
+  SetPanFromOffset(turned);
+  p.SetValueAtCurrentTime(CMvPanAndScan::kRotation, r + *angle * 180.0 / kPi);
+}
+
+bool CMvPanAndScan::CWidget::Reset(u32 handle, bool x, bool y, bool, bool) {
+  CMvPanAndScan& p = *panAndScan;
+  switch (handle) {
+    case kCmdResetPosition:
+      if (p.panConstraint == 3) return true;
+      if (x && p.panConstraint != 2) {
+        p.SetValueAtCurrentTime(CMvPanAndScan::kPanX, 0.0);
+        centre[0] = p.origin[0];
+      }
+      if (y && p.panConstraint != 1) {
+        p.SetValueAtCurrentTime(CMvPanAndScan::kPanY, 0.0);
+        centre[1] = p.origin[1];
+      }
+      return true;
+    case kCmdResetScale: {
+      // Follows the scale constraint: proportional resets both, x only and
+      // y only their own axis, locked nothing.
+      bool rx = x, ry = y;
+      switch (p.scaleConstraint) {
+        case 1:
+          rx = ry = true;
+          break;
+        case 2:
+          ry = false;
+          break;
+        case 3:
+          rx = false;
+          break;
+        case 4:
+          rx = ry = false;
+          break;
+        default:
+          break;
+      }
+      if (rx) p.SetValueAtCurrentTime(CMvPanAndScan::kScaleX, 1.0);
+      if (ry) p.SetValueAtCurrentTime(CMvPanAndScan::kScaleY, 1.0);
+      return true;
+    }
+    case kCmdResetRotation:
+      if (p.rotationConstraint == 0) {
+        p.SetValueAtCurrentTime(CMvPanAndScan::kRotation, 0.0);
+        angle = 0.0;
+        cosAngle = 1.0;
+        sinAngle = 0.0;
+      }
+      return true;
+    default:
+      return false;
+  }
 }

@@ -104,11 +104,12 @@ TEST(FloatingWindow, KeyTimesReadTheFirstCurveAndChangeAll) {
   u32 kind = 9;
   EXPECT_EQ(w->GetNextKeyframeTime(0, &kind), 10.0);
   EXPECT_EQ(w->GetNextKeyframeTime(20, &kind), 19.0);  // past the last key: t - 1
-  EXPECT_TRUE(w->MoveKeyframe(10, 12));
+  w->MoveKeyframe(10, 12);
   EXPECT_EQ(w->Corner(1).GetKeys()[1].time, 12.0);
   EXPECT_EQ(w->Corner(7).GetKeys()[1].time, 12.0);
-  EXPECT_FALSE(w->DeleteKeyframe(11));
-  EXPECT_TRUE(w->DeleteKeyframe(12));
+  w->DeleteKeyframe(11);  // no key there
+  for (u32 c = 0; c < 8; ++c) EXPECT_EQ(w->Corner(c).GetKeyCount(), 3u) << c;
+  w->DeleteKeyframe(12);
   for (u32 c = 0; c < 8; ++c) EXPECT_EQ(w->Corner(c).GetKeyCount(), 2u) << c;
   w->OffsetTimes(5);
   EXPECT_EQ(w->GetFirstKeyframeTime(), 5.0);
@@ -129,7 +130,7 @@ TEST(FloatingWindow, ReadCurvesTakeTheFirstCurvesKeyTimes) {
   }
   EXPECT_EQ(w->Corner(1).GetKeys()[0].value, 2.0);
   EXPECT_EQ(w->Corner(2).GetKeys()[1].value, 7.0);  // held past its only key
-  EXPECT_TRUE(w->DeleteKeyframe(10));
+  w->DeleteKeyframe(10);
   EXPECT_EQ(w->Corner(1).GetKeyCount(), 1u);
   EXPECT_EQ(w->Corner(1).GetKeys()[0].time, 0.0);
 }

@@ -232,7 +232,7 @@ TEST(PanAndScanXml, ReadCurvesTakeScaleXsKeyTimes) {
   r.p->mirrorRightEyeScale = 1;
   r.p->BakeMirrorFlags();
   EXPECT_EQ(r.p->Curve(CMvPanAndScan::kScaleY).GetKeys()[2].value, 1.0);
-  EXPECT_TRUE(r.p->DeleteKeyframe(10));
+  r.p->DeleteKeyframe(10);
   EXPECT_EQ(r.p->Curve(CMvPanAndScan::kPanX).GetKeyCount(), 2u);
   EXPECT_EQ(r.p->Curve(CMvPanAndScan::kPanX).GetKeys()[1].value, 7.0);
 }

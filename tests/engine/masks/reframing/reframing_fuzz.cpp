@@ -60,6 +60,11 @@ void FuzzWindow(const CMvString& text, bool bottomFromTop) {
   w->GetEdges(frame, e, s, true);
   (void)w->HasEffect();
   if (w->HasKeyframes()) w->DeleteKeyframe(w->GetFirstKeyframeTime());
+  w->SetTime(4);
+  w->ToggleKeyframe();
+  double hold = 0;
+  (void)w->GetHoldStart(&hold);
+  w->DeleteCurrentKeyframe();
   CMvString out("<fwindow>\n");
   w->WriteXML(out, 2);
   out += "</fwindow>\n";
@@ -91,6 +96,17 @@ void FuzzPanAndScan(const CMvString& text) {
     p->SetTime(3);
     p->ToggleKeyframe();
     p->BakeMirrorFlags();
+    // The widget's edits under whatever constraints were read.
+    CMvPanAndScan::CWidget* widget = p->GetWidget();
+    const double origin[2] = {960, 540}, move[2] = {5, -7}, both[2] = {1, 1};
+    p->PlaceWidget(3, origin);
+    for (u32 command : {CMvTransformationWidget::kCmdMove, CMvTransformationWidget::kCmdRotate,
+                        CMvTransformationWidget::kCmdResetPosition, CMvTransformationWidget::kCmdResetScale,
+                        CMvTransformationWidget::kCmdResetRotation})
+      widget->ApplyCommand(command, command == CMvTransformationWidget::kCmdMove ? move : both, false, false, false);
+    const double factors[2] = {2, 0.5};
+    widget->Scale(factors, false, false);
+    p->ResetWidgetToOrigin();
     if (p->HasKeyframes()) p->DeleteKeyframe(p->GetFirstKeyframeTime());
     CMvString out("<panandscan>\n");
     p->WriteXML(out, 2, true, crop);

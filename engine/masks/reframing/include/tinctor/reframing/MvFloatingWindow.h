@@ -3,18 +3,18 @@
 // the bottom (so it may lean), as eight keyframed curves in percent of the
 // frame width. Undoable (undo data is a copy) and reference counted.
 //
-// The key-time operations below read the first curve and change all eight;
-// they become the keyframe-editor interface's slots once that interface is
-// in the tree.
+// Timelines edit its keys through the keyframe-editor interface: key times
+// read the first curve and changes go to all eight.
 #pragma once
 
 #include "tinctor/foundation/MvObjectBase.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/geometry/MvAnimation.h"
+#include "tinctor/masks/MvKeyframeEditor.h"
 
 class CMvXMLFile;
 
-class CMvFloatingWindow : public CMvUniqueObject, public CMvUndoableObject, public CMvUndoData {
+class CMvFloatingWindow : public CMvUniqueObject, public CMvKeyframeEditorInterface, public CMvUndoData {
  public:
   MV_DECLARE_CLASS_TYPE_ID()
 
@@ -41,14 +41,24 @@ class CMvFloatingWindow : public CMvUniqueObject, public CMvUndoableObject, publ
   void SetCornerValueAtCurrentTime(u32 corner, double value);
   void OffsetTimes(double offset);
   bool HasKeyAtCurrentTime() const { return keyAtCurrentTime != 0; }
+  // The three edits below tell the owner when one is set.
+  // Flips the interpolate-into flag of the key at the current time, or keys
+  // every curve there with its current value.
+  void ToggleKeyframe();
+  // One key per curve, at the first key's time, with the current value.
+  void RemoveAnimation();
+  void DeleteCurrentKeyframe();
+  // The start of the held stretch the current time lies in.
+  bool GetHoldStart(double* time) const;
 
-  bool HasKeyframes() const;
-  // DBL_MAX without keys.
-  double GetFirstKeyframeTime() const;
+  bool HasKeyframes() override;
+  // DBL_MAX without keys; kind is not written.
+  double GetFirstKeyframeTime(u32* kind) override;
+  double GetFirstKeyframeTime() { return GetFirstKeyframeTime(nullptr); }
   // The next key after time (kind 1: held into, 0: interpolated into), else time - 1.
-  double GetNextKeyframeTime(double time, u32* kind) const;
-  bool DeleteKeyframe(double time);
-  bool MoveKeyframe(double time, double newTime);
+  double GetNextKeyframeTime(double time, u32* kind) override;
+  void DeleteKeyframe(double time) override;
+  void MoveKeyframe(double time, double newTime) override;
 
   // No enclosing element: "<lefteye>" and "<righteye>" sections.
   void WriteXML(CMvString& out, u32 indent) const;
@@ -68,6 +78,9 @@ class CMvFloatingWindow : public CMvUniqueObject, public CMvUndoableObject, publ
   // Every curve gets the first curve's key times (readers may leave curves
   // with keys at other times).
   void AlignKeyTimes();
+  void NotifyOwner() {
+    if (m_owner) m_owner->OnKeyframesChanged();
+  }
 
   CMvString name;
   double currentTime = 0.0;

@@ -2,28 +2,50 @@
 // scale y, rotation in degrees, pan x, pan y) appended frame by frame to a
 // CMv2DTransformation, with per-eye mirroring for stereo, constraints for
 // its on-screen editor, undo data (a copy) and an XML form whose reader
-// hands out an optional crop and floating window.
-//
-// Not here yet: the on-screen widget and the keyframe-editor interface
-// (owner and change callback); the key-time operations below become that
-// interface's slots once it is in the tree.
+// hands out an optional crop and floating window. Timelines edit its keys
+// through the keyframe-editor interface (key times read scaleX and change
+// all five curves); its widget edits the values at the current time.
 #pragma once
 
 #include "tinctor/foundation/MvObjectBase.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/geometry/MvAnimation.h"
 #include "tinctor/geometry/MvCropScale.h"
+#include "tinctor/masks/MvKeyframeEditor.h"
+#include "tinctor/masks/MvTransformationWidget.h"
+
+#include <memory>
 
 class CMv2DTransformation;
 class CMvError;
 class CMvFloatingWindow;
 class CMvXMLFile;
 
-class CMvPanAndScan : public CMvUniqueObject, public CMvUndoableObject, public CMvUndoData {
+class CMvPanAndScan : public CMvUniqueObject, public CMvKeyframeEditorInterface, public CMvUndoData {
  public:
   MV_DECLARE_CLASS_TYPE_ID()
 
   enum ECurve : u32 { kScaleX = 0, kScaleY = 1, kRotation = 2, kPanX = 3, kPanY = 4, kCurveCount = 5 };
+
+  // The on-screen editor: drags change the values at the current time,
+  // within the pan and scan's constraints. Active only on a key.
+  class CWidget : public CMvTransformationWidget {
+   public:
+    explicit CWidget(CMvPanAndScan* panAndScan);
+    CWidget(const CWidget& other, CMvPanAndScan* panAndScan);
+    bool IsActive() override;
+    void Move(double delta[2], bool, bool) override;
+    void Scale(const double factors[2], bool, bool) override;
+    void Rotate(double* angle, bool, bool) override;
+    // Handles 5 (position), 6 (scale) and 8 (rotation) are answered here.
+    bool Reset(u32 handle, bool x, bool y, bool, bool) override;
+
+   private:
+    // The pan relative to the widget's centre (pan y counts up).
+    void PanOffset(double d[2]) const;
+    void SetPanFromOffset(const double d[2]);
+    CMvPanAndScan* panAndScan;
+  };
 
   // The first keys are set at this frame.
   explicit CMvPanAndScan(u32 frame);
@@ -43,6 +65,7 @@ class CMvPanAndScan : public CMvUniqueObject, public CMvUndoableObject, public C
   // DBL_MAX until a time is set.
   double GetCurrentTime() const { return currentTime; }
   void SetValueAtCurrentTime(ECurve curve, double value);
+  // The three edits below tell the owner when one is set.
   void ToggleKeyframe();
   void RemoveAnimation();
   void DeleteCurrentKeyframe();
@@ -50,6 +73,11 @@ class CMvPanAndScan : public CMvUniqueObject, public CMvUndoableObject, public C
   bool GetHoldStart(double* time) const;
   void SetOrigin(const double o[2]) { origin[0] = o[0], origin[1] = o[1]; }
   const double* GetOrigin() const { return origin; }
+  // Moves the widget by the origin's change (and the pan, when it stood at
+  // the origin), then sets the origin and the time.
+  void PlaceWidget(double time, const double origin[2]);
+  void ResetWidgetToOrigin();
+  CWidget* GetWidget() { return widget.get(); }
   void BakeMirrorFlags();
   bool HasKeyAtCurrentTime() const { return keyAtCurrentTime != 0; }
   bool IsNeutral() const { return isNeutral != 0; }
@@ -57,11 +85,14 @@ class CMvPanAndScan : public CMvUniqueObject, public CMvUndoableObject, public C
   u32 GetScaleConstraint() const { return scaleConstraint; }
   u32 GetRotationConstraint() const { return rotationConstraint; }
 
-  bool HasKeyframes() const;
-  double GetFirstKeyframeTime() const;
-  double GetNextKeyframeTime(double time, u32* kind) const;
-  bool DeleteKeyframe(double time);
-  bool MoveKeyframe(double time, double newTime);
+  bool HasKeyframes() override;
+  // DBL_MAX without keys; kind is not written.
+  double GetFirstKeyframeTime(u32* kind) override;
+  double GetFirstKeyframeTime() { return GetFirstKeyframeTime(nullptr); }
+  // The next key after time (kind 1: held into, 0: interpolated into), else time - 1.
+  double GetNextKeyframeTime(double time, u32* kind) override;
+  void DeleteKeyframe(double time) override;
+  void MoveKeyframe(double time, double newTime) override;
 
   // Elements without an enclosing one; the crop only when given.
   void WriteXML(CMvString& out, u32 indent, bool withOptions, const SCropParameters* crop) const;
@@ -91,9 +122,13 @@ class CMvPanAndScan : public CMvUniqueObject, public CMvUndoableObject, public C
  private:
   void Assign(const CMvPanAndScan& other);
   void AlignKeyTimes();
+  void NotifyOwner() {
+    if (m_owner) m_owner->OnKeyframesChanged();
+  }
 
   CMvString name;
   CMvString transformationName;
+  std::unique_ptr<CWidget> widget;
   u8 widgetAtOrigin = 1;
   u8 isNeutral = 1;
   CMvAnimation curves[kCurveCount];
