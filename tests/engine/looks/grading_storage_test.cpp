@@ -2,6 +2,8 @@
 // of link chains, estimates and the parameter helpers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "tinctor/looks/MvGradingParamStorage.h"
@@ -56,6 +58,55 @@ TEST(MetaDataStorage, TypeIdLists) {
   EXPECT_NE(meta, data);
   EXPECT_NE(meta, CMvShaderParamStorage::ClassTypeId());
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Itanium ABI: a pointer to a virtual member holds 1 + its byte offset in the
+// virtual table. Entry numbers: a destructor takes two entries, so a slot
+// after it is its entry less one.
+template <class F>
+std::ptrdiff_t Slot(F f) {
+  struct {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adj;
+  } r;
+  static_assert(sizeof(r) == sizeof(f));
+  std::memcpy(&r, &f, sizeof r);
+  return std::ptrdiff_t(r.ptr - 1) / std::ptrdiff_t(sizeof(void*));
+}
+
+TEST(MetaDataStorage, VirtualSlotOrder) {
+  using M = CMvMetaDataStorage;
+  using S = CMvShaderParamStorage;
+  const std::vector<std::ptrdiff_t> got = {
+      Slot(&M::RenewId),
+      Slot(static_cast<void (M::*)(const CMvString&, double, const CMvString&)>(&M::SetParameter)),
+      Slot(static_cast<void (M::*)(const CMvString&, const CMvString&, const CMvString&)>(&M::SetParameter)),
+      Slot(&M::RemoveParameters),
+      Slot(&M::FindParameter),
+      Slot(&M::GetParameterAt),
+      Slot(&M::GetOrAddParameter),
+      Slot(&M::GetParameterAtForEdit),
+      Slot(&M::GetOrAddDouble),
+      Slot(&M::GetOrAddText),
+      Slot(&M::CreateData),
+      // Overrides keep their slots.
+      Slot(static_cast<void (S::*)(const CMvString&, double, const CMvString&)>(&S::SetParameter)),
+      Slot(&S::FindParameter),
+      Slot(&S::GetOrAddParameter),
+      Slot(&S::CreateData),
+  };
+  // Slots 1 to 11 after the destructor's two entries.
+  const std::vector<std::ptrdiff_t> want = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 3, 6, 8, 12};
+  EXPECT_EQ(got, want);
+  // Undo part: GetUndoData, RestoreUndoData, the own-record query, then the destructor.
+  EXPECT_EQ(Slot(&CMvUndoableObject::GetUndoData), 0);
+  EXPECT_EQ(Slot(&CMvUndoableObject::RestoreUndoData), 1);
+  EXPECT_EQ(Slot(&CMvUndoableObject::GetOwnUndoData), 2);
+  // Record: destructor, then Clone; its undo part: destructor, then the estimate.
+  EXPECT_EQ(Slot(&M::CData::Clone), 2);
+  EXPECT_EQ(Slot(&S::CShaderData::Clone), 2);
+}
+#endif
 
 TEST(MetaDataStorage, WriteThroughOneSharerLeavesTheOther) {
   CMvMetaDataStorage a;
