@@ -3,7 +3,10 @@
 // and zone HLS recomposition, written once over the op table.
 #pragma once
 
+#include <initializer_list>
+
 #include "pass_common.h"
+#include "tinctor/foundation/MvString.h"
 
 namespace Tinctor::passes {
 
@@ -206,5 +209,17 @@ struct Blocks : Ops {
     }
   }
 };
+
+// Pass variables in order into c64, c65, ...
+inline void SetParameters(CMvCPUShaderExecutor& e, std::initializer_list<const char*> names) {
+  std::uint32_t reg = 64;
+  for (const char* n : names) e.SetConstantFromVariable(reg++, n);
+}
+
+// The two fixed constants the HLS blocks read.
+inline void SetHlsConstants(CMvCPUShaderExecutor& e) {
+  e.SetConstant4(Blocks::kHlsGuard, 1e-10, 2.000001, 0, 1);
+  e.SetConstant4(Blocks::kHuePhases, 0, 0.3333333333, 0.6666666667, 0);
+}
 
 }  // namespace Tinctor::passes

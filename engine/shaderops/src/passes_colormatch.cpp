@@ -12,11 +12,7 @@ namespace {
 using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
-
-void SetParameters(CMvCPUShaderExecutor& e, std::initializer_list<const char*> names) {
-  std::uint32_t reg = 64;
-  for (const char* n : names) e.SetConstantFromVariable(reg++, n);
-}
+using passes::SetParameters;
 
 // d = sgn(v) |v|^e for r, g, b (0 where v = 0) and the source alpha (r0.w)
 // as the fourth component; sign choice in r32.

@@ -11,11 +11,8 @@ namespace {
 using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
-
-void SetParameters(CMvCPUShaderExecutor& e, std::initializer_list<const char*> names) {
-  std::uint32_t reg = 64;
-  for (const char* n : names) e.SetConstantFromVariable(reg++, n);
-}
+using passes::SetHlsConstants;
+using passes::SetParameters;
 
 // c r0, Y r1, wL wM wH r2-r4.
 void Start(const Blocks& o, std::uint32_t weights) {
@@ -69,8 +66,7 @@ void CpuShaderSetup_HLSLMH(CMvCPUShaderExecutor& e) {
   e.SetConstant4(33, 0.5, 0.3333333333, 0.6666666667, 0);
   e.SetConstant4(34, 6, -6, -6, 6);
   e.SetConstant4(35, -1, 2, 2, -1);
-  e.SetConstant4(Blocks::kHlsGuard, 1e-10, 2.000001, 0, 1);
-  e.SetConstant4(Blocks::kHuePhases, 0, 0.3333333333, 0.6666666667, 0);
+  SetHlsConstants(e);
 }
 
 void CpuShaderKernel_HLSLMH(CMvCPUShaderExecutor& e) {
