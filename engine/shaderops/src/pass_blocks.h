@@ -37,6 +37,14 @@ struct Blocks : Ops {
     F(kShaderOpLerp, R(d), R(a), R(b), R(c));
   }
   void Dot3(std::uint32_t d, std::uint32_t a, std::uint32_t b) const { F(kShaderOpDot3, R(d), R(a), R(b)); }
+  // d.xyz = the 3x3 matrix of rows r[row0], r[row0 + 1], r[row0 + 2] times
+  // a.xyz, through scratch t; d.w keeps its value.
+  void Matrix3(std::uint32_t d, std::uint32_t t, std::uint32_t a, std::uint32_t row0) const {
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      Dot3(t, a, row0 + k);
+      WriteMasked(d, t, k + 1);
+    }
+  }
   // Components of a under the mask (1 x, 2 y, 3 z, 4 w, 15 all) into d.
   void WriteMasked(std::uint32_t d, std::uint32_t a, std::uint32_t maskIndex) const {
     e.Op<ShaderMaskOpFn>(kShaderOpWriteMasked)(R(d), R(a), maskIndex << 4);
