@@ -230,4 +230,12 @@ inline void SetHlsConstants(CMvCPUShaderExecutor& e) {
   e.SetConstant4(Blocks::kHuePhases, 0, 0.3333333333, 0.6666666667, 0);
 }
 
+// The hue centres, slopes and intercepts that ZoneRecompose and Hsl read at
+// `centres`: (1/2, 1/3, 2/3, 0), (6, -6, -6, 6) and (-1, 2, 2, -1).
+inline void SetHueConstants(CMvCPUShaderExecutor& e, std::uint32_t centres) {
+  e.SetConstant4(centres, 0.5, 0.3333333333, 0.6666666667, 0);
+  e.SetConstant4(centres + 1, 6, -6, -6, 6);
+  e.SetConstant4(centres + 2, -1, 2, 2, -1);
+}
+
 }  // namespace Tinctor::passes

@@ -11,6 +11,7 @@ using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
 using passes::SetHlsConstants;
+using passes::SetHueConstants;
 using passes::SetParameters;
 
 void SetCommonConstants(CMvCPUShaderExecutor& e, bool hueTables) {
@@ -19,9 +20,7 @@ void SetCommonConstants(CMvCPUShaderExecutor& e, bool hueTables) {
   e.SetConstant4(34, -1, -1, 1, 1);
   if (hueTables) {
     e.SetConstant3(35, 0.299, 0.587, 0.114);
-    e.SetConstant4(36, 0.5, 0.3333333333, 0.6666666667, 0);
-    e.SetConstant4(37, 6, -6, -6, 6);
-    e.SetConstant4(38, -1, 2, 2, -1);
+    SetHueConstants(e, 36);
   }
   SetHlsConstants(e);
 }

@@ -12,6 +12,7 @@ namespace {
 using passes::kCoord;
 using passes::kResult;
 using passes::SetHlsConstants;
+using passes::SetHueConstants;
 using passes::SetParameters;
 using passes::kX;
 using passes::kY;
@@ -158,9 +159,7 @@ void CpuShaderKernel_GainRange(CMvCPUShaderExecutor& e) {
 void CpuShaderSetup_HLSRange(CMvCPUShaderExecutor& e) {
   SetParameters(e, {"shift", "middleHLS", "toleranceHLS", "oneOverToleranceHLS", "center", "side", "corner", "invSum"});
   SetNeighbourOffsets(e);
-  e.SetConstant4(35, 0.5, 0.3333333333, 0.6666666667, 0);
-  e.SetConstant4(36, 6, -6, -6, 6);
-  e.SetConstant4(37, -1, 2, 2, -1);
+  SetHueConstants(e, 35);
   SetHlsConstants(e);
 }
 

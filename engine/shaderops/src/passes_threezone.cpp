@@ -12,6 +12,7 @@ using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
 using passes::SetHlsConstants;
+using passes::SetHueConstants;
 using passes::SetParameters;
 
 // c r0, Y r1, wL wM wH r2-r4.
@@ -63,9 +64,7 @@ void CpuShaderSetup_HLSLMH(CMvCPUShaderExecutor& e) {
   SetParameters(e, {"shiftLoMidHi_H", "shiftLoMidHi_L", "shiftLoMidHi_S", "rcpLowMid", "midHigh",
                     "rcpOneMinusMidHigh"});
   e.SetConstant3(32, 0.299, 0.587, 0.114);
-  e.SetConstant4(33, 0.5, 0.3333333333, 0.6666666667, 0);
-  e.SetConstant4(34, 6, -6, -6, 6);
-  e.SetConstant4(35, -1, 2, 2, -1);
+  SetHueConstants(e, 33);
   SetHlsConstants(e);
 }
 
