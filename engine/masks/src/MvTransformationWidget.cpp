@@ -218,6 +218,18 @@ u32 CMvTransformationWidget::PartAt(const double p[2], const double ps[2]) const
   return kNone;
 }
 
+// A turn of the widget alone forgets the scale history; otherwise the turn is
+// applied to the shapes first (which may change t).
+void CMvTransformationWidget::TurnBy(double t, bool widgetOnly, bool f1, bool f2) {
+  if (widgetOnly) {
+    scaleUndo[0] = scaleUndo[1] = 1.0;
+    scaleAltSum[0] = scaleAltSum[1] = 0.0;
+  } else {
+    Rotate(&t, f1, f2);
+  }
+  SetAngle(angle + t);
+}
+
 void CMvTransformationWidget::BeginDrag(const double p[2], const double ps[2]) {
   activePart = PartAt(p, ps);
   lastPointer[0] = p[0];
@@ -282,13 +294,7 @@ void CMvTransformationWidget::Drag(const double p[2], bool widgetOnly, bool f1, 
       double t = std::atan2(e[0], e[1]) - std::atan2(l[0], l[1]);
       if (t > kPi) t -= 2 * kPi;
       else if (t < -kPi) t += 2 * kPi;
-      if (widgetOnly) {
-        scaleUndo[0] = scaleUndo[1] = 1.0;
-        scaleAltSum[0] = scaleAltSum[1] = 0.0;
-      } else {
-        Rotate(&t, f1, f2);
-      }
-      SetAngle(angle + t);
+      TurnBy(t, widgetOnly, f1, f2);
       break;
     }
     case kAdjust:
@@ -359,13 +365,7 @@ void CMvTransformationWidget::ApplyCommand(u32 command, const double value[2], b
     case kCmdRotate: {
       double t = value[0] * kPi / 180.0;
       if (widgetOnly && !allowHandleRotation) break;
-      if (widgetOnly) {
-        scaleUndo[0] = scaleUndo[1] = 1.0;
-        scaleAltSum[0] = scaleAltSum[1] = 0.0;
-      } else {
-        Rotate(&t, f1, f2);
-      }
-      SetAngle(angle + t);
+      TurnBy(t, widgetOnly, f1, f2);
       break;
     }
     case kCmdAdjust: {
