@@ -218,6 +218,18 @@ u32 CMvTransformationWidget::PartAt(const double p[2], const double ps[2]) const
   return kNone;
 }
 
+// A turn of the widget alone forgets the scale history; otherwise the turn is
+// applied to the shapes first (which may change t).
+void CMvTransformationWidget::TurnBy(double t, bool widgetOnly, bool f1, bool f2) {
+  if (widgetOnly) {
+    scaleUndo[0] = scaleUndo[1] = 1.0;
+    scaleAltSum[0] = scaleAltSum[1] = 0.0;
+  } else {
+    Rotate(&t, f1, f2);
+  }
+  SetAngle(angle + t);
+}
+
 void CMvTransformationWidget::BeginDrag(const double p[2], const double ps[2]) {
   activePart = PartAt(p, ps);
   lastPointer[0] = p[0];
@@ -229,6 +241,25 @@ void CMvTransformationWidget::Drag(const double p[2], bool widgetOnly, bool f1, 
   const double c = cosAngle, s = sinAngle, K = Look().damping;
   const double e[2] = {p[0] - centre[0], p[1] - centre[1]};
   const double l[2] = {lastPointer[0] - centre[0], lastPointer[1] - centre[1]};
+  // One axis scaled by r (ignored unless above 1e-5), or moved by v along its
+  // alternative handle; the other axis keeps its size.
+  const auto scaleAxis = [&](int axis, double r) {
+    if (!(r > 1e-5)) return;
+    double f[2] = {1.0, 1.0};
+    f[axis] = r;
+    Scale(f, f1, f2);
+    adjustSum = 0.0;
+    scaleUndo[axis] /= r;
+    scaleAltSum[axis] *= r;
+  };
+  const auto scaleAltAxis = [&](int axis, double v) {
+    double amount[2] = {0.0, 0.0};
+    amount[axis] = v;
+    ScaleAlt(amount, f1, f2);
+    adjustSum = 0.0;
+    scaleAltSum[axis] -= v;
+    scaleAltSum[1 - axis] = 0.0;
+  };
   switch (activePart) {
     case kMove: {
       double d[2] = {p[0] - lastPointer[0], p[1] - lastPointer[1]};
@@ -238,28 +269,10 @@ void CMvTransformationWidget::Drag(const double p[2], bool widgetOnly, bool f1, 
       break;
     }
     case kScaleX:
-      if (!widgetOnly) {
-        const double r = (c * e[0] - s * e[1] + K) / (c * l[0] - s * l[1] + K);
-        if (r > 1e-5) {
-          const double f[2] = {r, 1.0};
-          Scale(f, f1, f2);
-          adjustSum = 0.0;
-          scaleUndo[0] /= r;
-          scaleAltSum[0] *= r;
-        }
-      }
+      if (!widgetOnly) scaleAxis(0, (c * e[0] - s * e[1] + K) / (c * l[0] - s * l[1] + K));
       break;
     case kScaleY:
-      if (!widgetOnly) {
-        const double r = (K - (s * e[0] + c * e[1])) / (K - (s * l[0] + c * l[1]));
-        if (r > 1e-5) {
-          const double f[2] = {1.0, r};
-          Scale(f, f1, f2);
-          adjustSum = 0.0;
-          scaleUndo[1] /= r;
-          scaleAltSum[1] *= r;
-        }
-      }
+      if (!widgetOnly) scaleAxis(1, (K - (s * e[0] + c * e[1])) / (K - (s * l[0] + c * l[1])));
       break;
     case kScaleUniform:
       if (!widgetOnly) {
@@ -281,13 +294,7 @@ void CMvTransformationWidget::Drag(const double p[2], bool widgetOnly, bool f1, 
       double t = std::atan2(e[0], e[1]) - std::atan2(l[0], l[1]);
       if (t > kPi) t -= 2 * kPi;
       else if (t < -kPi) t += 2 * kPi;
-      if (widgetOnly) {
-        scaleUndo[0] = scaleUndo[1] = 1.0;
-        scaleAltSum[0] = scaleAltSum[1] = 0.0;
-      } else {
-        Rotate(&t, f1, f2);
-      }
-      SetAngle(angle + t);
+      TurnBy(t, widgetOnly, f1, f2);
       break;
     }
     case kAdjust:
@@ -300,24 +307,10 @@ void CMvTransformationWidget::Drag(const double p[2], bool widgetOnly, bool f1, 
       }
       break;
     case kScaleAltX:
-      if (hasScaleAltHandles && !widgetOnly) {
-        const double v = ((c * e[0] - s * e[1]) - (c * l[0] - s * l[1])) / (K + 1);
-        const double amount[2] = {v, 0.0};
-        ScaleAlt(amount, f1, f2);
-        adjustSum = 0.0;
-        scaleAltSum[0] -= v;
-        scaleAltSum[1] = 0.0;
-      }
+      if (hasScaleAltHandles && !widgetOnly) scaleAltAxis(0, ((c * e[0] - s * e[1]) - (c * l[0] - s * l[1])) / (K + 1));
       break;
     case kScaleAltY:
-      if (hasScaleAltHandles && !widgetOnly) {
-        const double v = ((s * l[0] + c * l[1]) - (s * e[0] + c * e[1])) / (K + 1);
-        const double amount[2] = {0.0, v};
-        ScaleAlt(amount, f1, f2);
-        scaleAltSum[0] = 0.0;
-        adjustSum = 0.0;
-        scaleAltSum[1] -= v;
-      }
+      if (hasScaleAltHandles && !widgetOnly) scaleAltAxis(1, ((s * l[0] + c * l[1]) - (s * e[0] + c * e[1])) / (K + 1));
       break;
     default:
       break;
@@ -372,13 +365,7 @@ void CMvTransformationWidget::ApplyCommand(u32 command, const double value[2], b
     case kCmdRotate: {
       double t = value[0] * kPi / 180.0;
       if (widgetOnly && !allowHandleRotation) break;
-      if (widgetOnly) {
-        scaleUndo[0] = scaleUndo[1] = 1.0;
-        scaleAltSum[0] = scaleAltSum[1] = 0.0;
-      } else {
-        Rotate(&t, f1, f2);
-      }
-      SetAngle(angle + t);
+      TurnBy(t, widgetOnly, f1, f2);
       break;
     }
     case kCmdAdjust: {

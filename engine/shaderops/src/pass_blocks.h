@@ -3,7 +3,10 @@
 // and zone HLS recomposition, written once over the op table.
 #pragma once
 
+#include <initializer_list>
+
 #include "pass_common.h"
+#include "tinctor/foundation/MvString.h"
 
 namespace Tinctor::passes {
 
@@ -34,6 +37,14 @@ struct Blocks : Ops {
     F(kShaderOpLerp, R(d), R(a), R(b), R(c));
   }
   void Dot3(std::uint32_t d, std::uint32_t a, std::uint32_t b) const { F(kShaderOpDot3, R(d), R(a), R(b)); }
+  // d.xyz = the 3x3 matrix of rows r[row0], r[row0 + 1], r[row0 + 2] times
+  // a.xyz, through scratch t; d.w keeps its value.
+  void Matrix3(std::uint32_t d, std::uint32_t t, std::uint32_t a, std::uint32_t row0) const {
+    for (std::uint32_t k = 0; k < 3; ++k) {
+      Dot3(t, a, row0 + k);
+      WriteMasked(d, t, k + 1);
+    }
+  }
   // Components of a under the mask (1 x, 2 y, 3 z, 4 w, 15 all) into d.
   void WriteMasked(std::uint32_t d, std::uint32_t a, std::uint32_t maskIndex) const {
     e.Op<ShaderMaskOpFn>(kShaderOpWriteMasked)(R(d), R(a), maskIndex << 4);
@@ -206,5 +217,25 @@ struct Blocks : Ops {
     }
   }
 };
+
+// Pass variables in order into c64, c65, ...
+inline void SetParameters(CMvCPUShaderExecutor& e, std::initializer_list<const char*> names) {
+  std::uint32_t reg = 64;
+  for (const char* n : names) e.SetConstantFromVariable(reg++, n);
+}
+
+// The two fixed constants the HLS blocks read.
+inline void SetHlsConstants(CMvCPUShaderExecutor& e) {
+  e.SetConstant4(Blocks::kHlsGuard, 1e-10, 2.000001, 0, 1);
+  e.SetConstant4(Blocks::kHuePhases, 0, 0.3333333333, 0.6666666667, 0);
+}
+
+// The hue centres, slopes and intercepts that ZoneRecompose and Hsl read at
+// `centres`: (1/2, 1/3, 2/3, 0), (6, -6, -6, 6) and (-1, 2, 2, -1).
+inline void SetHueConstants(CMvCPUShaderExecutor& e, std::uint32_t centres) {
+  e.SetConstant4(centres, 0.5, 0.3333333333, 0.6666666667, 0);
+  e.SetConstant4(centres + 1, 6, -6, -6, 6);
+  e.SetConstant4(centres + 2, -1, 2, 2, -1);
+}
 
 }  // namespace Tinctor::passes

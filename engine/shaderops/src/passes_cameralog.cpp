@@ -74,10 +74,7 @@ void CpuShaderKernel_AlexaLogC_RGB(CMvCPUShaderExecutor& e) {
   const Blocks o{e};
   o.Fetch(0, kCoord, 0);
   o.Move(1, 0);
-  for (std::uint32_t k = 0; k < 3; ++k) {
-    o.Dot3(2, 0, 64 + k);
-    o.WriteMasked(1, 2, k + 1);
-  }
+  o.Matrix3(1, 2, 0, 64);
   o.Mad(1, 1, 80, 34);
   Curve(o, 15, 67, 3);
   o.WriteMasked(15, 0, 4);

@@ -12,11 +12,7 @@ namespace {
 using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
-
-void SetParameters(CMvCPUShaderExecutor& e, std::initializer_list<const char*> names) {
-  std::uint32_t reg = 64;
-  for (const char* n : names) e.SetConstantFromVariable(reg++, n);
-}
+using passes::SetParameters;
 
 // d = sgn(v) |v|^e for r, g, b (0 where v = 0) and the source alpha (r0.w)
 // as the fourth component; sign choice in r32.
@@ -106,10 +102,7 @@ void CpuShaderKernel_MORVEK_AutoColorMatch(CMvCPUShaderExecutor& e) {
   o.Fetch(0, kCoord, 0);
   o.Sat(1, 0);
   // LMS + 1, then log10 per channel.
-  for (std::uint32_t k = 0; k < 3; ++k) {
-    o.Dot3(3, 1, 41 + k);
-    o.WriteMasked(2, 3, k + 1);
-  }
+  o.Matrix3(2, 3, 1, 41);
   o.Add(2, 2, Blocks::kOne);
   for (std::uint32_t c = 0; c < 3; ++c) o.F(kShaderOpLog2Component, o.C(3, c), o.C(2, c));
   o.Mul(3, 3, 32);  // g
@@ -150,10 +143,7 @@ void CpuShaderKernel_MORVEK_AutoColorMatch(CMvCPUShaderExecutor& e) {
   for (std::uint32_t c = 0; c < 3; ++c) o.F(kShaderOpPowComponent, o.C(11, c), o.C(39, c), o.C(11, c));
   o.Sub(11, 11, Blocks::kOne);
   o.Move(13, 0);
-  for (std::uint32_t k = 0; k < 3; ++k) {
-    o.Dot3(12, 11, 44 + k);
-    o.WriteMasked(13, 12, k + 1);
-  }
+  o.Matrix3(13, 12, 11, 44);
   o.Sat(13, 13);
   o.WriteMasked(13, 0, 4);
   o.Move(kResult, 13);

@@ -10,6 +10,9 @@ namespace {
 using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
+using passes::SetHlsConstants;
+using passes::SetHueConstants;
+using passes::SetParameters;
 
 void SetCommonConstants(CMvCPUShaderExecutor& e, bool hueTables) {
   e.SetConstant4(32, -1, -1, 0, 0);
@@ -17,17 +20,9 @@ void SetCommonConstants(CMvCPUShaderExecutor& e, bool hueTables) {
   e.SetConstant4(34, -1, -1, 1, 1);
   if (hueTables) {
     e.SetConstant3(35, 0.299, 0.587, 0.114);
-    e.SetConstant4(36, 0.5, 0.3333333333, 0.6666666667, 0);
-    e.SetConstant4(37, 6, -6, -6, 6);
-    e.SetConstant4(38, -1, 2, 2, -1);
+    SetHueConstants(e, 36);
   }
-  e.SetConstant4(Blocks::kHlsGuard, 1e-10, 2.000001, 0, 1);
-  e.SetConstant4(Blocks::kHuePhases, 0, 0.3333333333, 0.6666666667, 0);
-}
-
-void SetParameters(CMvCPUShaderExecutor& e, std::initializer_list<const char*> names) {
-  std::uint32_t reg = 64;
-  for (const char* n : names) e.SetConstantFromVariable(reg++, n);
+  SetHlsConstants(e);
 }
 
 // Registers of the kernels: c r0, N r1, Y r2, wL wM wH r3-r5, H L S r6-r8,

@@ -11,6 +11,9 @@ namespace {
 
 using passes::kCoord;
 using passes::kResult;
+using passes::SetHlsConstants;
+using passes::SetHueConstants;
+using passes::SetParameters;
 using passes::kX;
 using passes::kY;
 using passes::Ops;
@@ -25,16 +28,6 @@ void SetNineTapOffsets(CMvCPUShaderExecutor& e, std::uint32_t base = 32) {
   e.SetConstant4(base, 1, -1, 2, 0);
   e.SetConstant4(base + 1, -2, 3, -3, 0);
   e.SetConstant4(base + 2, 4, -4, 0, 0);
-}
-
-void SetHlsConstants(CMvCPUShaderExecutor& e) {
-  e.SetConstant4(passes::Blocks::kHlsGuard, 1e-10, 2.000001, 0, 1);
-  e.SetConstant4(passes::Blocks::kHuePhases, 0, 0.3333333333, 0.6666666667, 0);
-}
-
-void SetParameters(CMvCPUShaderExecutor& e, std::initializer_list<const char*> names) {
-  std::uint32_t reg = 64;
-  for (const char* n : names) e.SetConstantFromVariable(reg++, n);
 }
 
 // R (r9) of the neighbourhood average of unit 0 around r124; range
@@ -166,9 +159,7 @@ void CpuShaderKernel_GainRange(CMvCPUShaderExecutor& e) {
 void CpuShaderSetup_HLSRange(CMvCPUShaderExecutor& e) {
   SetParameters(e, {"shift", "middleHLS", "toleranceHLS", "oneOverToleranceHLS", "center", "side", "corner", "invSum"});
   SetNeighbourOffsets(e);
-  e.SetConstant4(35, 0.5, 0.3333333333, 0.6666666667, 0);
-  e.SetConstant4(36, 6, -6, -6, 6);
-  e.SetConstant4(37, -1, 2, 2, -1);
+  SetHueConstants(e, 35);
   SetHlsConstants(e);
 }
 

@@ -12,16 +12,8 @@ namespace {
 using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
-
-void SetParameters(CMvCPUShaderExecutor& e, std::initializer_list<const char*> names) {
-  std::uint32_t reg = 64;
-  for (const char* n : names) e.SetConstantFromVariable(reg++, n);
-}
-
-void SetHlsGuard(CMvCPUShaderExecutor& e) {
-  e.SetConstant4(Blocks::kHlsGuard, 1e-10, 2.000001, 0, 1);
-  e.SetConstant4(Blocks::kHuePhases, 0, 0.3333333333, 0.6666666667, 0);
-}
+using passes::SetHlsConstants;
+using passes::SetParameters;
 
 // The result is d with the source alpha.
 void Out(const Blocks& o, std::uint32_t d) {
@@ -64,7 +56,7 @@ void CpuShaderSetup_HLS(CMvCPUShaderExecutor& e) {
   e.SetConstant4(32, -0.5, -0.3333333333, -0.6666666667, 0);
   e.SetConstant4(33, 6, -6, -6, 6);
   e.SetConstant4(34, -1, 2, 2, -1);
-  SetHlsGuard(e);
+  SetHlsConstants(e);
 }
 void CpuShaderKernel_HLS(CMvCPUShaderExecutor& e) {
   const Blocks o{e};
@@ -120,7 +112,7 @@ void CpuShaderKernel_HDRLayer(CMvCPUShaderExecutor& e) {
 void CpuShaderSetup_HueSatCurve(CMvCPUShaderExecutor& e) {
   SetParameters(e, {"luminance", "rangeScaleOffset"});
   e.SetConstant4(32, 0.999755859375, 0.00048828125, 0, 1);
-  SetHlsGuard(e);
+  SetHlsConstants(e);
 }
 void CpuShaderKernel_HueSatCurve(CMvCPUShaderExecutor& e) {
   const Blocks o{e};

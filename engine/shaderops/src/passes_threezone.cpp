@@ -11,11 +11,9 @@ namespace {
 using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
-
-void SetParameters(CMvCPUShaderExecutor& e, std::initializer_list<const char*> names) {
-  std::uint32_t reg = 64;
-  for (const char* n : names) e.SetConstantFromVariable(reg++, n);
-}
+using passes::SetHlsConstants;
+using passes::SetHueConstants;
+using passes::SetParameters;
 
 // c r0, Y r1, wL wM wH r2-r4.
 void Start(const Blocks& o, std::uint32_t weights) {
@@ -66,11 +64,8 @@ void CpuShaderSetup_HLSLMH(CMvCPUShaderExecutor& e) {
   SetParameters(e, {"shiftLoMidHi_H", "shiftLoMidHi_L", "shiftLoMidHi_S", "rcpLowMid", "midHigh",
                     "rcpOneMinusMidHigh"});
   e.SetConstant3(32, 0.299, 0.587, 0.114);
-  e.SetConstant4(33, 0.5, 0.3333333333, 0.6666666667, 0);
-  e.SetConstant4(34, 6, -6, -6, 6);
-  e.SetConstant4(35, -1, 2, 2, -1);
-  e.SetConstant4(Blocks::kHlsGuard, 1e-10, 2.000001, 0, 1);
-  e.SetConstant4(Blocks::kHuePhases, 0, 0.3333333333, 0.6666666667, 0);
+  SetHueConstants(e, 33);
+  SetHlsConstants(e);
 }
 
 void CpuShaderKernel_HLSLMH(CMvCPUShaderExecutor& e) {

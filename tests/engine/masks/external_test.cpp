@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "raster_lines.h"
 #include "tinctor/masks/MvShadingMask.h"
 
 namespace bg = boost::geometry;
@@ -26,7 +27,8 @@ using SVertexPair = CContour::SVertexPair;
 
 namespace {
 
-constexpr float kUntouched = -7.0f;
+using masks_test::kUntouched;
+using masks_test::Raster;
 
 BPolygon Ring(CContour* c, bool outer) {
   BPolygon p;
@@ -52,14 +54,6 @@ void AddCurved(CContour* c, const std::vector<std::array<double, 6>>& pts, bool 
     c->currentSet->pairs.AddTail(p);
   }
   c->InvalidateOutline();
-}
-
-std::vector<float> Raster(CMvShadingMask& m, i32 w, i32 h) {
-  const i32 rect[4] = {0, 0, w, h};
-  m.PrepareRaster(rect, false);
-  std::vector<float> buf(size_t(w) * h, kUntouched);
-  for (i32 r = 0; r < h; ++r) m.RasterizeLine(r + 0.5, 0.0, double(w), u32(w), u32(r), buf.data(), false);
-  return buf;
 }
 
 TEST(External, AreaEqualsBoostGeometry) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "raster_lines.h"
 #include "tinctor/masks/MvShadingMask.h"
 
 using Tinctor::CMvShadingMask;
@@ -16,7 +17,8 @@ using SSpan = CContour::SSpan;
 
 namespace {
 
-constexpr float kUntouched = -7.0f;
+using masks_test::kUntouched;
+using masks_test::Raster;
 
 CContour* First(CMvShadingMask& m) { return m.GetData()->GetAt(0); }
 
@@ -46,14 +48,6 @@ void AddRing(CContour* c, const std::vector<std::array<double, 4>>& pts) {
     c->currentSet->pairs.AddTail(pp);
   }
   c->InvalidateOutline();
-}
-
-std::vector<float> Raster(CMvShadingMask& m, i32 w, i32 h) {
-  const i32 rect[4] = {0, 0, w, h};
-  m.PrepareRaster(rect, false);
-  std::vector<float> buf(size_t(w) * h, kUntouched);
-  for (i32 r = 0; r < h; ++r) m.RasterizeLine(r + 0.5, 0.0, double(w), u32(w), u32(r), buf.data(), false);
-  return buf;
 }
 
 TEST(Shapes, VignetteOn100x50) {

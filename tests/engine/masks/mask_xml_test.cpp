@@ -61,6 +61,15 @@ CMvShadingMask* Read(const std::string& text, CMvError** errors = nullptr) {
   return m;
 }
 
+// What a mask writes reads back into a mask that writes the same text.
+void ExpectWriteReadWriteStable(CMvShadingMask& m) {
+  const std::string first = Write(m);
+  CMvShadingMask* again = Read(first);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Write(*again), first);
+  again->Release();
+}
+
 TEST(MaskXML, ThreeLinearPointsExactBytes) {
   CMvShadingMask* m = ThreeLinearPoints();
   const std::string want = "<Mask>\n  <name>\"\"</name>\n  <activecontour>\"0\"</activecontour>\n"
@@ -233,11 +242,7 @@ TEST(MaskXML, NextSetKeepsAKeyOfPairsKeyedOnlyLater) {
   ASSERT_EQ(p->curves[CPointPair::kInnerX].GetKeyCount(), 1u);
   EXPECT_EQ(p->curves[CPointPair::kInnerX].GetKeys()[0].time, 0.0);
   EXPECT_EQ(p->curves[CPointPair::kInnerX].GetKeys()[0].value, 12.0);
-  const std::string first = Write(*m);
-  CMvShadingMask* again = Read(first);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(Write(*again), first);
-  again->Release();
+  ExpectWriteReadWriteStable(*m);
   m->Release();
 }
 
@@ -337,11 +342,7 @@ TEST(MaskXML, InnerWithoutValidKeysIsIncomplete) {
   CPointPair* p = m->GetData()->m_active->currentSet->pairs.GetHead();
   ASSERT_EQ(m->GetData()->m_active->currentSet->pairs.GetCount(), 1u);
   EXPECT_EQ(p->values[CPointPair::kOuterX], 1.0);  // outer without keys: copied from inner
-  const std::string first = Write(*m);
-  CMvShadingMask* again = Read(first);
-  ASSERT_NE(again, nullptr);
-  EXPECT_EQ(Write(*again), first);
-  again->Release();
+  ExpectWriteReadWriteStable(*m);
   m->Release();
 }
 
@@ -351,11 +352,7 @@ TEST(MaskXML, WriteReadWriteIsStable) {
   p->values[CPointPair::kInnerNextX] = 2.5;
   p->spline = true;
   p->SetKeys(7.0);
-  const std::string first = Write(*m);
-  CMvShadingMask* r = Read(first);
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(Write(*r), first);
-  r->Release();
+  ExpectWriteReadWriteStable(*m);
   m->Release();
 }
 

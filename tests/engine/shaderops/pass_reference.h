@@ -19,6 +19,9 @@ namespace pass_test {
 using namespace run_test;
 using Quad = std::array<double, 4>;
 
+// A four-component pass variable from a quad.
+inline void Set(Variables& v, const std::string& n, const Quad& q) { v.Set4(n, q[0], q[1], q[2], q[3]); }
+
 struct InjectedSet {
   const char* name;
   std::vector<CpuFeature> features;

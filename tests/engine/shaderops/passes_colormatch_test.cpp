@@ -11,8 +11,6 @@
 namespace pass_test {
 namespace {
 
-void Set(Variables& v, const std::string& n, const Quad& q) { v.Set4(n, q[0], q[1], q[2], q[3]); }
-
 double SPow(double v, double e) { return v == 0 ? 0.0 : (v < 0 ? -1 : 1) * std::pow(std::abs(v), e); }
 
 // ref gives the value and, in size, the powered terms behind it.

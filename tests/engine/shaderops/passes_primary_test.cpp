@@ -17,8 +17,6 @@ Quad Q(Variables& v, const std::string& n, std::mt19937& g, double lo, double hi
   v.Set4(n, q[0], q[1], q[2], q[3]);
   return q;
 }
-void Set(Variables& v, const std::string& n, const Quad& q) { v.Set4(n, q[0], q[1], q[2], q[3]); }
-
 void FillImage(Image& im, std::mt19937& g) {
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   for (std::uint32_t y = 0; y < im.height; ++y)

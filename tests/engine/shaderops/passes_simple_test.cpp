@@ -11,8 +11,6 @@
 namespace pass_test {
 namespace {
 
-void Set(Variables& v, const std::string& n, const Quad& q) { v.Set4(n, q[0], q[1], q[2], q[3]); }
-
 Quad Px(Image& im, int x, int y) {
   const float* p = im.At(x, y);
   return Quad{p[0], p[1], p[2], p[3]};

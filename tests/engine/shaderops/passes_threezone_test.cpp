@@ -8,8 +8,6 @@
 namespace pass_test {
 namespace {
 
-void Set(Variables& v, const std::string& n, const Quad& q) { v.Set4(n, q[0], q[1], q[2], q[3]); }
-
 struct Zones {
   double wL, wM, wH;
 };

@@ -69,6 +69,7 @@ class CMvTransformationWidget {
 
  private:
   void SetAngle(double a);
+  void TurnBy(double t, bool widgetOnly, bool f1, bool f2);
 };
 
 void RotateVector(double v[2], double c, double s);
