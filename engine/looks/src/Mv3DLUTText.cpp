@@ -547,30 +547,11 @@ bool ParseTextForms(CMv3DLUT& lut, const u8* bytes, u32 length, bool upsample, u
                     bool allowScript) {
   if (LooksLikeLookXML(bytes, length)) return ParseLookXML(lut, bytes, length);
   const std::vector<std::string_view> lines = Lines(bytes, length);
-  switch (ReadCube(lut, lines, requiredDimension)) {
-    case EOutcome::kDone:
-      return true;
-    case EOutcome::kFail:
-      return false;
-    case EOutcome::kPass:
-      break;
-  }
-  switch (ReadTruelight(lut, lines, upsample, requiredDimension)) {
-    case EOutcome::kDone:
-      return true;
-    case EOutcome::kFail:
-      return false;
-    case EOutcome::kPass:
-      break;
-  }
-  switch (Read3DL(lut, lines, upsample, requiredDimension)) {
-    case EOutcome::kDone:
-      return true;
-    case EOutcome::kFail:
-      return false;
-    case EOutcome::kPass:
-      break;
-  }
+  // Each reader takes the text, refuses it, or passes it to the next.
+  EOutcome outcome = ReadCube(lut, lines, requiredDimension);
+  if (outcome == EOutcome::kPass) outcome = ReadTruelight(lut, lines, upsample, requiredDimension);
+  if (outcome == EOutcome::kPass) outcome = Read3DL(lut, lines, upsample, requiredDimension);
+  if (outcome != EOutcome::kPass) return outcome == EOutcome::kDone;
   if (allowScript && requiredDimension != 2) {
     CMvString text(reinterpret_cast<const char*>(bytes), length);
     if (lut.ParseScript(text)) return true;
