@@ -89,6 +89,9 @@ class CMvComplexFrameBuffer : public CMvFrameBuffer {
   bool ConvertInto(CMvFrameBuffer& target) const;
   bool ConvertInPlace(const SFrameBufferFormat& target);
   bool AddAlpha(float value);
+  // ALEXA LogC in place when the buffer carries the log-encoding mark, through
+  // the installed pass runner; false (the mark kept) when the run fails.
+  bool ApplyLogCEncoding(bool preGained, bool rgbaPass);
   void BlendFrom(const CMvComplexFrameBuffer& source, const i32 position[2], const i32* clipRect, float opacity,
                  const void* reserved);
 
