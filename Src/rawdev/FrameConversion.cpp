@@ -250,8 +250,10 @@ __attribute__((target("avx2"))) void ConvertRowAvx2(const uint16_t* source, floa
 
 // The same four pixels per register. (GCC 12 warns about its own intrinsics' undefined
 // upper halves here.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f"))) void ConvertRowAvx512(const uint16_t* source, float* row, uint32_t pixels,
                                                       const ConversionLevels& l) {
     const float* m = l.matrix;
@@ -288,7 +290,9 @@ __attribute__((target("avx512f"))) void ConvertRowAvx512(const uint16_t* source,
     }
     if (x < pixels) ConvertRowFusedPortable(source + size_t(x) * 4, row + size_t(x) * 4, pixels - x, l);
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 // __builtin_cpu_supports also checks that the OS keeps the wide registers.
 bool Has(RowVectors vectors) {

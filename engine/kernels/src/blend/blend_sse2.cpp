@@ -25,7 +25,7 @@ inline __m128i MaskInts(int m) {
   return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(m), _mm_setzero_si128()), _mm_setzero_si128());
 }
 // Low 32 bits of the products, from two 32x32->64 multiplies.
-inline __m128i MulAdd32(__m128i a, __m128i b, __m128i c) {
+[[maybe_unused]] inline __m128i MulAdd32(__m128i a, __m128i b, __m128i c) {
   const __m128i even = _mm_mul_epu32(a, b);
   const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
   const __m128i lo = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));

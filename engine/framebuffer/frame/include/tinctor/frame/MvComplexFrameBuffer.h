@@ -7,6 +7,8 @@
 
 class CMvSimpleFrameBuffer;
 class CMvFrameBufferConverter;
+class CMvPropertyList;
+struct SScaleParameters;
 
 // The OpenGL extension test the texture-format query relies on: true when
 // the current context has the named extension. Without one installed (no
@@ -89,6 +91,13 @@ class CMvComplexFrameBuffer : public CMvFrameBuffer {
   bool ConvertInto(CMvFrameBuffer& target) const;
   bool ConvertInPlace(const SFrameBufferFormat& target);
   bool AddAlpha(float value);
+  // ALEXA LogC in place when the buffer carries the log-encoding mark, through
+  // the installed pass runner; false (the mark kept) when the run fails.
+  bool ApplyLogCEncoding(bool preGained, bool rgbaPass);
+  // A new float RGBA development of a Bayer mosaic (the source unchanged),
+  // or null: no mosaic, no memory or a failed pass.
+  CMvComplexFrameBuffer* Debayer(const SScaleParameters* scale, const CMvPropertyList* whiteBalance);
+  bool DebayerInPlace(const SScaleParameters* scale, const CMvPropertyList* whiteBalance);
   void BlendFrom(const CMvComplexFrameBuffer& source, const i32 position[2], const i32* clipRect, float opacity,
                  const void* reserved);
 
