@@ -206,7 +206,10 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
       if (writeInPlace) {
         // Only now, with every check passed, may the destination change.
         if (!df.topToBottom) cd->FlipVertically();
-        dstPixels = reinterpret_cast<float*>(cd->GetData());
+        // A fast frame buffer's planes are written where they are, not in a
+        // private copy of them.
+        dstPixels = fromFastFrameBuffers ? reinterpret_cast<float*>(const_cast<u8*>(cd->GetConstData()))
+                                         : reinterpret_cast<float*>(cd->GetData());
         if (!dstPixels) ok = false;
         out = dstPixels;
         advance = destinationPitch;
