@@ -12,15 +12,24 @@ using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
 
-// out = (dot(v, rows[0]) + rows[0].w, ..., v.w) into d (d != v).
-void Matrix(const Blocks& o, std::uint32_t d, std::uint32_t v, std::uint32_t row0) {
-  o.Move(d, v);
-  for (std::uint32_t k = 0; k < 3; ++k) {
-    o.Dot3(22, v, row0 + k);
-    o.Broadcast(23, row0 + k, 3);
-    o.Add(22, 22, 23);
-    o.WriteMasked(d, 22, k + 1);
-  }
+// The matrix of rows r[row0 .. row0 + 2] (x, y, z multiply r, g, b; w is
+// the row's offset) as four columns from r[col0]: column k holds component k
+// of the three rows, column 3 their offsets; every w is 0.
+void SetColumns(CMvCPUShaderExecutor& e, std::uint32_t row0, std::uint32_t col0) {
+  const float* r[3] = {e.registers[row0], e.registers[row0 + 1], e.registers[row0 + 2]};
+  for (std::uint32_t k = 0; k < 4; ++k) e.SetConstant4(col0 + k, r[0][k], r[1][k], r[2][k], 0.0);
+}
+
+// d.rgb = the matrix times v.rgb plus the offsets, d.w = 0, through scratch
+// t (d, t and v distinct): r x column 0 + offsets, then + g x column 1 and
+// + b x column 2.
+void Matrix(const Blocks& o, std::uint32_t d, std::uint32_t t, std::uint32_t v, std::uint32_t col0) {
+  o.Broadcast(t, v, 0);
+  o.Mad(d, t, col0, col0 + 3);
+  o.Broadcast(t, v, 1);
+  o.Mad(d, t, col0 + 1, d);
+  o.Broadcast(t, v, 2);
+  o.Mad(d, t, col0 + 2, d);
 }
 
 // Flags of "MORVEK.ColorSpace".
@@ -87,12 +96,14 @@ void CpuShaderSetup_ColorSpace(CMvCPUShaderExecutor& e) {
   e.SetConstantFromVariable(64, "RCoeffs");
   e.SetConstantFromVariable(65, "GCoeffs");
   e.SetConstantFromVariable(66, "BCoeffs");
+  SetColumns(e, 64, 32);
 }
 
 void CpuShaderKernel_ColorSpace(CMvCPUShaderExecutor& e) {
   const Blocks o{e};
   o.Fetch(0, kCoord, 0);
-  Matrix(o, kResult, 0, 64);
+  Matrix(o, kResult, 1, 0, 32);
+  o.WriteMasked(kResult, 0, 4);
 }
 
 void CpuShaderSetup_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
@@ -102,6 +113,7 @@ void CpuShaderSetup_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
     e.SetConstantFromVariable(68, "matrixR");
     e.SetConstantFromVariable(69, "matrixG");
     e.SetConstantFromVariable(70, "matrixB");
+    SetColumns(e, 68, 44);
   }
   if (Flag(e, kInputLut)) e.SetConstantFromVariable(71, "__scale6"), e.SetConstantFromVariable(72, "__offset6");
   const std::uint32_t kind = Kind(e);
@@ -164,7 +176,8 @@ void CpuShaderKernel_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
   }
   if (Flag(e, kExposure)) o.Mad(v, v, 66, 67);
   if (Flag(e, kMatrix)) {
-    Matrix(o, 2, v, 68);
+    // The source's alpha replaces w at the end.
+    Matrix(o, 2, 3, v, 44);
     o.Move(v, 2);
   }
   if (Flag(e, kOutputLut)) Lut(o, v, 64, 65, Flag(e, kOutput3D), Flag(e, kOutputPreLut), 3, 4);
