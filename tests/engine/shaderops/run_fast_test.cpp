@@ -159,28 +159,41 @@ TEST(ShaderRunFast, RefusedRunsTouchNeitherBuffer) {
 
 namespace {
 
-// A float mosaic is read as it is, and a fresh destination becomes a mosaic
-// of the same pattern that the pass fills.
+// A float mosaic is read as it is, a 16-bit one converted in a copy; a
+// fresh destination becomes a float mosaic of the same pattern that the
+// pass fills.
 TEST(ShaderRunFast, AMosaicSourceGivesAMosaicDestination) {
-  CMvFastFrameBuffer src;
-  ASSERT_TRUE(src.Describe(18, 12, true, fastfb::kDepthFloat, 15, 33, false, false));
-  ASSERT_TRUE(src.SetBayerPattern(2));
-  ASSERT_TRUE(src.Allocate());
-  for (u32 y = 0; y < 12; ++y)
-    for (u32 x = 0; x < 18; ++x)
-      reinterpret_cast<float*>(src.GetPlaneData(0) + u64(y) * src.GetLineStride())[x] = 0.25f;
-  const std::vector<u8> before = PlaneBytes(src);
-  CMvFastFrameBuffer dst;
-  ASSERT_TRUE(RunTestShader(&dst, &src, "DeBayerNONE"));
-  EXPECT_TRUE(dst.IsPlanar());
-  EXPECT_EQ(dst.GetLayout(), 15u);
-  EXPECT_EQ(dst.GetChannelOrder(), 33u);
-  EXPECT_EQ(dst.GetBayerPattern(), 2u);
-  float sum = 0;
-  for (u32 y = 0; y < 12; ++y)
-    for (u32 x = 0; x < 18; ++x) sum += reinterpret_cast<const float*>(dst.GetPlaneData(0) + u64(y) * dst.GetLineStride())[x];
-  EXPECT_GT(sum, 0.0f);
-  EXPECT_EQ(PlaneBytes(src), before);
+  for (u32 depth : {fastfb::kDepthFloat, fastfb::kDepth16}) {
+    SCOPED_TRACE(depth);
+    CMvFastFrameBuffer src;
+    ASSERT_TRUE(src.Describe(18, 12, true, depth, 15, 33, false, false));
+    ASSERT_TRUE(src.SetBayerPattern(2));
+    ASSERT_TRUE(src.Allocate());
+    for (u32 y = 0; y < 12; ++y)
+      for (u32 x = 0; x < 18; ++x) {
+        u8* row = src.GetPlaneData(0) + u64(y) * src.GetLineStride();
+        if (depth == fastfb::kDepthFloat) {
+          reinterpret_cast<float*>(row)[x] = 0.25f;
+        } else {
+          reinterpret_cast<std::uint16_t*>(row)[x] = 0x4000;
+        }
+      }
+    const std::vector<u8> before = PlaneBytes(src);
+    CMvFastFrameBuffer dst;
+    ASSERT_TRUE(RunTestShader(&dst, &src, "DeBayerNONE"));
+    EXPECT_TRUE(dst.IsPlanar());
+    EXPECT_EQ(dst.GetDepth(), fastfb::kDepthFloat);
+    EXPECT_EQ(dst.GetLayout(), 15u);
+    EXPECT_EQ(dst.GetChannelOrder(), 33u);
+    EXPECT_EQ(dst.GetBayerPattern(), 2u);
+    float sum = 0;
+    for (u32 y = 0; y < 12; ++y)
+      for (u32 x = 0; x < 18; ++x)
+        sum += reinterpret_cast<const float*>(dst.GetPlaneData(0) + u64(y) * dst.GetLineStride())[x];
+    EXPECT_GT(sum, 0.0f);
+    EXPECT_EQ(src.GetDepth(), depth);
+    EXPECT_EQ(PlaneBytes(src), before);
+  }
 }
 
 }  // namespace
