@@ -12,15 +12,24 @@ using passes::Blocks;
 using passes::kCoord;
 using passes::kResult;
 
-// out = (dot(v, rows[0]) + rows[0].w, ..., v.w) into d (d != v).
-void Matrix(const Blocks& o, std::uint32_t d, std::uint32_t v, std::uint32_t row0) {
-  o.Move(d, v);
-  for (std::uint32_t k = 0; k < 3; ++k) {
-    o.Dot3(22, v, row0 + k);
-    o.Broadcast(23, row0 + k, 3);
-    o.Add(22, 22, 23);
-    o.WriteMasked(d, 22, k + 1);
-  }
+// The matrix of rows r[row0 .. row0 + 2] (x, y, z multiply r, g, b; w is
+// the row's offset) as four columns from r[col0]: column k holds component k
+// of the three rows, column 3 their offsets; every w is 0.
+void SetColumns(CMvCPUShaderExecutor& e, std::uint32_t row0, std::uint32_t col0) {
+  const float* r[3] = {e.registers[row0], e.registers[row0 + 1], e.registers[row0 + 2]};
+  for (std::uint32_t k = 0; k < 4; ++k) e.SetConstant4(col0 + k, r[0][k], r[1][k], r[2][k], 0.0);
+}
+
+// d.rgb = the matrix times v.rgb plus the offsets, d.w = 0, through scratch
+// t (d, t and v distinct): r x column 0 + offsets, then + g x column 1 and
+// + b x column 2.
+void Matrix(const Blocks& o, std::uint32_t d, std::uint32_t t, std::uint32_t v, std::uint32_t col0) {
+  o.Broadcast(t, v, 0);
+  o.Mad(d, t, col0, col0 + 3);
+  o.Broadcast(t, v, 1);
+  o.Mad(d, t, col0 + 1, d);
+  o.Broadcast(t, v, 2);
+  o.Mad(d, t, col0 + 2, d);
 }
 
 // Flags of "MORVEK.ColorSpace".
@@ -61,23 +70,23 @@ std::uint32_t Kind(const CMvCPUShaderExecutor& e) {
   return e.passMode <= 0 ? 0u : std::min<std::uint32_t>(static_cast<std::uint32_t>(e.passMode), 8u);
 }
 
-// A LUT stage on (unit1D, unit3D): v = v scale + offset, then per-channel
-// 1-D lookups, those as 3-D coordinates, or one 3-D lookup.
-void Lut(const Blocks& o, std::uint32_t v, std::uint32_t scale, std::uint32_t offset, bool is3D, bool preLut,
-         std::uint32_t unit1D, std::uint32_t unit3D) {
-  o.Mad(v, v, scale, offset);
-  const auto tex = [&](std::uint32_t pos, std::uint32_t d, const float* a, std::uint32_t unit) {
-    o.e.Op<ShaderTexOpFn>(pos)(o.R(d), a, o.e.texturePtr[unit]);
+// A LUT stage on (unit1D, unit3D): d = v scale + offset, then per-channel
+// 1-D lookups, those as 3-D coordinates, or one 3-D lookup (d may be v).
+void Lut(const Blocks& o, std::uint32_t d, std::uint32_t v, std::uint32_t scale, std::uint32_t offset, bool is3D,
+         bool preLut, std::uint32_t unit1D, std::uint32_t unit3D) {
+  o.Mad(d, v, scale, offset);
+  const auto tex = [&](std::uint32_t pos, std::uint32_t t, const float* a, std::uint32_t unit) {
+    o.e.Op<ShaderTexOpFn>(pos)(o.R(t), a, o.e.texturePtr[unit]);
   };
   if (!is3D || preLut) {
     for (std::uint32_t k = 0; k < 3; ++k) {
-      tex(kShaderOpSampleLinear1D, 22, o.R(v) + k, unit1D);
-      o.WriteMasked(v, 22, k + 1);
+      tex(kShaderOpSampleLinear1D, 22, o.R(d) + k, unit1D);
+      o.WriteMasked(d, 22, k + 1);
     }
   }
   if (is3D) {
-    tex(kShaderOpSampleTrilinear3D, 22, o.R(v), preLut ? unit3D : unit1D);
-    o.Move(v, 22);
+    tex(kShaderOpSampleTrilinear3D, 22, o.R(d), preLut ? unit3D : unit1D);
+    o.Move(d, 22);
   }
 }
 
@@ -87,12 +96,14 @@ void CpuShaderSetup_ColorSpace(CMvCPUShaderExecutor& e) {
   e.SetConstantFromVariable(64, "RCoeffs");
   e.SetConstantFromVariable(65, "GCoeffs");
   e.SetConstantFromVariable(66, "BCoeffs");
+  SetColumns(e, 64, 32);
 }
 
 void CpuShaderKernel_ColorSpace(CMvCPUShaderExecutor& e) {
   const Blocks o{e};
   o.Fetch(0, kCoord, 0);
-  Matrix(o, kResult, 0, 64);
+  Matrix(o, kResult, 1, 0, 32);
+  o.WriteMasked(kResult, 0, 4);
 }
 
 void CpuShaderSetup_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
@@ -102,6 +113,7 @@ void CpuShaderSetup_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
     e.SetConstantFromVariable(68, "matrixR");
     e.SetConstantFromVariable(69, "matrixG");
     e.SetConstantFromVariable(70, "matrixB");
+    SetColumns(e, 68, 44);
   }
   if (Flag(e, kInputLut)) e.SetConstantFromVariable(71, "__scale6"), e.SetConstantFromVariable(72, "__offset6");
   const std::uint32_t kind = Kind(e);
@@ -112,10 +124,15 @@ void CpuShaderSetup_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
 
 void CpuShaderKernel_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
   const Blocks o{e};
-  constexpr std::uint32_t v = 1;
+  // v: the register holding the value so far; r0 keeps the source, whose
+  // alpha ends the pass. A step writes r1 while v is still r0.
+  std::uint32_t v = 0;
+  const auto into = [&] { return v == 0 ? 1u : v; };
   o.Fetch(0, kCoord, 0);
-  o.Move(v, 0);
-  if (Flag(e, kInputLut)) Lut(o, v, 71, 72, Flag(e, kInput3D), Flag(e, kInputPreLut), 6, 7);
+  if (Flag(e, kInputLut)) {
+    Lut(o, into(), v, 71, 72, Flag(e, kInput3D), Flag(e, kInputPreLut), 6, 7);
+    v = into();
+  }
   const std::uint32_t kind = Kind(e);
   // 10^t per channel of register t.
   const auto exp10 = [&](std::uint32_t t) {
@@ -124,7 +141,8 @@ void CpuShaderKernel_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
   switch (kind) {
     case 0: break;
     case 1:
-      o.Mad(v, v, 33, 34);
+      o.Mad(into(), v, 33, 34);
+      v = into();
       exp10(v);
       break;
     case 2:
@@ -136,13 +154,14 @@ void CpuShaderKernel_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
         o.Mad(3, v, 37, 38);  // s
         o.Sub(4, v, 39);
         o.Select(2, 4, 3, 2);
-        o.Add(v, 2, 40);
+        o.Add(into(), 2, 40);
       } else {
         o.Mad(3, v, 35, 36);  // s
         o.Sub(4, v, 37);
         o.Select(2, 4, 3, 2);
-        o.Mad(v, 2, 38, 39);
+        o.Mad(into(), 2, 38, 39);
       }
+      v = into();
       break;
     }
     case 4:
@@ -150,24 +169,38 @@ void CpuShaderKernel_MORVEK_ColorSpace(CMvCPUShaderExecutor& e) {
     case 7:
       o.Mad(2, v, 33, 34);
       exp10(2);
-      o.Mad(v, 2, 35, 36);
+      o.Mad(into(), 2, 35, 36);
+      v = into();
       break;
     case 6:
       o.Sub(2, v, Blocks::kOne);
       o.Mul(2, 2, 33);
       exp10(2);
-      o.Mad(v, 2, 34, 35);
+      o.Mad(into(), 2, 34, 35);
+      v = into();
       break;
     default:
+      if (v == 0) o.Move(1, 0), v = 1;
       for (std::uint32_t c = 0; c < 3; ++c) o.F(kShaderOpPowComponent, o.C(v, c), o.C(v, c), o.C(33, c));
       break;
   }
-  if (Flag(e, kExposure)) o.Mad(v, v, 66, 67);
-  if (Flag(e, kMatrix)) {
-    Matrix(o, 2, v, 68);
-    o.Move(v, 2);
+  if (Flag(e, kExposure)) {
+    o.Mad(into(), v, 66, 67);
+    v = into();
   }
-  if (Flag(e, kOutputLut)) Lut(o, v, 64, 65, Flag(e, kOutput3D), Flag(e, kOutputPreLut), 3, 4);
+  if (Flag(e, kMatrix)) {
+    // v is r0 or r1 here; the source's alpha replaces w at the end.
+    Matrix(o, 2, 3, v, 44);
+    v = 2;
+  }
+  if (Flag(e, kOutputLut)) {
+    Lut(o, into(), v, 64, 65, Flag(e, kOutput3D), Flag(e, kOutputPreLut), 3, 4);
+    v = into();
+  }
+  if (v == 0) {
+    o.Move(kResult, 0);
+    return;
+  }
   o.WriteMasked(v, 0, 4);
   o.Move(kResult, v);
 }

@@ -50,6 +50,31 @@ constexpr std::uint32_t kNearEntries[4] = {kShaderOpFetchTexelClamped4, kShaderO
 constexpr std::uint32_t kRowEntries[4] = {kShaderOpFetchTexelRow4, kShaderOpAccFetchTexelRow4Store,
                                           kShaderOpFetchTexelRow1, kShaderOpAccFetchTexelRow4};
 
+// r124.x and r125.x of all eight pixels += 8 (r126): a vector add of
+// (8, 0, 0, 0) per pixel, the other components unchanged.
+inline void AdvanceX(float* r) {
+  const __m128 step = _mm_setr_ps(8.0f, 0.0f, 0.0f, 0.0f);
+  for (int j = 0; j < 8; ++j) _mm_store_ps(r + 4 * j, _mm_add_ps(_mm_load_ps(r + 4 * j), step));
+}
+
+// One block of r120 into the output, 16-byte aligned or not; streamed past
+// the caches when nothing reads the row again soon.
+template <bool Stream>
+inline void CopyBlock(float* out, const float* r120) {
+  for (int j = 0; j < 8; ++j) {
+    const __m128 v = _mm_load_ps(r120 + 4 * j);
+    if constexpr (Stream) {
+      _mm_stream_ps(out + 4 * j, v);
+    } else {
+      _mm_storeu_ps(out + 4 * j, v);
+    }
+  }
+}
+
+// Destinations from this size on are written with streaming stores when no
+// row blend reads them back: they would not stay in the caches anyway.
+constexpr u64 kStreamBytes = u64{8} << 20;
+
 }  // namespace
 
 void SetShaderDebayerHook(ShaderDebayerFn fn) { gDebayer.store(fn, std::memory_order_release); }
@@ -173,6 +198,7 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
 
   CMvShaderAccumulatorScope accumulatorScope(*this);
   bool ok = true;
+  bool streamed = false;
   float* dstPixels = nullptr;
   const std::uint32_t blocks = paddedWidth / 8;
   // Blocks whose columns +-8 lie in the image read whole rows.
@@ -206,7 +232,10 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
       if (writeInPlace) {
         // Only now, with every check passed, may the destination change.
         if (!df.topToBottom) cd->FlipVertically();
-        dstPixels = reinterpret_cast<float*>(cd->GetData());
+        // A fast frame buffer's planes are written where they are, not in a
+        // private copy of them.
+        dstPixels = fromFastFrameBuffers ? reinterpret_cast<float*>(const_cast<u8*>(cd->GetConstData()))
+                                         : reinterpret_cast<float*>(cd->GetData());
         if (!dstPixels) ok = false;
         out = dstPixels;
         advance = destinationPitch;
@@ -226,6 +255,11 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
       const auto addComponent = Op<ShaderOpFn>(kShaderOpAddComponent);
       const auto kernel = passes[i]->kernel;
       const std::uint32_t outLimit = writeInPlace && lastPass ? width : paddedWidth;
+      // Only whole blocks inside the limit are copied whole.
+      const std::uint32_t fullBlocks = outLimit / 8;
+      const bool stream = lastPass && writeInPlace && noBlend && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0 &&
+                          destinationPitch % 4 == 0 && u64{height} * destinationPitch * 4 >= kStreamBytes;
+      streamed = streamed || stream;
       std::uint32_t ringSlot = 0;
       for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t savedCsr = _mm_getcsr();
@@ -243,9 +277,17 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
           }
           kernel(*this);
           const std::uint32_t x0 = 8 * b;
-          if (x0 < outLimit) std::memcpy(out + 4 * x0, registers[120], 16 * std::min(8u, outLimit - x0));
-          addComponent(componentPtr[4 * 124], componentPtr[4 * 124], componentPtr[4 * 126], nullptr);
-          addComponent(componentPtr[4 * 125], componentPtr[4 * 125], componentPtr[4 * 126], nullptr);
+          if (b < fullBlocks) {
+            if (stream) {
+              CopyBlock<true>(out + 4 * x0, registers[120]);
+            } else {
+              CopyBlock<false>(out + 4 * x0, registers[120]);
+            }
+          } else if (x0 < outLimit) {
+            std::memcpy(out + 4 * x0, registers[120], 16 * (outLimit - x0));
+          }
+          AdvanceX(r124);
+          AdvanceX(r125);
           if (rows && b == lastInterior) {
             for (int k = 0; k < 4; ++k) opTable[kNearEntries[k]] = saved[k];
           }
@@ -286,6 +328,8 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
       }
     }
   }
+  // Streamed rows are in memory before anyone else reads them.
+  if (streamed) _mm_sfence();
   // Nothing stays bound to memory the run frees.
   if (passBufferA) UnbindTexture(1);
   if (passBufferB) UnbindTexture(7);

@@ -12,6 +12,7 @@
 
 #include "run_images.h"
 #include "tinctor/kernels/cpu_features.h"
+#include "tinctor/kernels/shader/shader_portable.h"
 #include "tinctor/shaderops/shader_testing.h"
 
 namespace pass_test {
@@ -25,21 +26,28 @@ inline void Set(Variables& v, const std::string& n, const Quad& q) { v.Set4(n, q
 struct InjectedSet {
   const char* name;
   std::vector<CpuFeature> features;
+  bool portable = false;  // the plain per-lane set the vector sets follow
 };
 
-// SSE2 only, SSE4.1, AVX, AVX2 with FMA3; those this processor lacks are
-// skipped.
+// SSE2 only, SSE4.1, AVX, AVX2 with FMA3 (those this processor lacks are
+// skipped), and the portable set.
 inline const std::vector<InjectedSet>& InjectedSets() {
   static const std::vector<InjectedSet> sets = {
       {"SSE2", {kCpuSSE2}},
       {"SSE4.1", {kCpuSSE2, kCpuSSE3, kCpuSSSE3, kCpuSSE41}},
       {"AVX", {kCpuSSE2, kCpuSSE3, kCpuSSSE3, kCpuSSE41, kCpuAVX}},
       {"AVX2+FMA3", {kCpuSSE2, kCpuSSE3, kCpuSSSE3, kCpuSSE41, kCpuAVX, kCpuAVX2, kCpuFMA}},
+      {"portable", {}, true},
   };
   return sets;
 }
 
 inline bool Inject(CMvCPUShaderExecutor& ex, const InjectedSet& set) {
+  if (set.portable) {
+    FillPortableShaderOpTable(ex.opTable);
+    ex.roundDownFloor = 0;
+    return true;
+  }
   SMvCpuState s{};
   for (CpuFeature f : set.features) {
     if (!GetCpuState().detectedFeatures[0][f]) return false;

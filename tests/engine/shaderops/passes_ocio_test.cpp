@@ -1,11 +1,14 @@
 // Passes against OpenColorIO's processors on the same pixels: "ColorSpace"
 // against MatrixTransform, "MORVEK.ColorSpace" kinds 1 and 4 to 7 against
 // inverse LogAffineTransforms from the curves' constants and kind 8 against
-// ExponentTransform 2.2, "AlexaLogC.RGBA" (no shoulder) against a forward
+// ExponentTransform 2.2, kind 3 against an inverse LogCameraTransform of
+// the published LogC3 values, "AlexaLogC.RGBA" (no shoulder) against a forward
 // LogCameraTransform, the LUT stages against Lut1DTransform and
 // Lut3DTransform, "ASC-Combined" against CDLTransform (CDL_NO_CLAMP,
 // where slope x c + offset >= 0, since the pass carries negatives through
-// the power) and "Gamma" against ExponentTransform with NEGATIVE_MIRROR.
+// the power) and everywhere against a group of MatrixTransform,
+// ExponentTransform (NEGATIVE_MIRROR) and MatrixTransform::Sat, and "Gamma"
+// against ExponentTransform with NEGATIVE_MIRROR.
 // Bounds: 2e-6 for the matrix; 2e-6 + 7e-4 x |value| where a power is
 // taken (the power operation's error, as stated with the pass tests), for
 // the CDL three times that of the pixel's largest channel (its saturation
@@ -253,6 +256,101 @@ TEST(PassesAgainstOpenColorIO, AscCombinedAndCdlTransform) {
       if (c[k] * slope[k] + offset[k] < 0) return false;
     return true;
   });
+}
+
+}  // namespace
+}  // namespace pass_test
+
+namespace pass_test {
+namespace {
+
+namespace OCIO = OCIO_NAMESPACE;
+
+// Kind 3 ("Alexa LogC V3") against the inverse LogCameraTransform of the
+// published LogC3 EI 800 values (OpenColorIO unoptimised, so its power is
+// the library's), on the logarithmic segment: OpenColorIO derives its linear
+// segment's offset from the break, the curve uses the published one. The
+// curve's constant -0.00937677 is not the published -b / a = -0.0094090 but
+// 3.2e-5 above it: the pass is OpenColorIO plus that, within 1e-5 relative
+// of the power's value on the portable set (library power; the curve's
+// slope and intercept against 1/c and -d/c give 9.3e-6 at 1, float rounding
+// the rest, 1.1e-5 allowed) and within the power operation's 7e-4 on the
+// vector sets; the offset shows at the threshold, where the value is
+// smallest.
+TEST(PassesAgainstOpenColorIO, LogC3KindAndInverseLogCamera) {
+  const double cut = 0.010591, a = 5.555556, b = 0.052272, c = 0.247190, d = 0.385537;
+  const double brk[3] = {cut, cut, cut};
+  auto t = OCIO::LogCameraTransform::Create(brk);
+  const double ls[3] = {c, c, c}, lo[3] = {d, d, d}, ns[3] = {a, a, a}, no[3] = {b, b, b};
+  t->setBase(10), t->setLogSideSlopeValue(ls), t->setLogSideOffsetValue(lo);
+  t->setLinSideSlopeValue(ns), t->setLinSideOffsetValue(no);
+  t->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
+  const double offset = -0.00937677 + b / a;
+  EXPECT_NEAR(offset, 3.2e-5, 1e-6);
+  Image src = Random(8, 0.1496582f, 1.0f);
+  src.At(0, 0)[0] = src.At(0, 0)[1] = src.At(0, 0)[2] = 0.1496582f;  // the threshold takes the log segment
+  std::vector<float> want;
+  for (std::uint32_t y = 0; y < src.height; ++y)
+    for (std::uint32_t x = 0; x < src.width; ++x)
+      for (int ch = 0; ch < 4; ++ch) want.push_back(src.At(x, y)[ch]);
+  auto cpu = OCIO::Config::CreateRaw()->getProcessor(t)->getOptimizedCPUProcessor(OCIO::OPTIMIZATION_NONE);
+  OCIO::PackedImageDesc desc(want.data(), src.width, src.height, 4);
+  cpu->apply(desc);
+  Variables v;
+  for (const InjectedSet& set : InjectedSets()) {
+    CMvCPUShaderExecutor ex;
+    if (!Inject(ex, set)) continue;
+    SCOPED_TRACE(set.name);
+    const double rel = set.portable ? 1.1e-5 : 7e-4;
+    Image dst(24, 10, 96, true);
+    CMvString n("MORVEK.ColorSpace");
+    std::uint8_t flags[8] = {};
+    ASSERT_TRUE(ex.Run(dst.fb.get(), src.fb.get(), &n, 1, &v, true, 1, nullptr, 0, 0, flags, 3));
+    for (std::uint32_t y = 0; y < 10; ++y)
+      for (std::uint32_t x = 0; x < 24; ++x)
+        for (int ch = 0; ch < 3; ++ch) {
+          const double w = want[(y * 24 + x) * 4 + ch], got = dst.At(x, y)[ch];
+          const double bound = 2e-7 + rel * (w + b / a);
+          ASSERT_NEAR(got, w + offset, bound) << x << "," << y << " ch " << ch;
+          if (x == 0 && y == 0) {
+            EXPECT_GT(std::abs(got - w), bound) << "the offset is not OpenColorIO's";
+          }
+        }
+  }
+}
+
+// "ASC-Combined" everywhere, negatives included, against the group of a
+// MatrixTransform (slope, offset), an ExponentTransform with NEGATIVE_MIRROR
+// (the pass's signed power) and MatrixTransform::Sat with Rec. 709 weights.
+// Bound as for the CDL: three times the power's error of the pixel's
+// largest channel.
+TEST(PassesAgainstOpenColorIO, AscCombinedAndTheMirroredGroup) {
+  Image src = Random(9, -0.6f, 1.2f);
+  const double slope[3] = {1.2, 0.9, 1.05}, offset[3] = {-0.12, 0.03, 0.01}, power[3] = {1.3, 0.8, 2.2}, sat = 1.2;
+  Variables v;
+  v.Set4("slope", slope[0], slope[1], slope[2], 1), v.Set4("offset", offset[0], offset[1], offset[2], 0);
+  v.Set4("power", power[0], power[1], power[2], 1), v.Set4("saturation", sat, sat, sat, 1);
+  auto group = OCIO::GroupTransform::Create();
+  auto m = OCIO::MatrixTransform::Create();
+  const double mat[16] = {slope[0], 0, 0, 0, 0, slope[1], 0, 0, 0, 0, slope[2], 0, 0, 0, 0, 1};
+  const double off[4] = {offset[0], offset[1], offset[2], 0};
+  m->setMatrix(mat), m->setOffset(off);
+  auto e = OCIO::ExponentTransform::Create();
+  const double ex[4] = {power[0], power[1], power[2], 1};
+  e->setValue(ex), e->setNegativeStyle(OCIO::NEGATIVE_MIRROR);
+  double satMat[16], satOff[4];
+  const double luma[3] = {0.2126, 0.7152, 0.0722};
+  OCIO::MatrixTransform::Sat(satMat, satOff, sat, luma);
+  auto s = OCIO::MatrixTransform::Create();
+  s->setMatrix(satMat), s->setOffset(satOff);
+  group->appendTransform(m), group->appendTransform(e), group->appendTransform(s);
+  const std::vector<float> want = Apply(group, src);
+  int negative = 0;
+  for (std::uint32_t y = 0; y < 10; ++y)
+    for (std::uint32_t x = 0; x < 24; ++x)
+      for (int k = 0; k < 3; ++k) negative += src.At(x, y)[k] * slope[k] + offset[k] < 0;
+  EXPECT_GT(negative, 50);
+  Compare("ASC-Combined", src, v, want, 7e-4 * 3, 4, {}, 0, [](const float*) { return true; });
 }
 
 }  // namespace

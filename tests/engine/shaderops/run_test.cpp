@@ -240,6 +240,28 @@ TEST(ShaderRun, InPlaceWritesStopAtTheDestinationsWidth) {
   }
 }
 
+// Large destinations without a blend are written by streaming stores: the
+// same pixels, nothing past the width, on both op-table widths.
+TEST(ShaderRun, LargeDestinationsGetThePixelsAndNothingPastTheWidth) {
+  for (std::uint32_t w : {1021u, 1024u}) {
+    const std::uint32_t h = 520, pitch = 4096;  // 8 MiB and more
+    Image src(w, h, pitch, true);
+    FillRamp(src, 9);
+    Image dst(w, h, pitch, true, -5.0f);
+    Variables v;
+    v.Set4("gain", 1.5, 0.5, 2, 1);
+    CMvCPUShaderExecutor ex;
+    ASSERT_TRUE(RunNames(ex, dst, src, {"Gain"}, &v));
+    const float gain[4] = {1.5f, 0.5f, 2.0f, 1.0f};
+    const float* mem = dst.memory.get();
+    for (std::uint32_t y = 0; y < h; ++y) {
+      for (std::uint32_t x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) ASSERT_EQ(dst.At(x, y)[c], src.At(x, y)[c] * gain[c]) << x << "," << y;
+      for (std::uint32_t i = 4 * w; i < pitch; ++i) ASSERT_EQ(mem[std::size_t{y} * pitch + i], -5.0f) << "width " << w;
+    }
+  }
+}
+
 // Pass buffers are freed by the run, so their units are unbound after it.
 TEST(ShaderRun, PassBufferUnitsAreUnboundAfterTheRun) {
   Variables v = NineTap(0.5, 0.25, 0, 0);

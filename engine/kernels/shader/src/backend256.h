@@ -43,7 +43,9 @@ struct B256 {
   static V CmpLe(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
   static V Rcp(V a) { return _mm256_rcp_ps(a); }
   static V Bits(std::uint32_t u) { return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(u))); }
-  static V Select(V m, V t, V f) { return _mm256_blendv_ps(f, t, m); }
+  // m is a compare's all-ones or all-zeros words: a bitwise select (a blend
+  // the compiler may turn into per-word branches).
+  static V Select(V m, V t, V f) { return _mm256_or_ps(_mm256_and_ps(m, t), _mm256_andnot_ps(m, f)); }
   static V Floor(V a) { return _mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
   static V Trunc(V a) { return _mm256_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
   static V Mad(V a, V b, V c) {

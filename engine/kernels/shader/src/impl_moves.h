@@ -77,13 +77,14 @@ inline void OpSwizzle(float* d, const float* a, std::uint32_t sx, std::uint32_t 
 template <class B>
 inline void OpWriteMasked(float* d, const float* a, std::uint32_t mask) {
   const float* row = reinterpret_cast<const float*>(ShaderWriteMaskTable[(mask >> 4) & 15]);
+  // The rows are all ones or all zeros per word: bitwise selection equals
+  // a blend, and the compiler cannot turn it into per-word branches (which
+  // it does with a blend whose mask it reads from the table).
   if constexpr (B::W == 8) {
     const __m128 m4 = _mm_load_ps(row);
     const __m256 m = _mm256_insertf128_ps(_mm256_castps128_ps256(m4), m4, 1);
-    for (int j = 0; j < 4; ++j) B::St(d + 8 * j, _mm256_blendv_ps(B::Ld(d + 8 * j), B::Ld(a + 8 * j), m));
-  } else if constexpr (B::kLevel >= kLevelSSE41) {
-    const __m128 m = _mm_load_ps(row);
-    for (int k = 0; k < 8; ++k) B::St(d + 4 * k, _mm_blendv_ps(B::Ld(d + 4 * k), B::Ld(a + 4 * k), m));
+    for (int j = 0; j < 4; ++j)
+      B::St(d + 8 * j, _mm256_or_ps(_mm256_andnot_ps(m, B::Ld(d + 8 * j)), _mm256_and_ps(B::Ld(a + 8 * j), m)));
   } else {
     const __m128 m = _mm_load_ps(row);
     for (int k = 0; k < 8; ++k)

@@ -7,6 +7,7 @@
 #include "tinctor/kernels/cpu_features.h"
 #include "tinctor/kernels/shader/shader_context.h"
 
+class CMvFastFrameBuffer;
 class CMvFrameBuffer;
 class CMvString;
 
@@ -53,6 +54,17 @@ class CMvCPUShaderExecutor {
   bool Run(CMvFrameBuffer* destination, CMvFrameBuffer* source, const CMvString* names, std::uint32_t count,
            CMvShaderVariableScope* scope, bool noBlend, float opacity, float* mask, std::int32_t alphaMode,
            std::int32_t maskMode, std::uint8_t* passFlags, std::int32_t passMode);
+
+  // Run over fast frame buffers: a float source of the mosaic layout, or
+  // packed RGBA other than BGRA, is read as it is; any other is converted to
+  // float (in place when it is the destination, else in a private copy). A
+  // destination of another geometry or format is described afresh (float,
+  // the mosaic layout for a mosaic source, else packed RGBA) and allocated.
+  // Its pixel memory is written directly, never copied away.
+  bool RunOnFastFrameBuffers(CMvFastFrameBuffer* destination, CMvFastFrameBuffer* source, const CMvString* names,
+                             std::uint32_t count, CMvShaderVariableScope* scope, bool noBlend, float opacity,
+                             float* mask, std::int32_t alphaMode, std::int32_t maskMode, std::uint8_t* passFlags,
+                             std::int32_t passMode);
 
   // The final blend of output row y with source row y (last pass only).
   void RowBlend(float* row, std::int32_t y);
