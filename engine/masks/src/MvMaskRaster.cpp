@@ -136,6 +136,84 @@ float CContour::SpanProfile(const SSpan& s, float x) {
 
 namespace {
 
+// For xs that never decrease: the first index from `from` on whose x is
+// above `right` or at least `left` (width when there is none). Runs are
+// mostly short, so the search gallops out from `from` before halving.
+u32 RunEnd(const float* xs, u32 from, u32 width, float right, float left) {
+  auto stops = [&](u32 i) { return xs[i] > right || xs[i] >= left; };
+  u32 lo = from, step = 1;
+  while (lo < width && !stops(lo)) {
+    const u32 next = lo + step;
+    if (next >= width || stops(next)) {
+      const float* a = std::upper_bound(xs + lo + 1, xs + std::min(next, width), right);
+      const float* b = std::lower_bound(xs + lo + 1, xs + std::min(next, width), left);
+      return u32((a < b ? a : b) - xs);
+    }
+    lo = next;
+    step *= 2;
+  }
+  return lo;
+}
+
+// Raises value[k] to the span's profile at xs[k] where that is larger. With
+// the default exponent at both ends (e is then exactly 1 and g 3) the
+// profile is SpanProfile's arithmetic written without calls or branches, so
+// the run goes through vector lanes with the same values.
+__attribute__((target_clones("avx2", "default"))) void RaiseToProfile(const SSpan& s, const float* xs, u32 count,
+                                                                       float* value) {
+  const bool cubic = s.leftExponent == 1.f && s.rightExponent == 1.f && std::fabs(s.leftX) < 1e30f &&
+                     std::fabs(s.rightX) < 1e30f && std::fabs(xs[0]) < 1e30f && std::fabs(xs[count - 1]) < 1e30f;
+  if (!cubic) {
+    for (u32 k = 0; k < count; ++k) {
+      const float pr = CContour::SpanProfile(s, xs[k]);
+      if (pr > value[k]) value[k] = pr;
+    }
+    return;
+  }
+  const float lx = s.leftX, rx = s.rightX, lv = s.leftValue, rv = s.rightValue, lw = s.leftWeight,
+              rw = s.rightWeight;
+  const float midV = 0.5f * (lv + rv), midW = 0.5f * (lw + rw);
+  for (u32 k = 0; k < count; ++k) {
+    const float x = xs[k];
+    const float dL = std::fabs(x - lx), dR = std::fabs(x - rx);
+    const float d = dL + dR;
+    const bool apart = d > 0.001f;
+    const float dd = apart ? d : 1.f;
+    // Both quotients are taken (by 1 when the ends meet) so that the
+    // choice is a select, not a branch around a division.
+    const float vq = (dR * lv + dL * rv) / dd, wq = (dR * lw + dL * rw) / dd;
+    const float v = apart ? vq : midV;
+    const float w = apart ? wq : midW;
+    const float p = v * v * v;
+    const float u = 1 - v;
+    const float q = u * u * u;
+    const float lo0 = 2 * w - 1, hi0 = 2 * w;
+    const float lo1 = lo0 > 1.f ? 1.f : lo0, hi1 = hi0 > 1.f ? 1.f : hi0;
+    const float lo = lo0 < 0.f ? 0.f : lo1, hi = hi0 < 0.f ? 0.f : hi1;
+    const float pr = ((hi - lo) * v + lo) * (1 - q - p) + p;
+    value[k] = pr > value[k] ? pr : value[k];
+  }
+}
+
+// A run of pixels that the same spans reach, outside the inner area: the
+// largest profile, limited to 1, where it is above 0; other pixels are left.
+void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* xs, u32 count, bool positive,
+              float* out) {
+  constexpr u32 kChunk = 256;
+  float value[kChunk];
+  for (u32 at = 0; at < count; at += kChunk) {
+    const u32 m = std::min(kChunk, count - at);
+    std::fill(value, value + m, 0.f);
+    for (u32 k = 0; k < activeCount; ++k) RaiseToProfile(s[active[k]], xs + at, m, value);
+    float* o = out + at;
+    for (u32 k = 0; k < m; ++k) {
+      const float v = value[k] < 1.f ? value[k] : 1.f;
+      const float r = positive ? v : 1.f - v;
+      o[k] = value[k] > 0.f ? r : o[k];  // a pixel without coverage keeps its value
+    }
+  }
+}
+
 // xs[px]: the pixel's x, accumulated from xStart by dx in f32 (the same for
 // every row of a buffer, so it is computed once).
 void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out, float* suffixMinLeft, u32* order,
@@ -170,9 +248,7 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       if (growing) {
         // xs never decreases: the run ends at the first x above right or
         // at least left.
-        const float* a = std::upper_bound(xs + px + 1, xs + width, right);
-        const float* b = std::lower_bound(xs + px + 1, xs + width, left);
-        end = u32((a < b ? a : b) - xs);
+        end = RunEnd(xs, px + 1, width, right, left);
       } else {
         end = px + 1;
         while (end < width && xs[end] <= right && xs[end] < left) ++end;
@@ -181,27 +257,37 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       px = end;
       continue;
     }
-    bool local = parity;
-    float value = 0.f;
     if (growing) {
       while (fed < n && s[order[fed]].leftX <= x) active[activeCount++] = order[fed++];
       u32 kept = 0;
+      bool local = parity;
       for (u32 k = 0; k < activeCount; ++k) {
         const u32 i = active[k];
         if (i < index) continue;  // passed for good
         active[kept++] = i;
         if (s[i].leftInner) local = !local;
-        const float pr = CContour::SpanProfile(s[i], x);
-        if (pr > value) value = pr;
       }
       activeCount = kept;
-    } else {
-      for (u32 i = index; i < n; ++i) {
-        if (!(s[i].leftX <= x)) continue;
-        if (s[i].leftInner) local = !local;
-        const float pr = CContour::SpanProfile(s[i], x);
-        if (pr > value) value = pr;
+      // The active spans stay the same up to the first x above the indexed
+      // span's right end or at the next span's left end.
+      const float right = s[index].rightX;
+      const float nextLeft = fed < n ? s[order[fed]].leftX : INFINITY;
+      const u32 end = RunEnd(xs, px + 1, width, right, nextLeft);
+      if (local) {
+        std::fill(out + px, out + end, inside);
+      } else {
+        FillBand(s, active, activeCount, xs + px, end - px, c.positive, out + px);
       }
+      px = end;
+      continue;
+    }
+    bool local = parity;
+    float value = 0.f;
+    for (u32 i = index; i < n; ++i) {
+      if (!(s[i].leftX <= x)) continue;
+      if (s[i].leftInner) local = !local;
+      const float pr = CContour::SpanProfile(s[i], x);
+      if (pr > value) value = pr;
     }
     float result = -1.f;
     if (local) result = 1.f;
