@@ -136,62 +136,95 @@ float CContour::SpanProfile(const SSpan& s, float x) {
 
 namespace {
 
-// For xs that never decrease: the first index from `from` on whose x is
-// above `right` or at least `left` (width when there is none). Runs are
-// mostly short, so the search gallops out from `from` before halving.
-u32 RunEnd(const float* xs, u32 from, u32 width, float right, float left) {
-  auto stops = [&](u32 i) { return xs[i] > right || xs[i] >= left; };
-  u32 lo = from, step = 1;
-  while (lo < width && !stops(lo)) {
-    const u32 next = lo + step;
-    if (next >= width || stops(next)) {
-      const float* a = std::upper_bound(xs + lo + 1, xs + std::min(next, width), right);
-      const float* b = std::lower_bound(xs + lo + 1, xs + std::min(next, width), left);
-      return u32((a < b ? a : b) - xs);
-    }
-    lo = next;
-    step *= 2;
-  }
-  return lo;
+// The first index from `from` on where the monotone test `stops` holds
+// (width when none): xs advances by about dx, so the estimate from
+// `target` is only a few steps off.
+template <class Stops>
+u32 Boundary(const float* xs, u32 from, u32 width, float dx, float target, Stops stops) {
+  const double est = (double(target) - xs[from]) / dx;
+  u32 e = !(est > 0) ? from : (est >= double(width - from) ? width : from + u32(est));
+  while (e > from && stops(xs[e - 1])) --e;
+  while (e < width && !stops(xs[e])) ++e;
+  return e;
 }
 
-// Raises value[k] to the span's profile at xs[k] where that is larger. With
-// the default exponent at both ends (e is then exactly 1 and g 3) the
-// profile is SpanProfile's arithmetic written without calls or branches, so
-// the run goes through vector lanes with the same values.
-__attribute__((target_clones("avx2", "default"))) void RaiseToProfile(const SSpan& s, const float* xs, u32 count,
-                                                                       float* value) {
-  const bool cubic = s.leftExponent == 1.f && s.rightExponent == 1.f && std::fabs(s.leftX) < 1e30f &&
-                     std::fabs(s.rightX) < 1e30f && std::fabs(xs[0]) < 1e30f && std::fabs(xs[count - 1]) < 1e30f;
-  if (!cubic) {
+// For xs that grow by dx: the first index from `from` on whose x is above
+// `right` or not below `left` (width when there is none).
+u32 RunEnd(const float* xs, u32 from, u32 width, float dx, float right, float left) {
+  if (from >= width) return width;
+  const u32 a = Boundary(xs, from, width, dx, right, [right](float x) { return x > right; });
+  const u32 b = Boundary(xs, from, a, dx, left, [left](float x) { return !(x < left); });
+  return b;
+}
+
+// The default exponent's profile (e is exactly 1 at every x, so g is 3):
+// SpanProfile's arithmetic with selects instead of branches, over the ends
+// held as plain values.
+struct SCubicEnds {
+  float lx, rx, lv, rv, lw, rw, midV, midW;
+  explicit SCubicEnds(const SSpan& s)
+      : lx(s.leftX), rx(s.rightX), lv(s.leftValue), rv(s.rightValue), lw(s.leftWeight), rw(s.rightWeight),
+        midV(0.5f * (s.leftValue + s.rightValue)), midW(0.5f * (s.leftWeight + s.rightWeight)) {}
+};
+
+inline float CubicProfile(const SCubicEnds& s, float x) {
+  const float dL = std::fabs(x - s.lx), dR = std::fabs(x - s.rx);
+  const float d = dL + dR;
+  const bool apart = d > 0.001f;
+  // Both quotients are taken (by 1 when the ends meet) so that the choice is
+  // a select, not a branch around a division.
+  const float dd = apart ? d : 1.f;
+  const float vq = (dR * s.lv + dL * s.rv) / dd, wq = (dR * s.lw + dL * s.rw) / dd;
+  const float v = apart ? vq : s.midV;
+  const float w = apart ? wq : s.midW;
+  const float p = v * v * v;
+  const float u = 1 - v;
+  const float q = u * u * u;
+  const float lo0 = 2 * w - 1, hi0 = 2 * w;
+  const float lo1 = lo0 > 1.f ? 1.f : lo0, hi1 = hi0 > 1.f ? 1.f : hi0;
+  const float lo = lo0 < 0.f ? 0.f : lo1, hi = hi0 < 0.f ? 0.f : hi1;
+  return ((hi - lo) * v + lo) * (1 - q - p) + p;
+}
+
+// Whether CubicProfile holds over xs[0 .. count-1] (the ends' exponents are
+// 1 and no distance can overflow).
+bool IsCubic(const SSpan& s, const float* xs, u32 count) {
+  return s.leftExponent == 1.f && s.rightExponent == 1.f && std::fabs(s.leftX) < 1e30f &&
+         std::fabs(s.rightX) < 1e30f && std::fabs(xs[0]) < 1e30f && std::fabs(xs[count - 1]) < 1e30f;
+}
+
+// Raises value[k] to the span's profile at xs[k] where that is larger.
+__attribute__((target_clones("avx2", "default"))) void RaiseToProfile(const SSpan& span,
+                                                                       const float* __restrict xs, u32 count,
+                                                                       float* __restrict value) {
+  if (!IsCubic(span, xs, count)) {
     for (u32 k = 0; k < count; ++k) {
-      const float pr = CContour::SpanProfile(s, xs[k]);
+      const float pr = CContour::SpanProfile(span, xs[k]);
       if (pr > value[k]) value[k] = pr;
     }
     return;
   }
-  const float lx = s.leftX, rx = s.rightX, lv = s.leftValue, rv = s.rightValue, lw = s.leftWeight,
-              rw = s.rightWeight;
-  const float midV = 0.5f * (lv + rv), midW = 0.5f * (lw + rw);
+  const SCubicEnds s(span);  // held apart from the rows it writes
   for (u32 k = 0; k < count; ++k) {
-    const float x = xs[k];
-    const float dL = std::fabs(x - lx), dR = std::fabs(x - rx);
-    const float d = dL + dR;
-    const bool apart = d > 0.001f;
-    const float dd = apart ? d : 1.f;
-    // Both quotients are taken (by 1 when the ends meet) so that the
-    // choice is a select, not a branch around a division.
-    const float vq = (dR * lv + dL * rv) / dd, wq = (dR * lw + dL * rw) / dd;
-    const float v = apart ? vq : midV;
-    const float w = apart ? wq : midW;
-    const float p = v * v * v;
-    const float u = 1 - v;
-    const float q = u * u * u;
-    const float lo0 = 2 * w - 1, hi0 = 2 * w;
-    const float lo1 = lo0 > 1.f ? 1.f : lo0, hi1 = hi0 > 1.f ? 1.f : hi0;
-    const float lo = lo0 < 0.f ? 0.f : lo1, hi = hi0 < 0.f ? 0.f : hi1;
-    const float pr = ((hi - lo) * v + lo) * (1 - q - p) + p;
+    const float pr = CubicProfile(s, xs[k]);
     value[k] = pr > value[k] ? pr : value[k];
+  }
+}
+
+// A run that one default-exponent span reaches: its profile, limited to 1,
+// written where it is above 0.
+__attribute__((target_clones("avx2", "default"))) void WriteCubicRun(const SSpan& span,
+                                                                      const float* __restrict xs, u32 count,
+                                                                      bool positive, float* __restrict out) {
+  const SCubicEnds s(span);  // held apart from the row it writes
+  // v or 1 - v, exactly, without a choice in the loop.
+  const float base = positive ? 0.f : 1.f, sign = positive ? 1.f : -1.f;
+  for (u32 k = 0; k < count; ++k) {
+    const float pr = CubicProfile(s, xs[k]);
+    const float v = pr < 1.f ? pr : 1.f;
+    const float r = base + sign * v;
+    const float kept = out[k];
+    out[k] = pr > 0.f ? r : kept;  // a pixel without coverage keeps its value
   }
 }
 
@@ -199,6 +232,10 @@ __attribute__((target_clones("avx2", "default"))) void RaiseToProfile(const SSpa
 // largest profile, limited to 1, where it is above 0; other pixels are left.
 void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* xs, u32 count, bool positive,
               float* out) {
+  if (activeCount == 1 && IsCubic(s[active[0]], xs, count)) {
+    WriteCubicRun(s[active[0]], xs, count, positive, out);
+    return;
+  }
   constexpr u32 kChunk = 256;
   float value[kChunk];
   for (u32 at = 0; at < count; at += kChunk) {
@@ -209,7 +246,8 @@ void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* x
     for (u32 k = 0; k < m; ++k) {
       const float v = value[k] < 1.f ? value[k] : 1.f;
       const float r = positive ? v : 1.f - v;
-      o[k] = value[k] > 0.f ? r : o[k];  // a pixel without coverage keeps its value
+      const float kept = o[k];
+      o[k] = value[k] > 0.f ? r : kept;  // a pixel without coverage keeps its value
     }
   }
 }
@@ -248,7 +286,7 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       if (growing) {
         // xs never decreases: the run ends at the first x above right or
         // at least left.
-        end = RunEnd(xs, px + 1, width, right, left);
+        end = RunEnd(xs, px + 1, width, dx, right, left);
       } else {
         end = px + 1;
         while (end < width && xs[end] <= right && xs[end] < left) ++end;
@@ -272,7 +310,7 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       // span's right end or at the next span's left end.
       const float right = s[index].rightX;
       const float nextLeft = fed < n ? s[order[fed]].leftX : INFINITY;
-      const u32 end = RunEnd(xs, px + 1, width, right, nextLeft);
+      const u32 end = RunEnd(xs, px + 1, width, dx, right, nextLeft);
       if (local) {
         std::fill(out + px, out + end, inside);
       } else {
