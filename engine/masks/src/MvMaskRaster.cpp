@@ -40,6 +40,22 @@ u32 EdgeClass(const SVertexPair& P, const SVertexPair& Q) {
   return 1;
 }
 
+// The span array grows by 64 records when full; a span that finds no room
+// is dropped.
+void InsertSpanAt(CContour& c, const SSpan& span, u32 at) {
+  if (c.spanCount == c.spanCapacity) {
+    auto* grown = static_cast<SSpan*>(::operator new(sizeof(SSpan) * (c.spanCapacity + 64), std::nothrow));
+    if (!grown) return;
+    if (c.spanCount) std::memcpy(grown, c.spans, sizeof(SSpan) * c.spanCount);
+    ::operator delete(c.spans);
+    c.spans = grown;
+    c.spanCapacity += 64;
+  }
+  std::memmove(c.spans + at + 1, c.spans + at, sizeof(SSpan) * (c.spanCount - at));
+  c.spans[at] = span;
+  ++c.spanCount;
+}
+
 // One scan line's work on one cell: crossings held and spans emitted.
 struct SCell {
   CContour* contour;
@@ -48,6 +64,23 @@ struct SCell {
   SEnd ends[2];
   u32 held = 0;
   bool firstIsInner = false;
+  // Set once a right end without order (NaN) is in this line's array: the
+  // insertion point is then found by the plain scan, which such an array
+  // needs.
+  bool unordered = false;
+
+  // Before the first span whose right x is at least the new one's: in an
+  // array sorted by right x that is the lower bound.
+  void Insert(const SSpan& span) {
+    if (unordered || span.rightX != span.rightX) {
+      unordered = true;
+      contour->InsertSpan(span);
+      return;
+    }
+    const SSpan* at = std::lower_bound(contour->spans, contour->spans + contour->spanCount, span.rightX,
+                                       [](const SSpan& a, float r) { return a.rightX < r; });
+    InsertSpanAt(*contour, span, u32(at - contour->spans));
+  }
 
   // Edge a->b with the band values and falloff at both ends.
   bool Edge(double ax, double ay, double bx, double by, double va, double vb, double ea, double eb, double wa,
@@ -88,8 +121,7 @@ struct SCell {
       bool keep = true;
       if (!firstIsInner && (l.x == r.x || r.x < xStart || l.x > xEndLimit)) keep = false;
       if (keep)
-        contour->InsertSpan(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight,
-                                  r.inner});
+        Insert(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight, r.inner});
     }
   }
   void Drop() { held = 0; }
@@ -262,7 +294,10 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
   // it and not past span i's right end, no span reaches x and nothing
   // changes: such pixels are inside (parity) or skipped.
   float m = INFINITY;
-  for (u32 i = n; i-- > 0;) suffixMinLeft[i] = m = std::fmin(m, s[i].leftX);
+  for (u32 i = n; i-- > 0;) {
+    const float l = s[i].leftX;
+    suffixMinLeft[i] = m = (l < m || m != m) ? l : m;  // fmin, without the call
+  }
   // With x growing, the spans reaching x (left x <= x, not yet passed) are
   // kept in an active list fed in order of left x.
   const bool growing = dx > 0.f;
@@ -381,19 +416,9 @@ void BuildCellIndex(CContour& c) {
 }  // namespace
 
 void CContour::InsertSpan(const SSpan& span) {
-  if (spanCount == spanCapacity) {
-    auto* grown = static_cast<SSpan*>(::operator new(sizeof(SSpan) * (spanCapacity + 64), std::nothrow));
-    if (!grown) return;
-    if (spanCount) std::memcpy(grown, spans, sizeof(SSpan) * spanCount);
-    ::operator delete(spans);
-    spans = grown;
-    spanCapacity += 64;
-  }
   u32 at = 0;
   while (at < spanCount && spans[at].rightX < span.rightX) ++at;
-  std::memmove(spans + at + 1, spans + at, sizeof(SSpan) * (spanCount - at));
-  spans[at] = span;
-  ++spanCount;
+  InsertSpanAt(*this, span, at);
 }
 
 void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, double xEnd, u32 width, u32 row,
@@ -401,7 +426,7 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
   c->spanCount = 0;
   const u32 nv = c->vertices.GetCount();
   if (nv < 3) return;
-  SCell cell{c, y, float(xStart), float(xEnd - 1.0), {}, 0, false};
+  SCell cell{c, y, float(xStart), float(xEnd - 1.0), {}, 0, false, false};
   CContour::SCellIndex& ix = c->cellIndex;
   if (!ix.valid) BuildCellIndex(*c);
   const u32* begin = nullptr;

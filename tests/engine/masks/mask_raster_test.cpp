@@ -394,6 +394,7 @@ TEST(Raster, RunFillEqualsThePixelRule) {
       for (u32 i = 0; i < m.GetData()->GetCount(); ++i) {
         CContour* c = m.GetData()->GetAt(i);
         m.RasterizeContourLine(c, r + 0.5, k.x0, k.x1, k.width, 0, nullptr, true);
+        for (u32 j = 1; j < c->spanCount; ++j) ASSERT_LE(c->spans[j - 1].rightX, c->spans[j].rightX);
         FillByPixel(*c, xs, dx, k.width, want.data());
       }
       for (float v : want) banded += v > 0.f && v < 1.f;
