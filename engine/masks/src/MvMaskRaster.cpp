@@ -172,20 +172,20 @@ namespace {
 // (width when none): xs advances by about dx, so the estimate from
 // `target` is only a few steps off.
 template <class Stops>
-u32 Boundary(const float* xs, u32 from, u32 width, float dx, float target, Stops stops) {
-  const double est = (double(target) - xs[from]) / dx;
+u32 Boundary(const float* xs, u32 from, u32 width, double perX, float target, Stops stops) {
+  const double est = (double(target) - xs[from]) * perX;
   u32 e = !(est > 0) ? from : (est >= double(width - from) ? width : from + u32(est));
   while (e > from && stops(xs[e - 1])) --e;
   while (e < width && !stops(xs[e])) ++e;
   return e;
 }
 
-// For xs that grow by dx: the first index from `from` on whose x is above
-// `right` or not below `left` (width when there is none).
-u32 RunEnd(const float* xs, u32 from, u32 width, float dx, float right, float left) {
+// For xs that grow by 1 / perX a pixel: the first index from `from` on
+// whose x is above `right` or not below `left` (width when there is none).
+u32 RunEnd(const float* xs, u32 from, u32 width, double perX, float right, float left) {
   if (from >= width) return width;
-  const u32 a = Boundary(xs, from, width, dx, right, [right](float x) { return x > right; });
-  const u32 b = Boundary(xs, from, a, dx, left, [left](float x) { return !(x < left); });
+  const u32 a = Boundary(xs, from, width, perX, right, [right](float x) { return x > right; });
+  const u32 b = Boundary(xs, from, a, perX, left, [left](float x) { return !(x < left); });
   return b;
 }
 
@@ -301,6 +301,7 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
   // With x growing, the spans reaching x (left x <= x, not yet passed) are
   // kept in an active list fed in order of left x.
   const bool growing = dx > 0.f;
+  const double perX = 1.0 / dx;
   for (u32 i = 0; i < n; ++i) order[i] = i;
   if (growing) std::sort(order, order + n, [s](u32 a, u32 b) { return s[a].leftX < s[b].leftX; });
   u32 fed = 0, activeCount = 0;
@@ -321,7 +322,7 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       if (growing) {
         // xs never decreases: the run ends at the first x above right or
         // at least left.
-        end = RunEnd(xs, px + 1, width, dx, right, left);
+        end = RunEnd(xs, px + 1, width, perX, right, left);
       } else {
         end = px + 1;
         while (end < width && xs[end] <= right && xs[end] < left) ++end;
@@ -345,7 +346,7 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       // span's right end or at the next span's left end.
       const float right = s[index].rightX;
       const float nextLeft = fed < n ? s[order[fed]].leftX : INFINITY;
-      const u32 end = RunEnd(xs, px + 1, width, dx, right, nextLeft);
+      const u32 end = RunEnd(xs, px + 1, width, perX, right, nextLeft);
       if (local) {
         std::fill(out + px, out + end, inside);
       } else {
