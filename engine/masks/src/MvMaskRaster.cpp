@@ -303,7 +303,11 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
   const bool growing = dx > 0.f;
   const double perX = 1.0 / dx;
   for (u32 i = 0; i < n; ++i) order[i] = i;
-  if (growing) std::sort(order, order + n, [s](u32 a, u32 b) { return s[a].leftX < s[b].leftX; });
+  // Spans that do not overlap come sorted by left x already. (The order of
+  // spans with equal left x does not matter: they are fed together and only
+  // their largest profile and their parity count.)
+  const auto byLeft = [s](u32 a, u32 b) { return s[a].leftX < s[b].leftX; };
+  if (growing && !std::is_sorted(order, order + n, byLeft)) std::sort(order, order + n, byLeft);
   u32 fed = 0, activeCount = 0;
   const float inside = c.positive ? 1.f : 0.f;
   bool parity = false;
