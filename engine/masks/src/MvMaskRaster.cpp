@@ -64,22 +64,34 @@ struct SCell {
   SEnd ends[2];
   u32 held = 0;
   bool firstIsInner = false;
-  // Set once a right end without order (NaN) is in this line's array: the
-  // insertion point is then found by the plain scan, which such an array
-  // needs.
+  // Spans are appended as they come and put in order once the line is
+  // walked (Finish): by right x, later arrivals first among equal ones,
+  // which is where inserting each before the first span of at least its
+  // right x leaves them. A right end without order (NaN) makes that a
+  // plain scan's result: from then on spans go in one by one.
   bool unordered = false;
 
-  // Before the first span whose right x is at least the new one's: in an
-  // array sorted by right x that is the lower bound.
   void Insert(const SSpan& span) {
-    if (unordered || span.rightX != span.rightX) {
+    if (!unordered && span.rightX != span.rightX) {
+      Finish();
       unordered = true;
+    }
+    if (unordered) {
       contour->InsertSpan(span);
       return;
     }
-    const SSpan* at = std::lower_bound(contour->spans, contour->spans + contour->spanCount, span.rightX,
-                                       [](const SSpan& a, float r) { return a.rightX < r; });
-    InsertSpanAt(*contour, span, u32(at - contour->spans));
+    InsertSpanAt(*contour, span, contour->spanCount);
+  }
+  void Finish() {
+    if (unordered) return;
+    SSpan* b = contour->spans;
+    SSpan* e = b + contour->spanCount;
+    if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
+      return;  // strictly growing: already in place
+    std::reverse(b, e);
+    if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
+      return;
+    std::stable_sort(b, e, [](const SSpan& p, const SSpan& q) { return p.rightX < q.rightX; });
   }
 
   // Edge a->b with the band values and falloff at both ends.
@@ -500,6 +512,7 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
         break;
     }
   }
+  cell.Finish();
   if (!collectSpans && c->spanCount && buffer) {
     if (c->spanCount > m_fillScratchSize) {
       delete[] m_fillScratch;
