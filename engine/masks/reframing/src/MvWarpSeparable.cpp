@@ -74,6 +74,7 @@ bool SeparableRows(const SFootprint& fp, const u8* src, i64 srcStep, u32 ws, u32
   if (u64(wd) * nx > kMaxTableEntries || u64(hd) * ny > kMaxTableEntries) return false;
   SAxisTaps cols, rows;
   std::vector<Pixel4> vertical;
+  std::vector<float> reciprocal;
   i32 c0 = 0, c1 = 0;
   try {
     MeasureAxis(fp.table, x0, dx, wd, fp.rx, fp.kx, nx, ws, cols);
@@ -87,6 +88,7 @@ bool SeparableRows(const SFootprint& fp, const u8* src, i64 srcStep, u32 ws, u32
       any = true;
     }
     vertical.resize(static_cast<size_t>(c1 - c0));
+    reciprocal.resize(wd);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -111,7 +113,12 @@ bool SeparableRows(const SFootprint& fp, const u8* src, i64 srcStep, u32 ws, u32
         for (u32 c = 0; c < span; ++c) v[c] += w * line[c];
       }
     }
+    // The row's reciprocals in one pass, which the vectoriser takes four
+    // or more at a time.
     const float sy = rows.total[j];
+    float* inv = reciprocal.data();
+    const float* sx = cols.total.data();
+    for (u32 i = 0; i < wd; ++i) inv[i] = 1.0f / (Tinctor::kWeightSumSeed + sy * sx[i]);
     Pixel4u* o = reinterpret_cast<Pixel4u*>(out);
     for (u32 i = 0; i < wd; ++i) {
       if (!cols.visited[i]) {
@@ -121,9 +128,16 @@ bool SeparableRows(const SFootprint& fp, const u8* src, i64 srcStep, u32 ws, u32
       const float* wx = cols.weights.data() + cols.offset[i];
       const Pixel4* p = v + (cols.first[i] - c0);
       Pixel4 acc = {0, 0, 0, 0};
-      for (u32 n = 0; n < cols.count[i]; ++n) acc += wx[n] * p[n];
-      const float inv = 1.0f / (Tinctor::kWeightSumSeed + sy * cols.total[i]);
-      o[i] = acc * inv;
+      const u32 taps = cols.count[i];
+      if (taps == 4) {  // every inner column of an enlargement
+        acc += wx[0] * p[0];
+        acc += wx[1] * p[1];
+        acc += wx[2] * p[2];
+        acc += wx[3] * p[3];
+      } else {
+        for (u32 n = 0; n < taps; ++n) acc += wx[n] * p[n];
+      }
+      o[i] = acc * inv[i];
     }
     done(j);
   }
