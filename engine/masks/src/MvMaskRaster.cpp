@@ -40,6 +40,22 @@ u32 EdgeClass(const SVertexPair& P, const SVertexPair& Q) {
   return 1;
 }
 
+// The span array grows by 64 records when full; a span that finds no room
+// is dropped.
+void InsertSpanAt(CContour& c, const SSpan& span, u32 at) {
+  if (c.spanCount == c.spanCapacity) {
+    auto* grown = static_cast<SSpan*>(::operator new(sizeof(SSpan) * (c.spanCapacity + 64), std::nothrow));
+    if (!grown) return;
+    if (c.spanCount) std::memcpy(grown, c.spans, sizeof(SSpan) * c.spanCount);
+    ::operator delete(c.spans);
+    c.spans = grown;
+    c.spanCapacity += 64;
+  }
+  std::memmove(c.spans + at + 1, c.spans + at, sizeof(SSpan) * (c.spanCount - at));
+  c.spans[at] = span;
+  ++c.spanCount;
+}
+
 // One scan line's work on one cell: crossings held and spans emitted.
 struct SCell {
   CContour* contour;
@@ -48,6 +64,35 @@ struct SCell {
   SEnd ends[2];
   u32 held = 0;
   bool firstIsInner = false;
+  // Spans are appended as they come and put in order once the line is
+  // walked (Finish): by right x, later arrivals first among equal ones,
+  // which is where inserting each before the first span of at least its
+  // right x leaves them. A right end without order (NaN) makes that a
+  // plain scan's result: from then on spans go in one by one.
+  bool unordered = false;
+
+  void Insert(const SSpan& span) {
+    if (!unordered && span.rightX != span.rightX) {
+      Finish();
+      unordered = true;
+    }
+    if (unordered) {
+      contour->InsertSpan(span);
+      return;
+    }
+    InsertSpanAt(*contour, span, contour->spanCount);
+  }
+  void Finish() {
+    if (unordered) return;
+    SSpan* b = contour->spans;
+    SSpan* e = b + contour->spanCount;
+    if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
+      return;  // strictly growing: already in place
+    std::reverse(b, e);
+    if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
+      return;
+    std::stable_sort(b, e, [](const SSpan& p, const SSpan& q) { return p.rightX < q.rightX; });
+  }
 
   // Edge a->b with the band values and falloff at both ends.
   bool Edge(double ax, double ay, double bx, double by, double va, double vb, double ea, double eb, double wa,
@@ -88,8 +133,7 @@ struct SCell {
       bool keep = true;
       if (!firstIsInner && (l.x == r.x || r.x < xStart || l.x > xEndLimit)) keep = false;
       if (keep)
-        contour->InsertSpan(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight,
-                                  r.inner});
+        Insert(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight, r.inner});
     }
   }
   void Drop() { held = 0; }
@@ -136,6 +180,122 @@ float CContour::SpanProfile(const SSpan& s, float x) {
 
 namespace {
 
+// The first index from `from` on where the monotone test `stops` holds
+// (width when none): xs advances by about dx, so the estimate from
+// `target` is only a few steps off.
+template <class Stops>
+u32 Boundary(const float* xs, u32 from, u32 width, double perX, float target, Stops stops) {
+  const double est = (double(target) - xs[from]) * perX;
+  u32 e = !(est > 0) ? from : (est >= double(width - from) ? width : from + u32(est));
+  while (e > from && stops(xs[e - 1])) --e;
+  while (e < width && !stops(xs[e])) ++e;
+  return e;
+}
+
+// For xs that grow by 1 / perX a pixel: the first index from `from` on
+// whose x is above `right` or not below `left` (width when there is none).
+u32 RunEnd(const float* xs, u32 from, u32 width, double perX, float right, float left) {
+  if (from >= width) return width;
+  const u32 a = Boundary(xs, from, width, perX, right, [right](float x) { return x > right; });
+  const u32 b = Boundary(xs, from, a, perX, left, [left](float x) { return !(x < left); });
+  return b;
+}
+
+// The default exponent's profile (e is exactly 1 at every x, so g is 3):
+// SpanProfile's arithmetic with selects instead of branches, over the ends
+// held as plain values.
+struct SCubicEnds {
+  float lx, rx, lv, rv, lw, rw, midV, midW;
+  explicit SCubicEnds(const SSpan& s)
+      : lx(s.leftX), rx(s.rightX), lv(s.leftValue), rv(s.rightValue), lw(s.leftWeight), rw(s.rightWeight),
+        midV(0.5f * (s.leftValue + s.rightValue)), midW(0.5f * (s.leftWeight + s.rightWeight)) {}
+};
+
+inline float CubicProfile(const SCubicEnds& s, float x) {
+  const float dL = std::fabs(x - s.lx), dR = std::fabs(x - s.rx);
+  const float d = dL + dR;
+  const bool apart = d > 0.001f;
+  // Both quotients are taken (by 1 when the ends meet) so that the choice is
+  // a select, not a branch around a division.
+  const float dd = apart ? d : 1.f;
+  const float vq = (dR * s.lv + dL * s.rv) / dd, wq = (dR * s.lw + dL * s.rw) / dd;
+  const float v = apart ? vq : s.midV;
+  const float w = apart ? wq : s.midW;
+  const float p = v * v * v;
+  const float u = 1 - v;
+  const float q = u * u * u;
+  const float lo0 = 2 * w - 1, hi0 = 2 * w;
+  const float lo1 = lo0 > 1.f ? 1.f : lo0, hi1 = hi0 > 1.f ? 1.f : hi0;
+  const float lo = lo0 < 0.f ? 0.f : lo1, hi = hi0 < 0.f ? 0.f : hi1;
+  return ((hi - lo) * v + lo) * (1 - q - p) + p;
+}
+
+// Whether CubicProfile holds over xs[0 .. count-1] (the ends' exponents are
+// 1 and no distance can overflow).
+bool IsCubic(const SSpan& s, const float* xs, u32 count) {
+  return s.leftExponent == 1.f && s.rightExponent == 1.f && std::fabs(s.leftX) < 1e30f &&
+         std::fabs(s.rightX) < 1e30f && std::fabs(xs[0]) < 1e30f && std::fabs(xs[count - 1]) < 1e30f;
+}
+
+// Raises value[k] to the span's profile at xs[k] where that is larger.
+__attribute__((target_clones("avx2", "default"))) void RaiseToProfile(const SSpan& span,
+                                                                       const float* __restrict xs, u32 count,
+                                                                       float* __restrict value) {
+  if (!IsCubic(span, xs, count)) {
+    for (u32 k = 0; k < count; ++k) {
+      const float pr = CContour::SpanProfile(span, xs[k]);
+      if (pr > value[k]) value[k] = pr;
+    }
+    return;
+  }
+  const SCubicEnds s(span);  // held apart from the rows it writes
+  for (u32 k = 0; k < count; ++k) {
+    const float pr = CubicProfile(s, xs[k]);
+    value[k] = pr > value[k] ? pr : value[k];
+  }
+}
+
+// A run that one default-exponent span reaches: its profile, limited to 1,
+// written where it is above 0.
+__attribute__((target_clones("avx2", "default"))) void WriteCubicRun(const SSpan& span,
+                                                                      const float* __restrict xs, u32 count,
+                                                                      bool positive, float* __restrict out) {
+  const SCubicEnds s(span);  // held apart from the row it writes
+  // v or 1 - v, exactly, without a choice in the loop.
+  const float base = positive ? 0.f : 1.f, sign = positive ? 1.f : -1.f;
+  for (u32 k = 0; k < count; ++k) {
+    const float pr = CubicProfile(s, xs[k]);
+    const float v = pr < 1.f ? pr : 1.f;
+    const float r = base + sign * v;
+    const float kept = out[k];
+    out[k] = pr > 0.f ? r : kept;  // a pixel without coverage keeps its value
+  }
+}
+
+// A run of pixels that the same spans reach, outside the inner area: the
+// largest profile, limited to 1, where it is above 0; other pixels are left.
+void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* xs, u32 count, bool positive,
+              float* out) {
+  if (activeCount == 1 && IsCubic(s[active[0]], xs, count)) {
+    WriteCubicRun(s[active[0]], xs, count, positive, out);
+    return;
+  }
+  constexpr u32 kChunk = 256;
+  float value[kChunk];
+  for (u32 at = 0; at < count; at += kChunk) {
+    const u32 m = std::min(kChunk, count - at);
+    std::fill(value, value + m, 0.f);
+    for (u32 k = 0; k < activeCount; ++k) RaiseToProfile(s[active[k]], xs + at, m, value);
+    float* o = out + at;
+    for (u32 k = 0; k < m; ++k) {
+      const float v = value[k] < 1.f ? value[k] : 1.f;
+      const float r = positive ? v : 1.f - v;
+      const float kept = o[k];
+      o[k] = value[k] > 0.f ? r : kept;  // a pixel without coverage keeps its value
+    }
+  }
+}
+
 // xs[px]: the pixel's x, accumulated from xStart by dx in f32 (the same for
 // every row of a buffer, so it is computed once).
 void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out, float* suffixMinLeft, u32* order,
@@ -146,12 +306,20 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
   // it and not past span i's right end, no span reaches x and nothing
   // changes: such pixels are inside (parity) or skipped.
   float m = INFINITY;
-  for (u32 i = n; i-- > 0;) suffixMinLeft[i] = m = std::fmin(m, s[i].leftX);
+  for (u32 i = n; i-- > 0;) {
+    const float l = s[i].leftX;
+    suffixMinLeft[i] = m = (l < m || m != m) ? l : m;  // fmin, without the call
+  }
   // With x growing, the spans reaching x (left x <= x, not yet passed) are
   // kept in an active list fed in order of left x.
   const bool growing = dx > 0.f;
+  const double perX = 1.0 / dx;
   for (u32 i = 0; i < n; ++i) order[i] = i;
-  if (growing) std::sort(order, order + n, [s](u32 a, u32 b) { return s[a].leftX < s[b].leftX; });
+  // Spans that do not overlap come sorted by left x already. (The order of
+  // spans with equal left x does not matter: they are fed together and only
+  // their largest profile and their parity count.)
+  const auto byLeft = [s](u32 a, u32 b) { return s[a].leftX < s[b].leftX; };
+  if (growing && !std::is_sorted(order, order + n, byLeft)) std::sort(order, order + n, byLeft);
   u32 fed = 0, activeCount = 0;
   const float inside = c.positive ? 1.f : 0.f;
   bool parity = false;
@@ -170,9 +338,7 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       if (growing) {
         // xs never decreases: the run ends at the first x above right or
         // at least left.
-        const float* a = std::upper_bound(xs + px + 1, xs + width, right);
-        const float* b = std::lower_bound(xs + px + 1, xs + width, left);
-        end = u32((a < b ? a : b) - xs);
+        end = RunEnd(xs, px + 1, width, perX, right, left);
       } else {
         end = px + 1;
         while (end < width && xs[end] <= right && xs[end] < left) ++end;
@@ -181,27 +347,37 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       px = end;
       continue;
     }
-    bool local = parity;
-    float value = 0.f;
     if (growing) {
       while (fed < n && s[order[fed]].leftX <= x) active[activeCount++] = order[fed++];
       u32 kept = 0;
+      bool local = parity;
       for (u32 k = 0; k < activeCount; ++k) {
         const u32 i = active[k];
         if (i < index) continue;  // passed for good
         active[kept++] = i;
         if (s[i].leftInner) local = !local;
-        const float pr = CContour::SpanProfile(s[i], x);
-        if (pr > value) value = pr;
       }
       activeCount = kept;
-    } else {
-      for (u32 i = index; i < n; ++i) {
-        if (!(s[i].leftX <= x)) continue;
-        if (s[i].leftInner) local = !local;
-        const float pr = CContour::SpanProfile(s[i], x);
-        if (pr > value) value = pr;
+      // The active spans stay the same up to the first x above the indexed
+      // span's right end or at the next span's left end.
+      const float right = s[index].rightX;
+      const float nextLeft = fed < n ? s[order[fed]].leftX : INFINITY;
+      const u32 end = RunEnd(xs, px + 1, width, perX, right, nextLeft);
+      if (local) {
+        std::fill(out + px, out + end, inside);
+      } else {
+        FillBand(s, active, activeCount, xs + px, end - px, c.positive, out + px);
       }
+      px = end;
+      continue;
+    }
+    bool local = parity;
+    float value = 0.f;
+    for (u32 i = index; i < n; ++i) {
+      if (!(s[i].leftX <= x)) continue;
+      if (s[i].leftInner) local = !local;
+      const float pr = CContour::SpanProfile(s[i], x);
+      if (pr > value) value = pr;
     }
     float result = -1.f;
     if (local) result = 1.f;
@@ -257,19 +433,9 @@ void BuildCellIndex(CContour& c) {
 }  // namespace
 
 void CContour::InsertSpan(const SSpan& span) {
-  if (spanCount == spanCapacity) {
-    auto* grown = static_cast<SSpan*>(::operator new(sizeof(SSpan) * (spanCapacity + 64), std::nothrow));
-    if (!grown) return;
-    if (spanCount) std::memcpy(grown, spans, sizeof(SSpan) * spanCount);
-    ::operator delete(spans);
-    spans = grown;
-    spanCapacity += 64;
-  }
   u32 at = 0;
   while (at < spanCount && spans[at].rightX < span.rightX) ++at;
-  std::memmove(spans + at + 1, spans + at, sizeof(SSpan) * (spanCount - at));
-  spans[at] = span;
-  ++spanCount;
+  InsertSpanAt(*this, span, at);
 }
 
 void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, double xEnd, u32 width, u32 row,
@@ -277,7 +443,7 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
   c->spanCount = 0;
   const u32 nv = c->vertices.GetCount();
   if (nv < 3) return;
-  SCell cell{c, y, float(xStart), float(xEnd - 1.0), {}, 0, false};
+  SCell cell{c, y, float(xStart), float(xEnd - 1.0), {}, 0, false, false};
   CContour::SCellIndex& ix = c->cellIndex;
   if (!ix.valid) BuildCellIndex(*c);
   const u32* begin = nullptr;
@@ -346,6 +512,7 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
         break;
     }
   }
+  cell.Finish();
   if (!collectSpans && c->spanCount && buffer) {
     if (c->spanCount > m_fillScratchSize) {
       delete[] m_fillScratch;

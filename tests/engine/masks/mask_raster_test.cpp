@@ -320,6 +320,94 @@ TEST(Raster, GpuRowTableStartsZeroAndNeverDecreases) {
   EXPECT_EQ(m.m_rowTable[30], 6u);
 }
 
+// The row fill as the rasteriser describes it, pixel by pixel over a
+// contour's span array: the judge of the run-wise fill.
+void FillByPixel(const CContour& c, float xStart, float dx, u32 width, float* out) {
+  bool parity = false;
+  u32 index = 0;
+  float x = xStart;
+  for (u32 px = 0; px < width; ++px, x += dx) {
+    while (index < c.spanCount && c.spans[index].rightX < x) {
+      if (c.spans[index].leftInner || c.spans[index].rightInner) parity = !parity;
+      ++index;
+    }
+    if (index >= c.spanCount) return;
+    bool local = parity;
+    float value = 0.f;
+    for (u32 i = index; i < c.spanCount; ++i) {
+      if (!(c.spans[i].leftX <= x)) continue;
+      if (c.spans[i].leftInner) local = !local;
+      const float pr = CContour::SpanProfile(c.spans[i], x);
+      if (pr > value) value = pr;
+    }
+    float result;
+    if (local) result = 1.f;
+    else if (value > 0.f) result = value < 1.f ? value : 1.f;
+    else continue;
+    out[px] = c.positive ? result : 1.f - result;
+  }
+}
+
+// Every pixel equals the per-pixel rule bit for bit: default and other
+// falloffs (exponents through pow, weights clamping either way), a negative
+// contour over a positive one, runs wider than the fill's chunk, rows
+// walked right to left, and a row starting inside the band.
+TEST(Raster, RunFillEqualsThePixelRule) {
+  struct Case {
+    int kind;  // 0: free contours, else a preset
+    double x0, x1;
+    u32 width;
+  } cases[] = {{0, 0, 700, 700},   {0, 700, 0, 350},  {0, 133.3, 600.1, 1111},
+               {CMvShadingMask::kFeatheredEllipse, 0, 640, 640}, {CMvShadingMask::kVignette, 0, 640, 640},
+               {CMvShadingMask::kVignette, 640, -5, 300}};
+  for (const Case& k : cases) {
+    CMvShadingMask m(k.kind ? u32(k.kind) : 0u);
+    if (k.kind == CMvShadingMask::kFeatheredEllipse) {
+      m.m_referenceWidth = 640;
+      m.m_referenceHeight = 360;
+    }
+    if (k.kind == CMvShadingMask::kVignette) m.m_roundness = -30;
+    if (!k.kind) {
+      AddRing(First(m), {{100, 60, 30, 10}, {420, 80, 520, 20}, {600, 300, 690, 340}, {300, 200, 300, 200},
+                         {90, 310, 10, 350}});
+      std::vector<CPointPair*> p = Pairs(First(m));
+      const double falloff[5][2] = {{0.5, 1.0}, {0.1, 0.3}, {0.9, 0.0}, {0.5, 1.0}, {0.0, 0.7}};
+      for (size_t i = 0; i < p.size(); ++i) {
+        p[i]->values[CPointPair::kWeight] = falloff[i][0];
+        p[i]->values[CPointPair::kExponent] = falloff[i][1];
+        p[i]->SetKeys(0.0);
+      }
+      auto* second = new CContour;
+      m.GetData()->Add(second);
+      AddRing(second, {{250, 100, 200, 60}, {500, 120, 560, 90}, {480, 250, 530, 300}, {260, 240, 220, 290}});
+      second->positive = 0;
+    }
+    const i32 rect[4] = {0, 0, 640, 360};
+    m.PrepareRaster(rect, false);
+    std::vector<float> got(size_t(k.width), kUntouched), want(got);
+    const float xs = float(k.x0), dx = float((k.x1 - k.x0) / k.width);
+    int banded = 0;
+    for (int r = 0; r < 360; r += 3) {
+      std::fill(got.begin(), got.end(), kUntouched);
+      std::fill(want.begin(), want.end(), kUntouched);
+      m.RasterizeLine(r + 0.5, k.x0, k.x1, k.width, 0, got.data(), false);
+      for (u32 i = 0; i < m.GetData()->GetCount(); ++i) {
+        CContour* c = m.GetData()->GetAt(i);
+        m.RasterizeContourLine(c, r + 0.5, k.x0, k.x1, k.width, 0, nullptr, true);
+        for (u32 j = 1; j < c->spanCount; ++j) ASSERT_LE(c->spans[j - 1].rightX, c->spans[j].rightX);
+        FillByPixel(*c, xs, dx, k.width, want.data());
+      }
+      for (float v : want) banded += v > 0.f && v < 1.f;
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0)
+          << "kind " << k.kind << " row " << r << " width " << k.width;
+    }
+    // Right to left, the rule passes the spans at once: little or nothing is written.
+    if (k.x1 > k.x0) {
+      EXPECT_GT(banded, 1000) << k.kind;
+    }
+  }
+}
+
 // Kind 3: 1.0 a pixel inside the inner ring, untouched a pixel outside the outer.
 TEST(Raster, BandedEllipseInsideAndOutside) {
   CMvShadingMask m(CMvShadingMask::kFeatheredEllipse);

@@ -64,26 +64,11 @@ void FillTransparent(CMvComplexFrameBuffer& dst) {
   for (u32 j = 0; j < h; ++j) dst.WriteSpanFloat(j, 0, w, row.get(), false);
 }
 
-// Floor to an int that stays far from the i32 ends (and 0 for NaN), so that
-// window tests of a position far outside the source cannot overflow.
-i32 FloorToInt(float v) {
-  const float f = std::floor(v);
-  if (!(f == f)) return 0;
-  if (f < -1073741824.0f) return -1073741824;
-  if (f > 1073741824.0f) return 1073741824;
-  return static_cast<i32>(f);
-}
-
 // ceil(span), at least 1, at most the cap; a NaN or infinite span gives the cap.
 u32 TapCount(float span) {
   if (!(span < static_cast<float>(kMaxWarpTaps))) return kMaxWarpTaps;
   const float c = std::ceil(span);
   return c < 1.0f ? 1u : static_cast<u32>(c);
-}
-
-float TableEntry(const float* table, float u) {
-  const float a = std::fabs(u);
-  return table[static_cast<u32>(a < 1023.0f ? a : 1023.0f)];
 }
 
 }  // namespace
@@ -282,5 +267,5 @@ void WarpFrameBuffer(const CMv2DTransformation& t, CMvFrameBuffer* source, const
     TranslateFrameBufferBicubic(t, source, offset, destination);
     return;
   }
-  GeneralWarp(t, source, offset, destination, BoundKernel());
+  SampleGeneral(t, source, offset, destination);
 }

@@ -32,12 +32,10 @@ i64 RowStep(const CMvComplexFrameBuffer& fb) {
   return fb.IsTopToBottom() ? stride : -stride;
 }
 
-}  // namespace
-
-Tinctor::ResampleScanlineFn BoundKernel() { return Kernel::Bind(); }
-
-void GeneralWarp(const CMv2DTransformation& t, CMvFrameBuffer* source, const i32 offset[2],
-                 CMvFrameBuffer* destination, Tinctor::ResampleScanlineFn kernel) {
+// The general sampling; `separable` lets an axis-aligned sampling matrix
+// take the separable organisation instead of the row loop.
+void Sample(const CMv2DTransformation& t, CMvFrameBuffer* source, const i32 offset[2], CMvFrameBuffer* destination,
+            Tinctor::ResampleScanlineFn kernel, bool separable) {
   std::unique_ptr<CMvComplexFrameBuffer> srcWrap, dstWrap, srcCopy;
   CMvComplexFrameBuffer* src;
   if (source->IsKindOf(CMvComplexFrameBuffer::ClassTypeId())) {
@@ -110,6 +108,9 @@ void GeneralWarp(const CMv2DTransformation& t, CMvFrameBuffer* source, const i32
   const float a3 = static_cast<float>(a.m[3]), a4 = static_cast<float>(a.m[4]);
   float rowX = static_cast<float>(a.m[6]), rowY = static_cast<float>(a.m[7]);
   const u32 nx = TapsFor(rowX, fp.rx), ny = TapsFor(rowY, fp.ry);
+  if (separable && a1 == 0.0f && a3 == 0.0f &&
+      SeparableRows(fp, srcData, srcStep, ws, hs, wd, hd, nx, ny, rowX, rowY, a0, a4, rowStart, finish))
+    return;
 
   const bool vectorRows = kernel && dst->GetLineStride() % 128 == 0 && wd >= 16 && MvWarpUtils::IsAligned16(srcData) &&
                           srcStep % 16 == 0;
@@ -131,6 +132,20 @@ void GeneralWarp(const CMv2DTransformation& t, CMvFrameBuffer* source, const i32
     }
     finish(j);
   }
+}
+
+}  // namespace
+
+Tinctor::ResampleScanlineFn BoundKernel() { return Kernel::Bind(); }
+
+void GeneralWarp(const CMv2DTransformation& t, CMvFrameBuffer* source, const i32 offset[2],
+                 CMvFrameBuffer* destination, Tinctor::ResampleScanlineFn kernel) {
+  Sample(t, source, offset, destination, kernel, false);
+}
+
+void SampleGeneral(const CMv2DTransformation& t, CMvFrameBuffer* source, const i32 offset[2],
+                   CMvFrameBuffer* destination) {
+  Sample(t, source, offset, destination, BoundKernel(), true);
 }
 
 }  // namespace MvWarpDetail

@@ -3,6 +3,9 @@
 // scalar loop everywhere), and the pieces the paths share.
 #pragma once
 
+#include <cmath>
+#include <functional>
+
 #include "tinctor/foundation/MvTypes.h"
 #include "tinctor/geometry/MvMatrix.h"
 #include "tinctor/kernels/resample.h"
@@ -28,6 +31,36 @@ void ScalarRow(const SFootprint& fp, const u8* src, i64 srcStep, u32 ws, u32 hs,
 
 void GeneralWarp(const CMv2DTransformation& t, CMvFrameBuffer* source, const i32 offset[2],
                  CMvFrameBuffer* destination, Tinctor::ResampleScanlineFn kernel);
+
+// Floor to an int that stays far from the i32 ends (and 0 for NaN), so that
+// window tests of a position far outside the source cannot overflow.
+inline i32 FloorToInt(float v) {
+  const float f = std::floor(v);
+  if (!(f == f)) return 0;
+  if (f < -1073741824.0f) return -1073741824;
+  if (f > 1073741824.0f) return 1073741824;
+  return static_cast<i32>(f);
+}
+
+inline float TableEntry(const float* table, float u) {
+  const float a = std::fabs(u);
+  return table[static_cast<u32>(a < 1023.0f ? a : 1023.0f)];
+}
+
+// The general sampling as the warp runs it: an axis-aligned transformation
+// (no shear or turn in the sampling matrix) filters rows and columns
+// separably with the scalar rule's taps and weights; any other takes the
+// bound row kernel.
+void SampleGeneral(const CMv2DTransformation& t, CMvFrameBuffer* source, const i32 offset[2],
+                   CMvFrameBuffer* destination);
+
+// The separable organisation of the general sampling for a sampling
+// matrix with A1 = A3 = 0: the same taps and weights as ScalarRow, summed
+// per axis. rowAt(j) gives destination row j to fill, done(j) is called
+// after it. False (nothing written) when its tables cannot be had.
+bool SeparableRows(const SFootprint& fp, const u8* src, i64 srcStep, u32 ws, u32 hs, u32 wd, u32 hd, u32 nx,
+                   u32 ny, float x0, float y0, float dx, float dy, const std::function<float*(u32)>& rowAt,
+                   const std::function<void(u32)>& done);
 
 // The variant the warp binds to on first use.
 Tinctor::ResampleScanlineFn BoundKernel();

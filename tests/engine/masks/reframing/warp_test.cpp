@@ -295,7 +295,7 @@ TEST(Warp, TranslationsTakeTheSeparablePathOnlyWithoutSsse3AndSse4a) {
   const i32 zero[2] = {0, 0};
   Buffer separable = Make(40, 30), general = Make(40, 30);
   TranslateFrameBufferBicubic(t, src.get(), zero, separable.get());
-  MvWarpDetail::GeneralWarp(t, src.get(), zero, general.get(), MvWarpDetail::BoundKernel());
+  MvWarpDetail::SampleGeneral(t, src.get(), zero, general.get());
   ASSERT_GT(MaxDifference(*separable, *general), 0.0f);
   for (bool flag : {false, true}) {
     CFlagScope scope(flag);
@@ -312,6 +312,46 @@ TEST(Warp, TranslationsTakeTheSeparablePathOnlyWithoutSsse3AndSse4a) {
   WarpFrameBuffer(r, src.get(), zero, a.get());
   MvWarpDetail::GeneralWarp(r, src.get(), zero, b.get(), MvWarpDetail::BoundKernel());
   EXPECT_EQ(MaxDifference(*a, *b), 0.0f);
+}
+
+// Axis-aligned transformations are filtered separably with the scalar
+// loop's taps and weights; only the order of the sums differs, so the two
+// agree to float rounding (the row kernels, with their own table positions,
+// differ by up to the table's spacing). Flips, offsets, bottom-up rows, a
+// destination written through the row buffer and footprints past the edges.
+TEST(Warp, AxisAlignedSamplingAgreesWithTheScalarLoop) {
+  struct Case {
+    double sx, sy, dx, dy;
+    i32 ox, oy;
+    u32 wd, hd;
+    bool upSource, upDestination, halfFloat;
+  } cases[] = {
+      {0.5, 0.5, 0, 0, 0, 0, 48, 40, false, false, false},
+      {2, 2, 0.25, -0.5, 0, 0, 48, 40, false, false, false},
+      {0.75, 1.3, 3, 1, 2, -3, 50, 33, false, false, false},
+      {-0.6, 0.9, 0, 0, 0, 0, 48, 40, false, false, false},
+      {1.7, -0.35, -9, 4, -5, 6, 64, 20, true, false, false},
+      {0.5, 0.5, 30, -20, 0, 0, 48, 40, false, true, false},
+      {0.9, 2.5, 0, 0, 1, 1, 17, 9, true, true, true},
+      {1, 1, 0.5, 0.5, 0, 0, 48, 40, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Buffer src = Picture(67, 45, FloatRgba(!c.upSource));
+    CMv2DTransformation t;
+    const double s[2] = {c.sx, c.sy}, m[2] = {c.dx, c.dy};
+    t.Scale(s);
+    t.Translate(m);
+    const SFrameBufferFormat f =
+        c.halfFloat ? SFrameBufferFormat(kFrameTypeRGBA, kPrecision16Float, kChannelOrderRGB, false,
+                                         !c.upDestination)
+                    : FloatRgba(!c.upDestination);
+    Buffer a = Make(c.wd, c.hd, f), b = Make(c.wd, c.hd, f);
+    Fill(*a, 7.0f);
+    const i32 off[2] = {c.ox, c.oy};
+    MvWarpDetail::SampleGeneral(t, src.get(), off, a.get());
+    MvWarpDetail::GeneralWarp(t, src.get(), off, b.get(), nullptr);
+    EXPECT_LT(MaxDifference(*a, *b), c.halfFloat ? 1e-3f : 2e-6f) << c.sx << "," << c.sy << " " << c.dx << "," << c.dy;
+  }
 }
 
 // Sources in other layouts are sampled through a float RGBA copy, not read
