@@ -13,7 +13,7 @@ struct Off {
 
 struct Taps : Blocks {
   // The scratch register of tap coordinates.
-  static constexpr std::uint32_t kTapCoord = 119;
+  static constexpr std::uint32_t kTapCoord = 119, kCoordXYXY = 118, kTapCoordZW = 117;
   static constexpr std::uint32_t kZero = 96, kFour = 100, kMinusTwo = 101, kMinusThree = 103, kNinth = 105,
                                  kMinusOne = 107, kThird = 109, kQuarter = 110, kSixteenth = 111;
 
@@ -35,6 +35,24 @@ struct Taps : Blocks {
     const std::uint32_t reg = base + i / 2, c = 2 * (i % 2);
     Tap(d, unit, coord, Off{reg, c}, Off{reg, c + 1});
   }
+  // Taps along one axis from coordinate register coord: AxisBase once,
+  // then each AxisTap moves only its own axis.
+  void AxisBase(std::uint32_t coord) const { Move(kTapCoord, coord); }
+  void AxisTap(std::uint32_t d, std::uint32_t unit, std::uint32_t coord, bool vertical, Off o,
+               bool negate = false) const {
+    const std::uint32_t axis = vertical ? kY : kX;
+    F(negate ? kShaderOpSubComponent : kShaderOpAddComponent, C(kTapCoord, axis), C(coord, axis), C(o.reg, o.comp));
+    Fetch(d, kTapCoord, unit);
+  }
+  // The two taps packed as (x, y, x, y) in constant reg: PairBase once with
+  // the coordinate register, then each TapPairs adds one constant.
+  void PairBase(std::uint32_t coord) const { F(kShaderOpSwizzleXYXY, R(kCoordXYXY), R(coord)); }
+  void TapPairs(std::uint32_t d0, std::uint32_t d1, std::uint32_t unit, std::uint32_t reg) const {
+    Add(kTapCoord, kCoordXYXY, reg);
+    Fetch(d0, kTapCoord, unit);
+    F(kShaderOpSwizzleZWZW, R(kTapCoordZW), R(kTapCoord));
+    Fetch(d1, kTapCoordZW, unit);
+  }
   // Offsets along one axis, three a constant in x, y, z (the tap order of
   // the separable blurs: +1, -1, +2, -2, ...).
   static Off Linear(std::uint32_t base, std::uint32_t i) { return Off{base + i / 3, i % 3}; }
@@ -50,8 +68,9 @@ struct Taps : Blocks {
   // first raised to `floor` when floor is set.
   void BlurTaps(std::uint32_t sum, std::uint32_t unit, std::uint32_t coord, bool vertical, std::uint32_t offsets,
                 std::uint32_t n, std::uint32_t weights, std::uint32_t floor, std::uint32_t tap) const {
+    AxisBase(coord);
     for (std::uint32_t i = 0; i < 2 * n; ++i) {
-      TapAxis(tap, unit, coord, vertical, Linear(offsets, i));
+      AxisTap(tap, unit, coord, vertical, Linear(offsets, i));
       if (floor) Max(tap, tap, floor);
       Mad(sum, tap, weights + i / 2, sum);
     }

@@ -54,8 +54,9 @@ void CpuShaderKernel_fxDayForNightH(CMvCPUShaderExecutor& e) {
   const Taps o{e};
   o.Fetch(1, kCoord, 0);
   o.Move(2, 1);  // A and B side by side
+  o.AxisBase(kCoord);
   for (std::uint32_t i = 0; i < 8; ++i) {
-    o.TapAxis(3, 0, kCoord, false, Taps::Linear(35, i));
+    o.AxisTap(3, 0, kCoord, false, Taps::Linear(35, i));
     o.Broadcast(4, 64 + i / 2, 0);
     o.Mad(1, 3, 4, 1);
     o.Broadcast(4, 64 + i / 2, 1);

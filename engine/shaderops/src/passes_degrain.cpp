@@ -30,17 +30,20 @@ void Degrain(const Taps& o, const std::uint32_t* taps, std::uint32_t perDir, std
   o.Move(4, Taps::kZero);  // n
   o.Broadcast(5, 64, 0);
   o.Broadcast(6, 64, 1);
+  // Position i into r13 + i, two positions a constant.
+  o.PairBase(kCoord);
+  for (std::uint32_t k = 0; k < 2 * perDir; ++k) o.TapPairs(13 + 2 * k, 14 + 2 * k, 0, 32 + k);
   for (std::uint32_t k = 0; k < 4; ++k) {
     o.Move(8, 1);   // max I
     o.Move(9, 1);   // min I
     for (std::uint32_t j = 0; j < perDir; ++j) {
-      o.TapPair(10, 0, kCoord, 32, taps[k * perDir + j]);
+      const std::uint32_t t = 13 + taps[k * perDir + j];
       if (j == 0) {
-        o.Move(7, 10);
+        o.Move(7, t);
       } else {
-        o.Add(7, 7, 10);  // P_k
+        o.Add(7, 7, t);  // P_k
       }
-      o.Dot3(11, 10, iw);
+      o.Dot3(11, t, iw);
       o.Max(8, 8, 11);
       o.Min(9, 9, 11);
     }

@@ -43,7 +43,8 @@ void OutlineTaps(const Taps& o) {
 // (-1, -1), (0, -1), (1, -1), (1, 0), (1, 1).
 void PairTaps(const Taps& o) {
   const std::uint32_t regs[8] = {8, 7, 5, 2, 3, 4, 6, 9};
-  for (std::uint32_t i = 0; i < 8; ++i) o.TapPair(regs[i], 0, kCoord, 32, i);
+  o.PairBase(kCoord);
+  for (std::uint32_t k = 0; k < 4; ++k) o.TapPairs(regs[2 * k], regs[2 * k + 1], 0, 32 + k);
 }
 
 void SetPairOffsets(CMvCPUShaderExecutor& e) {

@@ -23,30 +23,15 @@ int Window5Index(int dx, int dy) {
   return i > 12 ? i - 1 : i;
 }
 
-// Mean of block b into r16 + b, its variance (broadcast) into r20 + b; the
-// taps of the block go through r0 .. r15.
-void BlockStats(const Taps& o, std::uint32_t b, int s, std::uint32_t invN) {
-  const int x0 = -(s - 1) * kCorner[b][0], y0 = -(s - 1) * kCorner[b][1];
-  std::uint32_t t = 0;
-  for (int dy = y0; dy < y0 + s; ++dy)
-    for (int dx = x0; dx < x0 + s; ++dx, ++t) {
-      if (s == 4) {
-        o.TapPair(t, 0, kCoord, 32, 16 * b + t);
-      } else if (dx == 0 && dy == 0) {
-        o.Fetch(t, kCoord, 0);
-      } else {
-        o.TapPair(t, 0, kCoord, 32, static_cast<std::uint32_t>(Window5Index(dx, dy)));
-      }
-      if (t == 0) {
-        o.Move(16 + b, 0);
-      } else {
-        o.Add(16 + b, 16 + b, t);
-      }
-    }
+// Mean of block b into r16 + b, its variance (broadcast) into r20 + b,
+// from the block's taps in registers taps[0 .. n) (row by row).
+void BlockStats(const Taps& o, std::uint32_t b, const std::uint32_t* taps, std::uint32_t n, std::uint32_t invN) {
+  o.Move(16 + b, taps[0]);
+  for (std::uint32_t t = 1; t < n; ++t) o.Add(16 + b, 16 + b, taps[t]);
   o.Mul(16 + b, 16 + b, invN);
-  for (std::uint32_t i = 0; i < t; ++i) {
-    o.Sub(24, 16 + b, i);
-    if (i == 0) {
+  for (std::uint32_t t = 0; t < n; ++t) {
+    o.Sub(24, 16 + b, taps[t]);
+    if (t == 0) {
       o.Mul(20 + b, 24, 24);
     } else {
       o.Mad(20 + b, 24, 24, 20 + b);
@@ -56,9 +41,8 @@ void BlockStats(const Taps& o, std::uint32_t b, int s, std::uint32_t invN) {
   o.Mul(20 + b, 20 + b, invN);
 }
 
-void Kuwahara(CMvCPUShaderExecutor& e, int s, std::uint32_t invN) {
-  const Taps o{e};
-  for (std::uint32_t b = 0; b < 4; ++b) BlockStats(o, b, s, invN);
+// The choice among the four blocks' statistics, with the pixel's alpha.
+void Choose(const Taps& o) {
   o.Sub(24, 20, 21);
   o.Select(25, 24, 16, 17);  // F: TL only when strictly below TR
   o.Select(26, 24, 20, 21);
@@ -80,7 +64,27 @@ void CpuShaderSetup_fxKuwahara5(CMvCPUShaderExecutor& e) {
       if (dx || dy) off[Window5Index(dx, dy)][0] = dx, off[Window5Index(dx, dy)][1] = dy;
   for (std::uint32_t k = 0; k < 12; ++k) e.SetConstant4(32 + k, off[2 * k][0], off[2 * k][1], off[2 * k + 1][0], off[2 * k + 1][1]);
 }
-void CpuShaderKernel_fxKuwahara5(CMvCPUShaderExecutor& e) { Kuwahara(e, 3, Taps::kNinth); }
+// The whole 5x5 window once: window position i in register kWindow[i]
+// (r0 .. r15 and r112 .. r116 and r26 .. r29 are free until the choice).
+void CpuShaderKernel_fxKuwahara5(CMvCPUShaderExecutor& e) {
+  const Taps o{e};
+  static constexpr std::uint32_t kWindow[25] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                                13, 14, 15, 112, 113, 114, 115, 116, 26, 27, 28, 29};
+  o.PairBase(kCoord);
+  for (std::uint32_t k = 0; k < 12; ++k) {
+    const std::uint32_t i = 2 * k, j = 2 * k + 1;
+    o.TapPairs(kWindow[i < 12 ? i : i + 1], kWindow[j < 12 ? j : j + 1], 0, 32 + k);
+  }
+  o.Fetch(kWindow[12], kCoord, 0);
+  for (std::uint32_t b = 0; b < 4; ++b) {
+    const int x0 = -2 * kCorner[b][0], y0 = -2 * kCorner[b][1];
+    std::uint32_t taps[9], n = 0;
+    for (int dy = y0; dy < y0 + 3; ++dy)
+      for (int dx = x0; dx < x0 + 3; ++dx) taps[n++] = kWindow[(dy + 2) * 5 + dx + 2];
+    BlockStats(o, b, taps, 9, Taps::kNinth);
+  }
+  Choose(o);
+}
 
 // The four 4x4 blocks (TL, TR, BL, BR), each row by row: 64 positions,
 // two a constant, filling all 32 pass constants.
@@ -92,7 +96,16 @@ void CpuShaderSetup_fxKuwahara7(CMvCPUShaderExecutor& e) {
   }
   for (std::uint32_t k = 0; k < 32; ++k) e.SetConstant4(32 + k, off[2 * k][0], off[2 * k][1], off[2 * k + 1][0], off[2 * k + 1][1]);
 }
-void CpuShaderKernel_fxKuwahara7(CMvCPUShaderExecutor& e) { Kuwahara(e, 4, Taps::kSixteenth); }
+void CpuShaderKernel_fxKuwahara7(CMvCPUShaderExecutor& e) {
+  const Taps o{e};
+  static constexpr std::uint32_t kTaps[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  o.PairBase(kCoord);
+  for (std::uint32_t b = 0; b < 4; ++b) {
+    for (std::uint32_t k = 0; k < 8; ++k) o.TapPairs(2 * k, 2 * k + 1, 0, 32 + 8 * b + k);
+    BlockStats(o, b, kTaps, 16, Taps::kSixteenth);
+  }
+  Choose(o);
+}
 
 std::span<const SMvShaderPass> ShaderPasses_Kuwahara() {
   static const SMvShaderPass passes[] = {

@@ -31,7 +31,8 @@ void Line(const Taps& o, std::uint32_t d, std::uint32_t s, std::uint32_t p1, std
 // register triples first, middle, last.
 void Detect(CMvCPUShaderExecutor& e, const std::uint32_t (&order)[8], const std::uint32_t (&lines)[3][3]) {
   const Taps o{e};
-  for (std::uint32_t i = 0; i < 8; ++i) o.TapPair(order[i], 0, kCoord, 32, i);
+  o.PairBase(kCoord);
+  for (std::uint32_t k = 0; k < 4; ++k) o.TapPairs(order[2 * k], order[2 * k + 1], 0, 32 + k);
   o.Fetch(4, kCoord, 0);
   for (std::uint32_t k = 0; k < 3; ++k) Line(o, 14 + k, 17 + k, lines[k][0], lines[k][1], lines[k][2]);
   o.Sub(12, 18, 17);
@@ -63,14 +64,15 @@ void SetDetectThresholds(CMvCPUShaderExecutor& e) {
 void Repair(CMvCPUShaderExecutor& e, bool blurVertical) {
   const Taps o{e};
   o.Fetch(0, kCoord1, 1);  // o
-  o.TapAxis(1, 1, kCoord1, blurVertical, Off{32, 0});
+  o.AxisBase(kCoord1);
+  o.AxisTap(1, 1, kCoord1, blurVertical, Off{32, 0});
   o.Mad(1, 1, 64, 0);
-  o.TapAxis(2, 1, kCoord1, blurVertical, Off{32, 1});
+  o.AxisTap(2, 1, kCoord1, blurVertical, Off{32, 1});
   o.Mad(1, 2, 64, 1);
   o.Mul(1, 1, 65);  // b
   o.Fetch(2, kCoord, 0);
-  o.TapPair(3, 0, kCoord, 33, 0);
-  o.TapPair(4, 0, kCoord, 33, 1);
+  o.PairBase(kCoord);
+  o.TapPairs(3, 4, 0, 33);
   o.CompOp(kShaderOpAddComponent, 5, 0, 2, 0, 3, 1);
   o.CompOp(kShaderOpAddComponent, 5, 0, 5, 0, 4, 2);
   o.CompOp(kShaderOpSaturateComponent, 5, 0, 5, 0, 5, 0);

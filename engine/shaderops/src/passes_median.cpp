@@ -26,11 +26,10 @@ void Median(CMvCPUShaderExecutor& e, bool vertical, const std::uint32_t* comps, 
   std::uint32_t reg[7];
   const std::uint32_t taps = 2 * n + 1;
   for (std::uint32_t i = 0; i < taps; ++i) reg[i] = i;
+  o.AxisBase(kCoord);
   for (std::uint32_t i = 0; i < n; ++i) {
-    const Off off{32, comps[n - 1 - i]};
-    const Off near{32, comps[i]};
-    o.Tap(reg[i], 0, kCoord, vertical ? Off{} : off, vertical ? off : Off{}, true);
-    o.Tap(reg[n + 1 + i], 0, kCoord, vertical ? Off{} : near, vertical ? near : Off{});
+    o.AxisTap(reg[i], 0, kCoord, vertical, Off{32, comps[n - 1 - i]}, true);
+    o.AxisTap(reg[n + 1 + i], 0, kCoord, vertical, Off{32, comps[i]});
   }
   o.Fetch(reg[n], kCoord, 0);
   std::uint32_t spare = 8;
@@ -52,9 +51,10 @@ void Median(CMvCPUShaderExecutor& e, bool vertical, const std::uint32_t* comps, 
 void CpuShaderSetup_fxMedian3H(CMvCPUShaderExecutor& e) { e.SetConstant4(32, -1, 0, 1, 0); }
 void CpuShaderKernel_fxMedian3H(CMvCPUShaderExecutor& e) {
   const Taps o{e};
-  o.Tap(0, 0, kCoord, Off{32, 0}, Off{});
+  o.AxisBase(kCoord);
+  o.AxisTap(0, 0, kCoord, false, Off{32, 0});
   o.Fetch(1, kCoord, 0);
-  o.Tap(2, 0, kCoord, Off{32, 2}, Off{});
+  o.AxisTap(2, 0, kCoord, false, Off{32, 2});
   o.Min(3, 0, 1);
   o.Max(4, 0, 1);
   o.Min(4, 4, 2);
@@ -63,9 +63,10 @@ void CpuShaderKernel_fxMedian3H(CMvCPUShaderExecutor& e) {
 void CpuShaderSetup_fxMedian3V(CMvCPUShaderExecutor& e) { e.SetConstant4(32, 0, -1, 0, 1); }
 void CpuShaderKernel_fxMedian3V(CMvCPUShaderExecutor& e) {
   const Taps o{e};
-  o.TapPair(0, 0, kCoord, 32, 0);
+  o.AxisBase(kCoord);
+  o.AxisTap(0, 0, kCoord, true, Off{32, 1});
   o.Fetch(1, kCoord, 0);
-  o.TapPair(2, 0, kCoord, 32, 1);
+  o.AxisTap(2, 0, kCoord, true, Off{32, 3});
   o.Min(3, 0, 1);
   o.Max(4, 0, 1);
   o.Min(4, 4, 2);

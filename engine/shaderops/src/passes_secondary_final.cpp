@@ -28,8 +28,9 @@ void CpuShaderKernel_SecondaryPass4(CMvCPUShaderExecutor& e) {
   o.Fetch(0, kCoord, 0);   // c
   o.Fetch(1, kCoord1, 1);  // o
   // Alphas at +1 .. +4 into r2, at -1 .. -4 into r3 (offsets +1, -1, +2, ...).
+  o.AxisBase(kCoord);
   for (std::uint32_t i = 0; i < 8; ++i) {
-    o.TapAxis(4, 0, kCoord, true, Taps::Linear(32, i));
+    o.AxisTap(4, 0, kCoord, true, Taps::Linear(32, i));
     o.CompOp(kShaderOpMoveComponent, 2 + i % 2, i / 2, 4, 3, 4, 3);
   }
   o.Mul(2, 2, 67);      // P
