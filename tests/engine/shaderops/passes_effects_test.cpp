@@ -951,6 +951,101 @@ TEST(EffectPasses, MosaicRoundTripsThroughTheDemosaics) {
   }
 }
 
+// ---- Edge cases the passes promise ----------------------------------------
+
+TEST(EffectPasses, FlatImagesAndNeutralSettings) {
+  Image flat(24, 10, 96, true, 0.3f);
+  Variables v;
+  Set(v, "embossLevel", {0.5, 0.3, 0.2, 0}), Set(v, "exponent", {2, 0, 0, 0}), Set(v, "ambient", Q(0.5));
+  Set(v, "diffuse", Q(1)), Set(v, "specular", Q(0.25));
+  Set(v, "maxDiff3", {0.1, 0.2, 0, 0}), Set(v, "maxDiff5", {0.1, 0.2, 0, 0}), Set(v, "strength", Q(0.6));
+  const double third = 1.0 / 3;
+  CheckRun({"fxEmboss"}, flat, v, [&](int, int) { return Quad{third, third, third, 0.3}; }, 1e-7);
+  // n = (0, 0, 1), R = (0, 0, 1): s = 0.8944^2; D = 0.3 x (1 + 0.5).
+  const double lit = 0.8944 * 0.8944 * 0.25 + 0.3 * 1.5;
+  CheckRun({"#C7665B5E"}, flat, v, [&](int, int) { return Quad{lit, lit, lit, 0.3}; }, 2e-4);
+  CheckRun({"fxDegrainPass1", "fxDegrainPass2"}, flat, v, [](int, int) { return Q(0.3); }, 1e-7);
+  // Inversion: (1, 1, 1, 0) inverts the colour only; 0.5 gives 0.5.
+  Image src = RandomImage(16, 16, 3, 0.0f, 1.0f);
+  Set(v, "inverse", {1, 1, 1, 0});
+  CheckRun({"fxInversion"}, src, v, [&](int x, int y) {
+    const Quad c = At(src, x, y);
+    return Quad{1 - c[0], 1 - c[1], 1 - c[2], c[3]};
+  }, 1e-7);
+  Set(v, "inverse", Q(0.5));
+  CheckRun({"fxInversion"}, src, v, [](int, int) { return Q(0.5); }, 1e-7);
+  // Sepia without chroma: grey of luma Y, each channel within 3e-4 of it.
+  Set(v, "IQMask", Q(0));
+  CheckRun({"fxSepiaTone"}, src, v, [&](int x, int y) {
+    const Quad c = At(src, x, y);
+    const double Y = Dot3(c, {0.2989, 0.5866, 0.1144, 0});
+    return Quad{Y, Y, Y, c[3]};
+  }, 3e-4);
+  // The keyer's base form: (r, g, b, 1 - k).
+  Set(v, "screenColor", {-1, 0, 0, 0}), Set(v, "scaleToOne", {1, 0, 0, 0}), Set(v, "remap", Q(0)), Set(v, "showRange", Q(0));
+  CheckRun({"fxKeyer"}, src, v, [&](int x, int y) {
+    Quad c = At(src, x, y);
+    c[3] = 1 - Sat(c[1] - Max(c[0], c[2]));
+    return c;
+  }, 1e-7);
+  // Bloom with intensity 0 and blend 1 returns the unit-1 image.
+  for (int i = 1; i <= 7; ++i) Set(v, "w" + std::to_string(i), Q(0.5));
+  Set(v, "invSum", Q(0.125)), Set(v, "threshold", Q(0.2)), Set(v, "negThreshold", Q(-0.2));
+  Set(v, "intensity", Q(0)), Set(v, "blend", Q(1));
+  CheckRun({"fxBloomH", "fxBloomV"}, src, v, [&](int x, int y) { return At(src, x, y); }, 0);
+  // All keyed: the inside correction alone, here neutral.
+  Image keyed = RandomImage(16, 16, 4, 0.0f, 1.0f);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) keyed.At(x, y)[3] = 1;
+  Set(v, "offset", Q(0)), Set(v, "gamma", Q(1)), Set(v, "gain", Q(1)), Set(v, "weights", {0.5, 0.25, 0.125, 0.0625});
+  Set(v, "invSum", {0, 0, 0, 1 / (1 + 2 * 0.9375)}), Set(v, "luminance", {0.3, 0.6, 0.1, 0});
+  Set(v, "saturation", Q(1)), Set(v, "postSaturation", Q(1)), Set(v, "outsideA", Q(5)), Set(v, "outsideB", Q(5));
+  CheckRun({"TestShader", "SecondaryPass4"}, keyed, v, [&](int x, int y) { return At(keyed, x, y); }, 2e-4);
+}
+
+TEST(EffectPasses, MediansRemoveSpikesAndKeepSteps) {
+  Image im(24, 10, 96, true, 0.2f);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 12; x < 24; ++x)
+      for (int c = 0; c < 4; ++c) im.At(x, y)[c] = 0.8f;  // a step at column 12
+  for (int c = 0; c < 4; ++c) im.At(5, 4)[c] = 9;  // one bright pixel
+  Variables v;
+  for (const char* key : {"#3E3061EF", "#B5FDE8FD", "#CCB96FF3"})
+    CheckRun({key}, im, v, [](int x, int) { return Q(x < 12 ? 0.2f : 0.8f); }, 0);
+  // A bright row of one pixel also goes in the vertical passes.
+  Image row(16, 16, 64, true, 0.2f);
+  for (int x = 0; x < 16; ++x) row.At(x, 7)[1] = 0.9f;
+  for (const char* key : {"#C43F5C8C", "#4FF2D59E", "#36B65290"})
+    CheckRun({key}, row, v, [](int, int) { return Q(0.2f); }, 0);
+}
+
+// A one-pixel stripe brighter by delta on a flat image: marked over its
+// whole length from delta = 0.065 / 3 on, and repaired to the mean of the
+// pixel and its two neighbours across it (w1 = 1, invSum = 1/3).
+TEST(EffectPasses, StripesAreMarkedAndRepaired) {
+  Variables v;
+  Set(v, "w1", Q(1)), Set(v, "invSum", Q(1.0 / 3));
+  for (bool rows : {true, false}) {
+    for (double delta : {0.03, 0.01}) {
+      Image im(24, 16, 96, true, 0.4f);
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+          if ((rows ? y : x) == 6)
+            for (int c = 0; c < 3; ++c) im.At(x, y)[c] = float(0.4 + delta);
+      const bool marked = delta >= 0.065 / 3;
+      const char* detect = rows ? "#D90C3588" : "#230308EB";
+      const char* repair = rows ? "#57D84D90" : "#ADD770F3";
+      CheckRun({detect}, im, v, [&](int x, int y) { return Q(marked && (rows ? y : x) == 6); }, 0);
+      CheckRun({detect, repair}, im, v, [&](int x, int y) {
+        Quad c = At(im, x, y);
+        if (marked && (rows ? y : x) == 6)
+          for (int k = 0; k < 3; ++k) c[k] = (0.4 + delta + 0.8) / 3;
+        return c;
+      }, 1e-6);
+    }
+  }
+}
+
 // ---- The table ---------------------------------------------------------------
 
 TEST(EffectPasses, TheTableFindsTheseKeysByNameOrKey) {
