@@ -108,7 +108,8 @@ void Passes(benchmark::State& st, std::vector<std::string> names) {
   static std::vector<float> a(std::size_t{kW} * kH * 4, 0.5f), b(std::size_t{kW} * kH * 4);
   Vars v;
   v.Set4("FillColor", 1, 0, 0, 1);
-  for (int i = 1; i <= 7; ++i) v.Set4("w" + std::to_string(i), 1.0 / (i + 1), 1.0 / (i + 1), 1.0 / (i + 1), 1.0 / (i + 1));
+  for (int i = 1; i <= 7; ++i)
+    v.Set4("w" + std::to_string(i), 1.0 / (i + 1), 1.0 / (i + 1), 1.0 / (i + 1), 1.0 / (i + 1));
   v.Set4("invSum", 0.2, 0.2, 0.2, 0.2), v.Set4("threshold", 0.5, 0.5, 0.5, 0.5);
   v.Set4("negThreshold", -0.5, -0.5, -0.5, -0.5), v.Set4("intensity", 1, 1, 1, 1), v.Set4("blend", 0.8, 0.8, 0.8, 0.8);
   std::vector<CMvString> n;

@@ -47,8 +47,7 @@ void CpuShaderKernel_fxBloomH(CMvCPUShaderExecutor& e) {
 }
 
 void CpuShaderSetup_fxBloomV(CMvCPUShaderExecutor& e) {
-  passes::SetParameters(e,
-                        {"w1", "w2", "w3", "w4", "w5", "w6", "w7", "invSum", "negThreshold", "intensity", "blend"});
+  passes::SetParameters(e, {"w1", "w2", "w3", "w4", "w5", "w6", "w7", "invSum", "negThreshold", "intensity", "blend"});
   SetBloomOffsets(e);
 }
 void CpuShaderKernel_fxBloomV(CMvCPUShaderExecutor& e) {
@@ -91,8 +90,7 @@ std::span<const SMvShaderPass> ShaderPasses_Bloom() {
       {CMvString("fxBloomV").GetHash(true), &CpuShaderSetup_fxBloomV, &CpuShaderKernel_fxBloomV,
        kPassUnit0 | kPassUnit1},
       {CMvString("fxGlowH").GetHash(true), &CpuShaderSetup_fxGlowH, &CpuShaderKernel_fxGlowH, kPassUnit0},
-      {CMvString("fxGlowV").GetHash(true), &CpuShaderSetup_fxGlowV, &CpuShaderKernel_fxGlowV,
-       kPassUnit0 | kPassUnit1},
+      {CMvString("fxGlowV").GetHash(true), &CpuShaderSetup_fxGlowV, &CpuShaderKernel_fxGlowV, kPassUnit0 | kPassUnit1},
   };
   return passes;
 }

@@ -87,7 +87,7 @@ void CpuShaderKernel_fxDayForNightV(CMvCPUShaderExecutor& e) {
   const Taps o{e};
   o.Fetch(1, kCoord, 0);
   o.BlurTaps(1, 0, kCoord, true, 32, 4, 64, 0, 2);
-  o.Mul(1, 1, 68);  // S
+  o.Mul(1, 1, 68);                                    // S
   o.CompOp(kShaderOpSubComponent, 2, 0, 1, 0, 1, 1);  // d
   o.CompOp(kShaderOpRcpComponent, 2, 1, 2, 0, 2, 0);
   o.CompOp(kShaderOpMaxComponent, 2, 2, 2, 0, 35, 0);
@@ -96,13 +96,13 @@ void CpuShaderKernel_fxDayForNightV(CMvCPUShaderExecutor& e) {
   o.CompOp(kShaderOpSaturateComponent, 2, 1, 2, 1, 2, 1);  // t
   o.Broadcast(3, 2, 1);
   o.F(kShaderOpMixComponents, o.R(3), o.R(3), o.C(1, 0), o.C(1, 1));  // l
-  o.Fetch(4, kCoord1, 1);                                              // o
+  o.Fetch(4, kCoord1, 1);                                             // o
   o.TapPair(5, 1, kCoord1, 38, 0);
   o.Add(5, 5, 4);
   o.TapPair(6, 1, kCoord1, 38, 1);
   o.Add(5, 5, 6);
   o.TapPair(6, 1, kCoord1, 38, 2);
-  o.Add(5, 5, 6);  // n
+  o.Add(5, 5, 6);   // n
   o.Mul(3, 3, 69);  // tone
   o.Dot3(6, 5, 37);
   o.Add(6, 6, 70);

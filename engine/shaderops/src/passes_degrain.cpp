@@ -23,10 +23,10 @@ constexpr std::uint32_t kPass2Taps[4][4] = {{6, 7, 8, 9}, {2, 5, 10, 13}, {1, 4,
 // brightness weights in iw and bw.
 void Degrain(const Taps& o, const std::uint32_t* taps, std::uint32_t perDir, std::uint32_t iw, std::uint32_t bw,
              std::uint32_t scale) {
-  o.Fetch(0, kCoord, 0);  // c
-  o.Dot3(1, 0, iw);       // I(c)
-  o.Dot3(3, 0, bw);       // lum_w(c)
-  o.Move(2, 0);           // the sum
+  o.Fetch(0, kCoord, 0);   // c
+  o.Dot3(1, 0, iw);        // I(c)
+  o.Dot3(3, 0, bw);        // lum_w(c)
+  o.Move(2, 0);            // the sum
   o.Move(4, Taps::kZero);  // n
   o.Broadcast(5, 64, 0);
   o.Broadcast(6, 64, 1);
@@ -34,8 +34,8 @@ void Degrain(const Taps& o, const std::uint32_t* taps, std::uint32_t perDir, std
   o.PairBase(kCoord);
   for (std::uint32_t k = 0; k < 2 * perDir; ++k) o.TapPairs(13 + 2 * k, 14 + 2 * k, 0, 32 + k);
   for (std::uint32_t k = 0; k < 4; ++k) {
-    o.Move(8, 1);   // max I
-    o.Move(9, 1);   // min I
+    o.Move(8, 1);  // max I
+    o.Move(9, 1);  // min I
     for (std::uint32_t j = 0; j < perDir; ++j) {
       const std::uint32_t t = 13 + taps[k * perDir + j];
       if (j == 0) {
@@ -50,9 +50,9 @@ void Degrain(const Taps& o, const std::uint32_t* taps, std::uint32_t perDir, std
     o.Sub(8, 8, 9);  // range
     o.Dot3(11, 7, bw);
     o.Add(11, 11, 3);
-    o.Sat(11, 11);            // bright
-    o.Lerp(12, 11, 6, 5);     // thr
-    o.StepLess(12, 8, 12);    // f
+    o.Sat(11, 11);          // bright
+    o.Lerp(12, 11, 6, 5);   // thr
+    o.StepLess(12, 8, 12);  // f
     o.Add(4, 4, 12);
     o.Mad(2, 12, 7, 2);
   }

@@ -18,12 +18,12 @@ void Gradient(const Taps& o) {
   o.Mad(10, 6, Taps::kTwo, 4);
   o.Add(10, 10, 9);  // right column
   o.Mad(11, 5, Taps::kTwo, 2);
-  o.Add(11, 11, 7);  // left column
+  o.Add(11, 11, 7);   // left column
   o.Sub(10, 10, 11);  // Gx
   o.Mad(11, 8, Taps::kTwo, 7);
   o.Add(11, 11, 9);  // bottom row
   o.Mad(12, 3, Taps::kTwo, 2);
-  o.Add(12, 12, 4);  // top row
+  o.Add(12, 12, 4);   // top row
   o.Sub(11, 11, 12);  // Gy
   o.Mul(1, 10, 10);
   o.Mad(1, 11, 11, 1);

@@ -62,13 +62,14 @@ void CpuShaderSetup_fxKuwahara5(CMvCPUShaderExecutor& e) {
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx)
       if (dx || dy) off[Window5Index(dx, dy)][0] = dx, off[Window5Index(dx, dy)][1] = dy;
-  for (std::uint32_t k = 0; k < 12; ++k) e.SetConstant4(32 + k, off[2 * k][0], off[2 * k][1], off[2 * k + 1][0], off[2 * k + 1][1]);
+  for (std::uint32_t k = 0; k < 12; ++k)
+    e.SetConstant4(32 + k, off[2 * k][0], off[2 * k][1], off[2 * k + 1][0], off[2 * k + 1][1]);
 }
 // The whole 5x5 window once: window position i in register kWindow[i]
 // (r0 .. r15 and r112 .. r116 and r26 .. r29 are free until the choice).
 void CpuShaderKernel_fxKuwahara5(CMvCPUShaderExecutor& e) {
   const Taps o{e};
-  static constexpr std::uint32_t kWindow[25] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+  static constexpr std::uint32_t kWindow[25] = {0,  1,  2,  3,   4,   5,   6,   7,   8,  9,  10, 11, 12,
                                                 13, 14, 15, 112, 113, 114, 115, 116, 26, 27, 28, 29};
   o.PairBase(kCoord);
   for (std::uint32_t k = 0; k < 12; ++k) {
@@ -94,7 +95,8 @@ void CpuShaderSetup_fxKuwahara7(CMvCPUShaderExecutor& e) {
     const int x0 = -3 * kCorner[b][0], y0 = -3 * kCorner[b][1];
     for (int i = 0; i < 16; ++i) off[16 * b + i][0] = x0 + i % 4, off[16 * b + i][1] = y0 + i / 4;
   }
-  for (std::uint32_t k = 0; k < 32; ++k) e.SetConstant4(32 + k, off[2 * k][0], off[2 * k][1], off[2 * k + 1][0], off[2 * k + 1][1]);
+  for (std::uint32_t k = 0; k < 32; ++k)
+    e.SetConstant4(32 + k, off[2 * k][0], off[2 * k][1], off[2 * k + 1][0], off[2 * k + 1][1]);
 }
 void CpuShaderKernel_fxKuwahara7(CMvCPUShaderExecutor& e) {
   const Taps o{e};

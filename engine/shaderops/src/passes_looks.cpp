@@ -84,11 +84,9 @@ void CpuShaderKernel_fxTechnicolor3Strip(CMvCPUShaderExecutor& e) {
 
 std::span<const SMvShaderPass> ShaderPasses_Looks() {
   static const SMvShaderPass passes[] = {
-      {CMvString("fxInversion").GetHash(true), &CpuShaderSetup_fxInversion, &CpuShaderKernel_fxInversion,
-       kPassUnit0},
+      {CMvString("fxInversion").GetHash(true), &CpuShaderSetup_fxInversion, &CpuShaderKernel_fxInversion, kPassUnit0},
       {CMvString("fxNight").GetHash(true), &CpuShaderSetup_fxNight, &CpuShaderKernel_fxNight, kPassUnit0},
-      {CMvString("fxSepiaTone").GetHash(true), &CpuShaderSetup_fxSepiaTone, &CpuShaderKernel_fxSepiaTone,
-       kPassUnit0},
+      {CMvString("fxSepiaTone").GetHash(true), &CpuShaderSetup_fxSepiaTone, &CpuShaderKernel_fxSepiaTone, kPassUnit0},
       {CMvString("fxTechnicolor(2strip)").GetHash(true), &CpuShaderSetup_fxTechnicolor2Strip,
        &CpuShaderKernel_fxTechnicolor2Strip, kPassUnit0},
       {CMvString("fxTechnicolor(3strip)").GetHash(true), &CpuShaderSetup_fxTechnicolor3Strip,

@@ -10,7 +10,9 @@ using passes::kCoord;
 using passes::kResult;
 using passes::Taps;
 
-void CpuShaderSetup_fxPosterize(CMvCPUShaderExecutor& e) { passes::SetParameters(e, {"numOfColors", "invNumOfColors"}); }
+void CpuShaderSetup_fxPosterize(CMvCPUShaderExecutor& e) {
+  passes::SetParameters(e, {"numOfColors", "invNumOfColors"});
+}
 void CpuShaderKernel_fxPosterize(CMvCPUShaderExecutor& e) {
   const Taps o{e};
   o.Fetch(0, kCoord, 0);
@@ -30,11 +32,11 @@ void CpuShaderKernel_fxPosterizeDither(CMvCPUShaderExecutor& e) {
   o.Fetch(0, kCoord, 0);
   o.Floor(1, kCoord);
   o.Mul(1, 1, Taps::kHalf);
-  o.Frc(1, 1);  // (px, py)
-  o.CompOp(kShaderOpSubComponent, 2, 0, 32, 1, 1, 1);  // 0.25 - py
-  o.CompOp(kShaderOpSubComponent, 2, 1, 32, 0, 1, 0);  // 0.5 - px
+  o.Frc(1, 1);                                                                           // (px, py)
+  o.CompOp(kShaderOpSubComponent, 2, 0, 32, 1, 1, 1);                                    // 0.25 - py
+  o.CompOp(kShaderOpSubComponent, 2, 1, 32, 0, 1, 0);                                    // 0.5 - px
   o.F(kShaderOpSelectNonNegativeComponent, o.C(2, 2), o.C(2, 0), o.C(2, 1), o.C(1, 0));  // t
-  o.CompOp(kShaderOpSubComponent, 2, 3, 32, 0, 2, 2);                                   // u
+  o.CompOp(kShaderOpSubComponent, 2, 3, 32, 0, 2, 2);                                    // u
   o.Swizzle(3, 2, 2, 3, 2, 3);
   o.Add(3, 3, Taps::kQuarter);  // D
   o.Sat(1, 0);

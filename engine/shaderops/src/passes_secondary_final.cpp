@@ -33,8 +33,8 @@ void CpuShaderKernel_SecondaryPass4(CMvCPUShaderExecutor& e) {
     o.AxisTap(4, 0, kCoord, true, Taps::Linear(32, i));
     o.CompOp(kShaderOpMoveComponent, 2 + i % 2, i / 2, 4, 3, 4, 3);
   }
-  o.Mul(2, 2, 67);      // P
-  o.Mad(3, 3, 67, 2);   // N
+  o.Mul(2, 2, 67);     // P
+  o.Mad(3, 3, 67, 2);  // N
   o.F(kShaderOpDot4Component, o.C(5, 0), o.R(3), o.R(Taps::kOne));
   o.CompOp(kShaderOpAddComponent, 5, 0, 5, 0, 0, 3);
   o.CompOp(kShaderOpMulComponent, 5, 0, 5, 0, 68, 3);

@@ -12,9 +12,9 @@ using passes::kCoord;
 using passes::kResult;
 
 void CpuShaderSetup_SimpleGrading(CMvCPUShaderExecutor& e) {
-  passes::SetParameters(e, {"contrastGainLow", "contrastGainMid", "contrastGainHigh", "offsetGainLow",
-                            "offsetGainMid", "offsetGainHigh", "shiftLoMidHi_H", "shiftLoMidHi_L", "shiftLoMidHi_S",
-                            "rcpLowMid", "midHigh", "rcpOneMinusMidHigh"});
+  passes::SetParameters(
+      e, {"contrastGainLow", "contrastGainMid", "contrastGainHigh", "offsetGainLow", "offsetGainMid", "offsetGainHigh",
+          "shiftLoMidHi_H", "shiftLoMidHi_L", "shiftLoMidHi_S", "rcpLowMid", "midHigh", "rcpOneMinusMidHigh"});
   e.SetConstant4(32, 0.299, 0.587, 0.114, 1);
   passes::SetHueConstants(e, 33);
   passes::SetHlsConstants(e);

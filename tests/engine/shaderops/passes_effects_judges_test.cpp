@@ -58,7 +58,10 @@ struct Fixture {
   std::vector<std::uint16_t> rgb;
   Image src;
   Fixture(int width, int height, std::uint32_t seed, int lo = 0, int hi = 65535)
-      : w(width), h(height), rgb(std::size_t(width) * height * 3), src(width, height, ((width * 4 + 31) / 32) * 32, true) {
+      : w(width),
+        h(height),
+        rgb(std::size_t(width) * height * 3),
+        src(width, height, ((width * 4 + 31) / 32) * 32, true) {
     std::mt19937 g(seed);
     std::uniform_int_distribution<int> u(lo, hi);
     for (auto& v : rgb) v = std::uint16_t(u(g));
@@ -72,8 +75,8 @@ struct Fixture {
 };
 
 bool Convert(const std::string& in, const std::string& ops, const std::string& out) {
-  const std::string cmd = "convert '" + in + "' -depth 16 -virtual-pixel Edge " + ops + " -depth 16 '" + out +
-                          "' > /dev/null 2>&1";
+  const std::string cmd =
+      "convert '" + in + "' -depth 16 -virtual-pixel Edge " + ops + " -depth 16 '" + out + "' > /dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
 
@@ -83,8 +86,8 @@ Image RunPasses(Image& src, const std::vector<std::string>& names, Variables& v)
   std::vector<CMvString> n;
   for (const std::string& s : names) n.push_back(PassName(s));
   CMvCPUShaderExecutor ex;
-  EXPECT_TRUE(ex.Run(dst.fb.get(), src.fb.get(), n.data(), std::uint32_t(n.size()), &v, true, 1, nullptr, 0, 0,
-                     nullptr, 0));
+  EXPECT_TRUE(
+      ex.Run(dst.fb.get(), src.fb.get(), n.data(), std::uint32_t(n.size()), &v, true, 1, nullptr, 0, 0, nullptr, 0));
   return dst;
 }
 
@@ -104,9 +107,8 @@ TEST(EffectJudges, MediansAgainstImageMagickAndPython) {
     int radius;
     bool vertical;
   };
-  const M medians[] = {{"#3E3061EF", "3x1", 1, false}, {"#C43F5C8C", "1x3", 1, true},
-                       {"#B5FDE8FD", "5x1", 2, false}, {"#4FF2D59E", "1x5", 2, true},
-                       {"#CCB96FF3", "7x1", 3, false}, {"#36B65290", "1x7", 3, true}};
+  const M medians[] = {{"#3E3061EF", "3x1", 1, false}, {"#C43F5C8C", "1x3", 1, true},  {"#B5FDE8FD", "5x1", 2, false},
+                       {"#4FF2D59E", "1x5", 2, true},  {"#CCB96FF3", "7x1", 3, false}, {"#36B65290", "1x7", 3, true}};
   const bool python = std::system("python3 -c 'import statistics' > /dev/null 2>&1") == 0;
   Variables v;
   for (const M& m : medians) {
@@ -132,7 +134,8 @@ TEST(EffectJudges, MediansAgainstImageMagickAndPython) {
        << "for y in range(h):\n"
        << "  for x in range(w):\n"
        << "    for c in range(3):\n"
-       << "      t = [px[((min(max(y + d, 0), h - 1) if vert else y) * w + (x if vert else min(max(x + d, 0), w - 1))) * 3 + c]"
+       << "      t = [px[((min(max(y + d, 0), h - 1) if vert else y) * w + (x if vert else min(max(x + d, 0), w - 1))) "
+          "* 3 + c]"
           " for d in range(-r, r + 1)]\n"
        << "      out.append(str(statistics.median(t)))\n"
        << "open('" << dir.path << "/py.txt', 'w').write(' '.join(out))\n";
@@ -159,18 +162,16 @@ TEST(EffectJudges, SobelGradientsAgainstImageMagick) {
   Fixture f(37, 23, 9);
   WritePpm16(dir.path + "/in.ppm", f.rgb, f.w, f.h);
   const std::string scale = "-bias 50% -define convolve:scale=0.125 ";
-  ASSERT_TRUE(Convert(dir.path + "/in.ppm", scale + "-morphology Correlate '3x3: -1,0,1 -2,0,2 -1,0,1'",
-                      dir.path + "/gx.ppm"));
-  ASSERT_TRUE(Convert(dir.path + "/in.ppm", scale + "-morphology Correlate '3x3: -1,-2,-1 0,0,0 1,2,1'",
-                      dir.path + "/gy.ppm"));
+  ASSERT_TRUE(
+      Convert(dir.path + "/in.ppm", scale + "-morphology Correlate '3x3: -1,0,1 -2,0,2 -1,0,1'", dir.path + "/gx.ppm"));
+  ASSERT_TRUE(
+      Convert(dir.path + "/in.ppm", scale + "-morphology Correlate '3x3: -1,-2,-1 0,0,0 1,2,1'", dir.path + "/gy.ppm"));
   std::vector<std::uint16_t> gx, gy;
   ASSERT_TRUE(ReadPpm16(dir.path + "/gx.ppm", gx, f.w, f.h));
   ASSERT_TRUE(ReadPpm16(dir.path + "/gy.ppm", gy, f.w, f.h));
   // The gradients themselves, from the clamped taps of the samples,
   // against the scaled judges within 2/65535.
-  auto S = [&](int x, int y, int c) {
-    return f.S(std::clamp(x, 0, f.w - 1), std::clamp(y, 0, f.h - 1), c) / 65535.0;
-  };
+  auto S = [&](int x, int y, int c) { return f.S(std::clamp(x, 0, f.w - 1), std::clamp(y, 0, f.h - 1), c) / 65535.0; };
   std::vector<double> G2(std::size_t(f.w) * f.h * 3);
   for (int y = 0; y < f.h; ++y)
     for (int x = 0; x < f.w; ++x)
@@ -221,10 +222,10 @@ TEST(EffectJudges, BloomBlursAgainstImageMagick) {
   for (int i = -7; i <= 7; ++i) row << (i > -7 ? "," : "") << w[std::abs(i)] / total;
   // 40% of the quantum: 26214, the threshold the pass gets.
   const double thr = 26214 / 65535.0;
-  ASSERT_TRUE(Convert(dir.path + "/in.ppm",
-                      "-evaluate Max 40% -morphology Correlate '15x1:" + row.str() + "' -morphology Correlate '1x15:" +
-                          row.str() + "'",
-                      dir.path + "/bloom.ppm"));
+  ASSERT_TRUE(Convert(
+      dir.path + "/in.ppm",
+      "-evaluate Max 40% -morphology Correlate '15x1:" + row.str() + "' -morphology Correlate '1x15:" + row.str() + "'",
+      dir.path + "/bloom.ppm"));
   std::vector<std::uint16_t> im;
   ASSERT_TRUE(ReadPpm16(dir.path + "/bloom.ppm", im, f.w, f.h));
   // intensity 1, blend 1 and no negated threshold: the output is the blur
@@ -252,7 +253,8 @@ TEST(EffectJudges, SimpleGradingHlsStageAgainstColorsys) {
     std::ofstream in(dir.path + "/in.txt");
     in.precision(9);
     for (std::uint32_t y = 0; y < 10; ++y)
-      for (std::uint32_t x = 0; x < 24; ++x) in << src.At(x, y)[0] << " " << src.At(x, y)[1] << " " << src.At(x, y)[2] << "\n";
+      for (std::uint32_t x = 0; x < 24; ++x)
+        in << src.At(x, y)[0] << " " << src.At(x, y)[1] << " " << src.At(x, y)[2] << "\n";
   }
   std::ostringstream script;
   script.precision(17);
@@ -267,7 +269,8 @@ TEST(EffectJudges, SimpleGradingHlsStageAgainstColorsys) {
          << "    so = max(min(s + " << shift[2] << ", 1.0), 0.0)\n"
          << "    ho = (h + " << shift[0] << ") % 1.0\n"
          << "    rr, g2, bb = colorsys.hls_to_rgb(ho, lo, so)\n"
-         << "    out.write('%.17g %.17g %.17g %.17g %.17g %.17g %.17g\\n' % (rr, g2, bb, l, s, max(r, gg, b), min(r, gg, b)))\n";
+         << "    out.write('%.17g %.17g %.17g %.17g %.17g %.17g %.17g\\n' % (rr, g2, bb, l, s, max(r, gg, b), min(r, "
+            "gg, b)))\n";
   {
     std::ofstream py(dir.path + "/hls.py");
     py << script.str();

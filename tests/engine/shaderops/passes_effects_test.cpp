@@ -36,22 +36,25 @@ TEST(EffectPasses, SimpleGrading) {
   for (auto [w, h] : Sizes()) {
     Image src = RandomImage(w, h, w * 7 + h, -0.1f, 1.1f);
     if (w > 1) src.At(1, 0)[0] = src.At(1, 0)[1] = src.At(1, 0)[2] = 0;  // Y = 0: the low zone alone
-    CheckRun({"SimpleGrading"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y);
-      const double Y = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
-      const double wL = Sat(1 - Y * rlm[0]), wH = Sat(Y - mh[0]) * r1mh[0], wM = Sat(1 - wL - wH);
-      Quad p;
-      for (int k = 0; k < 4; ++k) {
-        const double d = c[k] - 0.5;
-        p[k] = wL * (d * cgL[k] + ogL[k]) + wM * (d * cgM[k] + ogM[k]) + wH * (d * cgH[k] + ogH[k]);
-      }
-      p[3] = c[3];
-      const auto z = Recompose(Hls(p), sH, sL, sS);
-      Quad o;
-      for (int k = 0; k < 3; ++k) o[k] = wL * z[0][k] + wM * z[1][k] + wH * z[2][k];
-      o[3] = c[3];
-      return o;
-    }, kBound);
+    CheckRun(
+        {"SimpleGrading"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y);
+          const double Y = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+          const double wL = Sat(1 - Y * rlm[0]), wH = Sat(Y - mh[0]) * r1mh[0], wM = Sat(1 - wL - wH);
+          Quad p;
+          for (int k = 0; k < 4; ++k) {
+            const double d = c[k] - 0.5;
+            p[k] = wL * (d * cgL[k] + ogL[k]) + wM * (d * cgM[k] + ogM[k]) + wH * (d * cgH[k] + ogH[k]);
+          }
+          p[3] = c[3];
+          const auto z = Recompose(Hls(p), sH, sL, sS);
+          Quad o;
+          for (int k = 0; k < 3; ++k) o[k] = wL * z[0][k] + wM * z[1][k] + wH * z[2][k];
+          o[3] = c[3];
+          return o;
+        },
+        kBound);
   }
 }
 
@@ -61,7 +64,8 @@ TEST(EffectPasses, SimpleGradingNeutralLeavesColoursInRange) {
   for (const char* n : {"offsetGainLow", "offsetGainMid", "offsetGainHigh"}) Set(v, n, Q(0.5));
   Set(v, "rcpLowMid", {2, 0, 0, 0}), Set(v, "midHigh", {0.5, 0, 0, 0}), Set(v, "rcpOneMinusMidHigh", {2, 0, 0, 0});
   Image src = RandomImage(16, 16, 5, 0.0f, 1.0f);
-  CheckRun({"SimpleGrading"}, src, v, [&](int x, int y) { return At(src, x, y); }, 5e-5);
+  CheckRun(
+      {"SimpleGrading"}, src, v, [&](int x, int y) { return At(src, x, y); }, 5e-5);
 }
 
 // Curves along the encoded axis, one per channel, in a one-row texture.
@@ -70,7 +74,7 @@ std::vector<float> WheelCurves(int n) {
   for (int i = 0; i < n; ++i) {
     const double u = double(i) / (n - 1);
     t[4 * i] = float(u * u), t[4 * i + 1] = float(0.5 + 0.5 * std::sin(3 * u)), t[4 * i + 2] = float(u),
-    t[4 * i + 3] = 7;
+          t[4 * i + 3] = 7;
   }
   return t;
 }
@@ -94,15 +98,18 @@ TEST(EffectPasses, Wheels) {
       ASSERT_TRUE(ex.BindTexture(2, n, 1, 1, kShaderTexture2D, 4, curves.data(), false));
     };
     o.relative = 3e-3;
-    CheckRun({"Wheels"}, src, v, [&](int x, int y) {
-      Quad c = At(src, x, y);
-      for (int k = 0; k < 3; ++k) {
-        const double m = std::abs(c[k]), t = Sat(m), e = m - t, s = c[k] >= 0 ? 1 : -1;
-        const double V = Linear(curves, n, std::pow(t, 0.454545454545) * 0.999755859375 + 0.00048828125, k);
-        c[k] = s * (e * V + V);
-      }
-      return c;
-    }, kBound, o);
+    CheckRun(
+        {"Wheels"}, src, v,
+        [&](int x, int y) {
+          Quad c = At(src, x, y);
+          for (int k = 0; k < 3; ++k) {
+            const double m = std::abs(c[k]), t = Sat(m), e = m - t, s = c[k] >= 0 ? 1 : -1;
+            const double V = Linear(curves, n, std::pow(t, 0.454545454545) * 0.999755859375 + 0.00048828125, k);
+            c[k] = s * (e * V + V);
+          }
+          return c;
+        },
+        kBound, o);
   }
 }
 
@@ -168,8 +175,8 @@ TEST(EffectPasses, BloomPairAsOneRunAndTheVerticalPassInPlace) {
       return Lerp(blend, r, o);
     };
     CheckRun({"fxBloomH"}, src, v, hpass, kBound);
-    CheckRun({"fxBloomH", "fxBloomV"}, src, v, [&](int x, int y) { return vpass(hpass, At(src, x, y), x, y); },
-             kBound);
+    CheckRun(
+        {"fxBloomH", "fxBloomV"}, src, v, [&](int x, int y) { return vpass(hpass, At(src, x, y), x, y); }, kBound);
     // Alone, in place, with the 8-row ring under its +-7 taps; unit 1
     // holds another image.
     Image other = RandomImage(w, h, w + 5, 0.0f, 1.0f);
@@ -180,9 +187,10 @@ TEST(EffectPasses, BloomPairAsOneRunAndTheVerticalPassInPlace) {
     };
     for (bool inPlace : {false, true}) {
       o.inPlace = inPlace;
-      CheckRun({"fxBloomV"}, src, v, [&](int x, int y) {
-        return vpass([&](int xx, int yy) { return At(src, xx, yy); }, At(other, x, y), x, y);
-      }, kBound, o);
+      CheckRun(
+          {"fxBloomV"}, src, v,
+          [&](int x, int y) { return vpass([&](int xx, int yy) { return At(src, xx, yy); }, At(other, x, y), x, y); },
+          kBound, o);
     }
   }
 }
@@ -201,9 +209,11 @@ TEST(EffectPasses, BloomBelowTheThresholdAndWithoutBlendReturnsUnitOne) {
   Set(v, "intensity", Q(3)), Set(v, "blend", Q(1));
   Image src = RandomImage(24, 10, 8, 0.0f, 0.85f);
   // Bloom from a flat floor of 0.9: S x invSum is 0.9 up to rounding.
-  CheckRun({"fxBloomH", "fxBloomV"}, src, v, [&](int x, int y) { return At(src, x, y); }, 3e-6 * 3);
+  CheckRun(
+      {"fxBloomH", "fxBloomV"}, src, v, [&](int x, int y) { return At(src, x, y); }, 3e-6 * 3);
   Set(v, "blend", Q(0));
-  CheckRun({"fxBloomH", "fxBloomV"}, src, v, [&](int x, int y) { return At(src, x, y); }, 0);
+  CheckRun(
+      {"fxBloomH", "fxBloomV"}, src, v, [&](int x, int y) { return At(src, x, y); }, 0);
 }
 
 TEST(EffectPasses, GlowPair) {
@@ -223,17 +233,21 @@ TEST(EffectPasses, GlowPair) {
       for (int k = 0; k < 4; ++k) s[k] *= b.invSum[k];
       return s;
     };
-    CheckRun({"fxGlowH", "fxGlowV"}, src, v, [&](int x, int y) {
-      Quad s = BlurSum(b, [&](int d) { return hpass(x, std::clamp(y + d, 0, int(h) - 1)); });
-      const Quad o = At(src, x, y);
-      for (int k = 0; k < 4; ++k) s[k] = Max(s[k] * b.invSum[k] - 1, 0) * amp[k] + Min(o[k], 1);
-      return s;
-    }, kBound);
+    CheckRun(
+        {"fxGlowH", "fxGlowV"}, src, v,
+        [&](int x, int y) {
+          Quad s = BlurSum(b, [&](int d) { return hpass(x, std::clamp(y + d, 0, int(h) - 1)); });
+          const Quad o = At(src, x, y);
+          for (int k = 0; k < 4; ++k) s[k] = Max(s[k] * b.invSum[k] - 1, 0) * amp[k] + Min(o[k], 1);
+          return s;
+        },
+        kBound);
   }
   // Nowhere above 1: min(o, 1), that is the image (up to the rounding of
   // the normalised floor of 1, amplified).
   Image dim = RandomImage(16, 16, 2, 0.0f, 1.0f);
-  CheckRun({"fxGlowH", "fxGlowV"}, dim, v, [&](int x, int y) { return At(dim, x, y); }, 1e-6);
+  CheckRun(
+      {"fxGlowH", "fxGlowV"}, dim, v, [&](int x, int y) { return At(dim, x, y); }, 1e-6);
 }
 
 // Degrain of t0 (clamped taps) at (x, y); pass 2 when five.
@@ -276,16 +290,17 @@ TEST(EffectPasses, DegrainPairAsOneRun) {
   for (auto [w, h] : Sizes()) {
     Image src = RandomImage(w, h, w * h + 1, 0.2f, 0.6f);
     if (w >= 16) src.At(5, 5)[0] = src.At(5, 5)[1] = src.At(5, 5)[2] = 5;  // a spike that stays
-    auto p1 = [&](int x, int y) {
-      return Degrain([&](int xx, int yy) { return At(src, xx, yy); }, x, y, false, md3);
-    };
+    auto p1 = [&](int x, int y) { return Degrain([&](int xx, int yy) { return At(src, xx, yy); }, x, y, false, md3); };
     CheckRun({"fxDegrainPass1"}, src, v, p1, kBound);
-    CheckRun({"fxDegrainPass1", "fxDegrainPass2"}, src, v, [&](int x, int y) {
-      const Quad d = Degrain([&](int xx, int yy) {
-        return p1(std::clamp(xx, 0, int(w) - 1), std::clamp(yy, 0, int(h) - 1));
-      }, x, y, true, md5);
-      return Lerp(strength, d, At(src, x, y));
-    }, kBound);
+    CheckRun(
+        {"fxDegrainPass1", "fxDegrainPass2"}, src, v,
+        [&](int x, int y) {
+          const Quad d =
+              Degrain([&](int xx, int yy) { return p1(std::clamp(xx, 0, int(w) - 1), std::clamp(yy, 0, int(h) - 1)); },
+                      x, y, true, md5);
+          return Lerp(strength, d, At(src, x, y));
+        },
+        kBound);
     if (w >= 16) {
       CMvCPUShaderExecutor ex;
       Image dst(w, h, src.pitch, true);
@@ -298,7 +313,8 @@ TEST(EffectPasses, DegrainPairAsOneRun) {
   Variables zero;
   Set(zero, "strength", strength);
   Image src = RandomImage(16, 16, 4, 0.0f, 1.0f);
-  CheckRun({"fxDegrainPass1", "fxDegrainPass2"}, src, zero, [&](int x, int y) { return At(src, x, y); }, 1e-6);
+  CheckRun(
+      {"fxDegrainPass1", "fxDegrainPass2"}, src, zero, [&](int x, int y) { return At(src, x, y); }, 1e-6);
 }
 
 // ---- Emboss and edges -----------------------------------------------------
@@ -312,28 +328,34 @@ TEST(EffectPasses, Emboss) {
   for (auto [w, h] : Sizes()) {
     Image src = RandomImage(w, h, w + 3 * h, 0.0f, 1.0f);
     auto H = [&](int x, int y) { return Dot3(At(src, x, y), level); };
-    CheckRun({"fxEmboss"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y), a = At(src, x, y + 1), b = At(src, x - 1, y);
-      Quad E;
-      for (int k = 0; k < 4; ++k) E[k] = -3 * c[k] + 1.5 * a[k] + 1.5 * b[k];
-      const double t = Dot3(E, level) + 1.0 / 3;
-      return Quad{t, t, t, c[3]};
-    }, kBound);
+    CheckRun(
+        {"fxEmboss"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y), a = At(src, x, y + 1), b = At(src, x - 1, y);
+          Quad E;
+          for (int k = 0; k < 4; ++k) E[k] = -3 * c[k] + 1.5 * a[k] + 1.5 * b[k];
+          const double t = Dot3(E, level) + 1.0 / 3;
+          return Quad{t, t, t, c[3]};
+        },
+        kBound);
     RunOptions o;
     o.relative = 2e-3;
-    CheckRun({"#C7665B5E"}, src, v, [&](int x, int y) {
-      const double dx = H(x + 1, y) - H(x - 1, y), dy = H(x, y - 1) - H(x, y + 1);
-      const double len = std::sqrt(dx * dx + dy * dy + 1);
-      const double n[3] = {-dx / len, -dy / len, 1 / len};
-      const double R[3] = {2 * n[2] * n[0], 2 * n[2] * n[1], 2 * n[2] * n[2] - 1};
-      const double s = std::pow(Sat(R[0] * 0.35777 + R[1] * 0.2683 + R[2] * 0.8944), exponent[0]);
-      const Quad c = At(src, x, y);
-      const double hc = Dot3(c, level);
-      Quad out;
-      for (int k = 0; k < 4; ++k) out[k] = s * specular[k] + diffuse[k] * hc * (1 + ambient[k]);
-      out[3] = c[3];
-      return out;
-    }, kBound, o);
+    CheckRun(
+        {"#C7665B5E"}, src, v,
+        [&](int x, int y) {
+          const double dx = H(x + 1, y) - H(x - 1, y), dy = H(x, y - 1) - H(x, y + 1);
+          const double len = std::sqrt(dx * dx + dy * dy + 1);
+          const double n[3] = {-dx / len, -dy / len, 1 / len};
+          const double R[3] = {2 * n[2] * n[0], 2 * n[2] * n[1], 2 * n[2] * n[2] - 1};
+          const double s = std::pow(Sat(R[0] * 0.35777 + R[1] * 0.2683 + R[2] * 0.8944), exponent[0]);
+          const Quad c = At(src, x, y);
+          const double hc = Dot3(c, level);
+          Quad out;
+          for (int k = 0; k < 4; ++k) out[k] = s * specular[k] + diffuse[k] * hc * (1 + ambient[k]);
+          out[3] = c[3];
+          return out;
+        },
+        kBound, o);
   }
 }
 
@@ -358,24 +380,33 @@ TEST(EffectPasses, SobelEdges) {
     Set(v, "lineWidth", {lw, 0, 0, 0}), Set(v, "desatCoeffs", desat);
     for (auto [w, h] : Sizes()) {
       Image src = RandomImage(w, h, w + h + int(lw), 0.0f, 0.4f);
-      CheckRun({"fxOutline"}, src, v, [&](int x, int y) {
-        const Sobel s = SobelAt(src, x, y);
-        const double g = Max(Sat(s.g2[0] + s.g2[1] + s.g2[2]), 1e-8);
-        const double f = 1 - std::floor(Sat(std::sqrt(g)) * lw);
-        Quad c = At(src, x, y);
-        for (int k = 0; k < 3; ++k) c[k] *= f;
-        return c;
-      }, kBound);
+      CheckRun(
+          {"fxOutline"}, src, v,
+          [&](int x, int y) {
+            const Sobel s = SobelAt(src, x, y);
+            const double g = Max(Sat(s.g2[0] + s.g2[1] + s.g2[2]), 1e-8);
+            const double f = 1 - std::floor(Sat(std::sqrt(g)) * lw);
+            Quad c = At(src, x, y);
+            for (int k = 0; k < 3; ++k) c[k] *= f;
+            return c;
+          },
+          kBound);
       if (lw != 1.5) continue;
-      CheckRun({"#50C176ED"}, src, v, [&](int x, int y) {
-        const Sobel s = SobelAt(src, x, y);
-        const double m = 1 - Sat(std::sqrt(Max(Dot3(s.g2, desat), 1e-8)));
-        return Quad{m, m, m, At(src, x, y)[3]};
-      }, kBound);
-      CheckRun({"#986E8D7F"}, src, v, [&](int x, int y) {
-        const Sobel s = SobelAt(src, x, y);
-        return Quad{std::sqrt(s.g2[0]), std::sqrt(s.g2[1]), std::sqrt(s.g2[2]), At(src, x, y)[3]};
-      }, kBound);
+      CheckRun(
+          {"#50C176ED"}, src, v,
+          [&](int x, int y) {
+            const Sobel s = SobelAt(src, x, y);
+            const double m = 1 - Sat(std::sqrt(Max(Dot3(s.g2, desat), 1e-8)));
+            return Quad{m, m, m, At(src, x, y)[3]};
+          },
+          kBound);
+      CheckRun(
+          {"#986E8D7F"}, src, v,
+          [&](int x, int y) {
+            const Sobel s = SobelAt(src, x, y);
+            return Quad{std::sqrt(s.g2[0]), std::sqrt(s.g2[1]), std::sqrt(s.g2[2]), At(src, x, y)[3]};
+          },
+          kBound);
     }
   }
   // Flat: the outline keeps the image, the sketch is white less 1e-4, the
@@ -383,9 +414,20 @@ TEST(EffectPasses, SobelEdges) {
   Variables v;
   Set(v, "lineWidth", {1.5, 0, 0, 0}), Set(v, "desatCoeffs", desat);
   Image flat(16, 16, 64, true, 0.25f);
-  CheckRun({"fxOutline"}, flat, v, [](int, int) { return Q(0.25); }, 0);
-  CheckRun({"#50C176ED"}, flat, v, [](int, int) { return Quad{1 - 1e-4, 1 - 1e-4, 1 - 1e-4, 0.25}; }, 1e-7);
-  CheckRun({"#986E8D7F"}, flat, v, [](int, int) { return Quad{0, 0, 0, 0.25}; }, 0);
+  CheckRun(
+      {"fxOutline"}, flat, v, [](int, int) { return Q(0.25); }, 0);
+  CheckRun(
+      {"#50C176ED"}, flat, v,
+      [](int, int) {
+        return Quad{1 - 1e-4, 1 - 1e-4, 1 - 1e-4, 0.25};
+      },
+      1e-7);
+  CheckRun(
+      {"#986E8D7F"}, flat, v,
+      [](int, int) {
+        return Quad{0, 0, 0, 0.25};
+      },
+      0);
 }
 
 // ---- Colour looks and day for night ---------------------------------------
@@ -427,48 +469,66 @@ TEST(EffectPasses, ColourLooks) {
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
         float* t = &cube[4 * (x + y * n + z * n * n)];
-        t[0] = float(0.8 * x / (n - 1) + 0.2 * y / (n - 1)), t[1] = float(y * y / 49.0), t[2] = float(std::sin(z * 0.3));
+        t[0] = float(0.8 * x / (n - 1) + 0.2 * y / (n - 1)), t[1] = float(y * y / 49.0),
+        t[2] = float(std::sin(z * 0.3));
         t[3] = 0.5f;
       }
   for (auto [w, h] : Sizes()) {
     Image src = RandomImage(w, h, 5 * w + h, -0.2f, 1.2f);
     src.At(0, 0)[0] = src.At(0, 0)[1] = src.At(0, 0)[2] = 0;  // black
-    CheckRun({"fxInversion"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y);
-      Quad o;
-      for (int k = 0; k < 4; ++k) o[k] = inverse[k] * (1 - c[k]) + (1 - inverse[k]) * c[k];
-      return o;
-    }, kBound);
-    CheckRun({"fxNight"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y);
-      const double X = Max(Dot3(c, {0.5149, 0.3244, 0.1607, 0}), 0.01), Y = Max(Dot3(c, {0.2654, 0.6704, 0.0642, 0}), 0);
-      const double Z = Max(Dot3(c, {0.0248, 0.1248, 0.8504, 0}), 0);
-      const double V = Scotopic(X, Y, Z);
-      return Quad{V * tone[0], V * tone[1], V * tone[2], c[3]};
-    }, kBound);
-    CheckRun({"fxSepiaTone"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y);
-      const double Y = Dot3(c, {0.2989, 0.5866, 0.1144, 0});
-      const Quad yiq{Y, iq[1], iq[2], 0};
-      return Quad{Dot3(yiq, {1.000162113398, 0.956268145567, 0.620971871091, 0}),
-                  Dot3(yiq, {1.000035166139, -0.271705204519, -0.648373780342, 0}),
-                  Dot3(yiq, {1.000270243429, -1.105299613107, 1.702164049643, 0}), c[3]};
-    }, kBound);
-    CheckRun({"fxTechnicolor(2strip)"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y);
-      const double m = 0.8 * c[1] + 0.2 * c[2];
-      return Quad{c[0], m, m, c[3]};
-    }, kBound);
+    CheckRun(
+        {"fxInversion"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y);
+          Quad o;
+          for (int k = 0; k < 4; ++k) o[k] = inverse[k] * (1 - c[k]) + (1 - inverse[k]) * c[k];
+          return o;
+        },
+        kBound);
+    CheckRun(
+        {"fxNight"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y);
+          const double X = Max(Dot3(c, {0.5149, 0.3244, 0.1607, 0}), 0.01),
+                       Y = Max(Dot3(c, {0.2654, 0.6704, 0.0642, 0}), 0);
+          const double Z = Max(Dot3(c, {0.0248, 0.1248, 0.8504, 0}), 0);
+          const double V = Scotopic(X, Y, Z);
+          return Quad{V * tone[0], V * tone[1], V * tone[2], c[3]};
+        },
+        kBound);
+    CheckRun(
+        {"fxSepiaTone"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y);
+          const double Y = Dot3(c, {0.2989, 0.5866, 0.1144, 0});
+          const Quad yiq{Y, iq[1], iq[2], 0};
+          return Quad{Dot3(yiq, {1.000162113398, 0.956268145567, 0.620971871091, 0}),
+                      Dot3(yiq, {1.000035166139, -0.271705204519, -0.648373780342, 0}),
+                      Dot3(yiq, {1.000270243429, -1.105299613107, 1.702164049643, 0}), c[3]};
+        },
+        kBound);
+    CheckRun(
+        {"fxTechnicolor(2strip)"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y);
+          const double m = 0.8 * c[1] + 0.2 * c[2];
+          return Quad{c[0], m, m, c[3]};
+        },
+        kBound);
     RunOptions o;
     o.bind = [&](CMvCPUShaderExecutor& ex) {
       ASSERT_TRUE(ex.BindTexture(2, n, n, n, kShaderTexture3D, 4, cube.data(), false));
     };
-    CheckRun({"fxTechnicolor(3strip)"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y);
-      Quad t = Trilinear(cube, n, Sat(c[0]) * 0.75 + 0.015625, Sat(c[1]) * 0.75 + 0.015625, Sat(c[2]) * 0.75 + 0.015625);
-      t[3] = c[3];
-      return t;
-    }, kBound, o);
+    CheckRun(
+        {"fxTechnicolor(3strip)"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y);
+          Quad t =
+              Trilinear(cube, n, Sat(c[0]) * 0.75 + 0.015625, Sat(c[1]) * 0.75 + 0.015625, Sat(c[2]) * 0.75 + 0.015625);
+          t[3] = c[3];
+          return t;
+        },
+        kBound, o);
   }
 }
 
@@ -503,23 +563,26 @@ TEST(EffectPasses, DayForNightPairAsOneRun) {
       return Quad{out[0], out[1], 0, 0};
     };
     CheckRun({"#0693C4A8"}, src, v, hpass, kBound);
-    CheckRun({"#0693C4A8", "#FC9CF9CB"}, src, v, [&](int x, int y) {
-      Quad s = BlurSum(b, [&](int d) { return hpass(x, std::clamp(y + d, 0, int(h) - 1)); });
-      for (int k = 0; k < 4; ++k) s[k] *= b.invSum[k];
-      const double d = s[0] - s[1];
-      const double t = d == 0 ? 1 : Sat((1 / d) * std::pow(Max(d, 0.001), 0.8));
-      const double l = t * s[0] + (1 - t) * s[1];
-      const Quad oo = At(src, x, y), n1 = At(src, x - 1, y), n2 = At(src, x, y - 1), n3 = At(src, x + 1, y + 1);
-      Quad nn;
-      for (int k = 0; k < 4; ++k) nn[k] = n1[k] + oo[k] + n2[k] + n3[k];
-      const double kk0 = Dot3(nn, {0.07475, 0.14675, 0.0285, 0});
-      Quad out;
-      for (int k = 0; k < 4; ++k) {
-        const double kk = k == 3 ? 1 : Sat(kk0 + desat[k]);
-        out[k] = kk * oo[k] + (1 - kk) * l * tone[k];
-      }
-      return out;
-    }, kBound, RunOptions{{}, false, 2e-3});
+    CheckRun(
+        {"#0693C4A8", "#FC9CF9CB"}, src, v,
+        [&](int x, int y) {
+          Quad s = BlurSum(b, [&](int d) { return hpass(x, std::clamp(y + d, 0, int(h) - 1)); });
+          for (int k = 0; k < 4; ++k) s[k] *= b.invSum[k];
+          const double d = s[0] - s[1];
+          const double t = d == 0 ? 1 : Sat((1 / d) * std::pow(Max(d, 0.001), 0.8));
+          const double l = t * s[0] + (1 - t) * s[1];
+          const Quad oo = At(src, x, y), n1 = At(src, x - 1, y), n2 = At(src, x, y - 1), n3 = At(src, x + 1, y + 1);
+          Quad nn;
+          for (int k = 0; k < 4; ++k) nn[k] = n1[k] + oo[k] + n2[k] + n3[k];
+          const double kk0 = Dot3(nn, {0.07475, 0.14675, 0.0285, 0});
+          Quad out;
+          for (int k = 0; k < 4; ++k) {
+            const double kk = k == 3 ? 1 : Sat(kk0 + desat[k]);
+            out[k] = kk * oo[k] + (1 - kk) * l * tone[k];
+          }
+          return out;
+        },
+        kBound, RunOptions{{}, false, 2e-3});
   }
   // Blurs A and B alike on a flat image: d = 0, 1 / d is infinite, t = 1
   // and l = S.x, the tinted luminance under k.
@@ -527,11 +590,14 @@ TEST(EffectPasses, DayForNightPairAsOneRun) {
   for (int i = 1; i <= 4; ++i) Set(same, "w" + std::to_string(i), Q(0.5));
   Set(same, "invSum", Q(0.2)), Set(same, "bleachBypass", Q(0)), Set(same, "colorTone", tone), Set(same, "desat", Q(-1));
   Image flat(16, 16, 64, true, 0.5f);
-  const double V = Scotopic(0.5 * (0.5149 + 0.3244 + 0.1607), 0.5 * (0.2654 + 0.6704 + 0.0642),
-                            0.5 * (0.0248 + 0.1248 + 0.8504));
-  CheckRun({"#0693C4A8", "#FC9CF9CB"}, flat, same, [&](int, int) {
-    return Quad{V * tone[0], V * tone[1], V * tone[2], 0.5};
-  }, kBound);
+  const double V =
+      Scotopic(0.5 * (0.5149 + 0.3244 + 0.1607), 0.5 * (0.2654 + 0.6704 + 0.0642), 0.5 * (0.0248 + 0.1248 + 0.8504));
+  CheckRun(
+      {"#0693C4A8", "#FC9CF9CB"}, flat, same,
+      [&](int, int) {
+        return Quad{V * tone[0], V * tone[1], V * tone[2], 0.5};
+      },
+      kBound);
 }
 
 // ---- Keyer and legalizers --------------------------------------------------
@@ -552,16 +618,19 @@ TEST(EffectPasses, Keyer) {
           for (std::uint32_t x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c) src.At(x, y)[c] = u(g) / 64.0f;
         src.At(0, 0)[0] = 0, src.At(0, 0)[1] = 1, src.At(0, 0)[2] = 0;  // pure green
-        CheckRun({"fxKeyer"}, src, v, [&](int x, int y) {
-          const Quad c = At(src, x, y);
-          const double kG = Sat(c[1] - Max(c[0], c[2])), kB = Sat(c[2] - Max(c[0], c[1]));
-          const double k = Sat((screen >= 0 ? kB : kG) * scale);
-          const Quad B{c[0], c[1], c[2], 1 - k}, P{(1 - k) * c[0], (1 - k) * c[1], (1 - k) * c[2], c[3]};
-          Quad E = c;
-          if (k > 0)
-            for (int j = 0; j < 3; ++j) E[j] = std::floor(k * 2000 + (1 - k) * 1000) + Sat(Min(c[j], 0.9995));
-          return Lerp(remap, E, Lerp(show, P, B));
-        }, kBound, RunOptions{{}, false, 1.2e-7});
+        CheckRun(
+            {"fxKeyer"}, src, v,
+            [&](int x, int y) {
+              const Quad c = At(src, x, y);
+              const double kG = Sat(c[1] - Max(c[0], c[2])), kB = Sat(c[2] - Max(c[0], c[1]));
+              const double k = Sat((screen >= 0 ? kB : kG) * scale);
+              const Quad B{c[0], c[1], c[2], 1 - k}, P{(1 - k) * c[0], (1 - k) * c[1], (1 - k) * c[2], c[3]};
+              Quad E = c;
+              if (k > 0)
+                for (int j = 0; j < 3; ++j) E[j] = std::floor(k * 2000 + (1 - k) * 1000) + Sat(Min(c[j], 0.9995));
+              return Lerp(remap, E, Lerp(show, P, B));
+            },
+            kBound, RunOptions{{}, false, 1.2e-7});
       }
     }
   }
@@ -571,16 +640,27 @@ struct LegalRows {
   Quad luma, first, second, inv[3], scale, offset;
   double upper, lower, cmax;
 };
-const LegalRows kNtscRows = {{0.2989, 0.5866, 0.1144, 0}, {0.5959, -0.2741, -0.3218, 0}, {0.2113, -0.5227, 0.3113, 0},
+const LegalRows kNtscRows = {{0.2989, 0.5866, 0.1144, 0},
+                             {0.5959, -0.2741, -0.3218, 0},
+                             {0.2113, -0.5227, 0.3113, 0},
                              {{1.000162113398, 0.956268145567, 0.620971871091, 0},
                               {1.000035166139, -0.271705204519, -0.648373780342, 0},
                               {1.000270243429, -1.105299613107, 1.702164049643, 0}},
-                             {1.2619, 0.5578953, -0.5578953, 0}, {0, 0, 0.5578953, 0}, 0.999, -0.297, 0.538};
-const LegalRows kPalRows = {{0.299, 0.587, 0.114, 0}, {-0.147, -0.289, 0.436, 0}, {0.615, -0.5151, -0.1, 0},
-                            {{1.0, 3.9457e-05, 1.139827967, 0}, {1.0, -0.39461016, -0.580500316, 0},
-                             {1.0, 2.031999684, 0.000481376, 0}},
-                            {1.3264874579, 0.5701676863, -0.5701676863, 0}, {0, 0, 0.5701676863, 0}, 1.079, -0.214,
-                            1.079};
+                             {1.2619, 0.5578953, -0.5578953, 0},
+                             {0, 0, 0.5578953, 0},
+                             0.999,
+                             -0.297,
+                             0.538};
+const LegalRows kPalRows = {
+    {0.299, 0.587, 0.114, 0},
+    {-0.147, -0.289, 0.436, 0},
+    {0.615, -0.5151, -0.1, 0},
+    {{1.0, 3.9457e-05, 1.139827967, 0}, {1.0, -0.39461016, -0.580500316, 0}, {1.0, 2.031999684, 0.000481376, 0}},
+    {1.3264874579, 0.5701676863, -0.5701676863, 0},
+    {0, 0, 0.5701676863, 0},
+    1.079,
+    -0.214,
+    1.079};
 
 // The legalized colour and, in amplitude, the limited chroma A.
 Quad Legalize(const LegalRows& L, const Quad& c, const Quad& cs, double* amplitude = nullptr) {
@@ -607,8 +687,9 @@ TEST(EffectPasses, Legalizers) {
       src.At(0, 0)[0] = src.At(0, 0)[1] = src.At(0, 0)[2] = 0;  // black: through 1/0 to 0
       for (bool ntsc : {true, false}) {
         const LegalRows& L = ntsc ? kNtscRows : kPalRows;
-        CheckRun({ntsc ? "fxLegalizeNTSC" : "fxLegalizePAL"}, src, v,
-                 [&](int x, int y) { return Legalize(L, At(src, x, y), cs); }, kBound);
+        CheckRun(
+            {ntsc ? "fxLegalizeNTSC" : "fxLegalizePAL"}, src, v,
+            [&](int x, int y) { return Legalize(L, At(src, x, y), cs); }, kBound);
       }
     }
   }
@@ -635,11 +716,14 @@ TEST(EffectPasses, LegalizedChromaStaysWithinTheLimits) {
   Image src = RandomImage(16, 16, 8, 0.05f, 1.0f);
   for (bool ntsc : {true, false}) {
     const LegalRows& L = ntsc ? kNtscRows : kPalRows;
-    CheckRun({ntsc ? "fxLegalizeNTSC" : "fxLegalizePAL"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y);
-      const double Y = Dot3(c, L.luma);
-      return Quad{Y * L.inv[0][0], Y * L.inv[1][0], Y * L.inv[2][0], c[3]};
-    }, kBound);
+    CheckRun(
+        {ntsc ? "fxLegalizeNTSC" : "fxLegalizePAL"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y);
+          const double Y = Dot3(c, L.luma);
+          return Quad{Y * L.inv[0][0], Y * L.inv[1][0], Y * L.inv[2][0], c[3]};
+        },
+        kBound);
   }
 }
 
@@ -653,19 +737,25 @@ TEST(EffectPasses, PosterizeAndColourBlend) {
   for (auto [w, h] : Sizes()) {
     Image src = RandomImage(w, h, w + 17 * h, -0.2f, 1.2f);
     src.At(0, 0)[0] = 1, src.At(0, 0)[1] = 0.5f;
-    CheckRun({"#AEA58F11"}, src, v, [&](int x, int y) {
-      Quad c = At(src, x, y);
-      for (int k = 0; k < 3; ++k) c[k] = std::floor(Sat(c[k]) * levels[k] + 0.5) * inv[k];
-      return c;
-    }, kBound);
-    CheckRun({"#8965858C"}, src, v, [&](int x, int y) {
-      Quad c = At(src, x, y);
-      const double px = Frc(x * 0.5), py = Frc(y * 0.5);
-      const double t = 0.25 - py >= 0 ? px : 0.5 - px, u = 0.5 - t;
-      const double D[4] = {t + 0.25, u + 0.25, t + 0.25, u + 0.25};
-      for (int k = 0; k < 3; ++k) c[k] = std::floor(Sat(c[k]) * levels[k] + D[k]) * inv[k];
-      return c;
-    }, kBound);
+    CheckRun(
+        {"#AEA58F11"}, src, v,
+        [&](int x, int y) {
+          Quad c = At(src, x, y);
+          for (int k = 0; k < 3; ++k) c[k] = std::floor(Sat(c[k]) * levels[k] + 0.5) * inv[k];
+          return c;
+        },
+        kBound);
+    CheckRun(
+        {"#8965858C"}, src, v,
+        [&](int x, int y) {
+          Quad c = At(src, x, y);
+          const double px = Frc(x * 0.5), py = Frc(y * 0.5);
+          const double t = 0.25 - py >= 0 ? px : 0.5 - px, u = 0.5 - t;
+          const double D[4] = {t + 0.25, u + 0.25, t + 0.25, u + 0.25};
+          for (int k = 0; k < 3; ++k) c[k] = std::floor(Sat(c[k]) * levels[k] + D[k]) * inv[k];
+          return c;
+        },
+        kBound);
     // Every combination of the five selectors, one per component set.
     for (int mask = 0; mask < 32; ++mask) {
       Variables b = v;
@@ -673,21 +763,23 @@ TEST(EffectPasses, PosterizeAndColourBlend) {
         const double on = (mask >> s & 1) ? 0.0 : -1.0;  // 0 counts as on
         Set(b, "cmp" + std::to_string(s), {on, -on - 1, on, (mask >> s & 1) ? 1.0 : -0.5});
       }
-      CheckRun({"#97D59185"}, src, b, [&](int x, int y) {
-        const Quad c = At(src, x, y);
-        Quad r;
-        for (int k = 0; k < 4; ++k) {
-          const double cand[5] = {c[k] * color[k], c[k] + color[k],
-                                  1 - (1 - c[k]) * Quad{0.7, 0.3, 0.5, 0.1}[k], Max(c[k], color[k]),
-                                  Min(c[k], color[k])};
-          r[k] = color[k];
-          for (int s = 0; s < 5; ++s) {
-            const bool onK = k == 1 ? !(mask >> s & 1) : (mask >> s & 1);
-            if (onK) r[k] = cand[s];
-          }
-        }
-        return r;
-      }, kBound);
+      CheckRun(
+          {"#97D59185"}, src, b,
+          [&](int x, int y) {
+            const Quad c = At(src, x, y);
+            Quad r;
+            for (int k = 0; k < 4; ++k) {
+              const double cand[5] = {c[k] * color[k], c[k] + color[k], 1 - (1 - c[k]) * Quad{0.7, 0.3, 0.5, 0.1}[k],
+                                      Max(c[k], color[k]), Min(c[k], color[k])};
+              r[k] = color[k];
+              for (int s = 0; s < 5; ++s) {
+                const bool onK = k == 1 ? !(mask >> s & 1) : (mask >> s & 1);
+                if (onK) r[k] = cand[s];
+              }
+            }
+            return r;
+          },
+          kBound);
       if (w > 1) break;  // the full table on the 1x1 image only
     }
   }
@@ -701,22 +793,26 @@ TEST(EffectPasses, MediansExactly) {
     int radius;
     bool vertical;
   };
-  const M medians[] = {{"#3E3061EF", 1, false}, {"#C43F5C8C", 1, true}, {"#B5FDE8FD", 2, false},
+  const M medians[] = {{"#3E3061EF", 1, false}, {"#C43F5C8C", 1, true},  {"#B5FDE8FD", 2, false},
                        {"#4FF2D59E", 2, true},  {"#CCB96FF3", 3, false}, {"#36B65290", 3, true}};
   Variables v;
   for (const M& m : medians) {
     for (auto [w, h] : Sizes()) {
       Image src = RandomImage(w, h, w * h + m.radius, -1.0f, 2.0f);
-      CheckRun({m.key}, src, v, [&](int x, int y) {
-        Quad out;
-        for (int k = 0; k < 4; ++k) {
-          std::vector<double> t;
-          for (int d = -m.radius; d <= m.radius; ++d) t.push_back(m.vertical ? At(src, x, y + d)[k] : At(src, x + d, y)[k]);
-          std::sort(t.begin(), t.end());
-          out[k] = t[m.radius];
-        }
-        return out;
-      }, 0);
+      CheckRun(
+          {m.key}, src, v,
+          [&](int x, int y) {
+            Quad out;
+            for (int k = 0; k < 4; ++k) {
+              std::vector<double> t;
+              for (int d = -m.radius; d <= m.radius; ++d)
+                t.push_back(m.vertical ? At(src, x, y + d)[k] : At(src, x + d, y)[k]);
+              std::sort(t.begin(), t.end());
+              out[k] = t[m.radius];
+            }
+            return out;
+          },
+          0);
     }
   }
   // Per component: (1, 0, 0, 1), (0, 1, 0, 1), (0, 0, 1, 1) give (0, 0, 0, 1).
@@ -759,7 +855,8 @@ TEST(EffectPasses, Kuwahara) {
   for (auto [key, s] : {std::pair{"#C42BE267", 3}, {"#5C14486E", 4}}) {
     for (auto [w, h] : Sizes()) {
       Image src = RandomImage(w, h, w + h + s, 0.0f, 1.0f);
-      CheckRun({key}, src, v, [&](int x, int y) { return Kuwahara(src, x, y, s); }, kBound);
+      CheckRun(
+          {key}, src, v, [&](int x, int y) { return Kuwahara(src, x, y, s); }, kBound);
     }
   }
 }
@@ -777,8 +874,8 @@ TEST(EffectPasses, KuwaharaTieBreaks) {
       {"ramp to the right: TR over TL", [](int x, int) { return x / 8.0f; }, 21.5 / 8},
       {"ramp to the left: TR over TL", [](int x, int) { return (40 - x) / 8.0f; }, (40 - 21.5) / 8},
       {"ramp down: the top pair over the bottom", [](int, int y) { return y / 8.0f; }, 10.5 / 8},
-      {"rough right half: TL when strictly lower", [](int x, int y) { return x > 20 ? float((x * 7 + y * 3) % 5) : 1.0f; },
-       1.0},
+      {"rough right half: TL when strictly lower",
+       [](int x, int y) { return x > 20 ? float((x * 7 + y * 3) % 5) : 1.0f; }, 1.0},
       {"rough top-right: BR over BL, bottom pair when strictly lower",
        [](int x, int y) { return y < 12 ? float((x * 7 + y * 3) % 5) : float(x / 8.0f); }, 21.5 / 8},
   };
@@ -837,19 +934,23 @@ TEST(EffectPasses, LineDetectionThenRepairAsOneRun) {
         }
       const char* detect = rows ? "#D90C3588" : "#230308EB";
       const char* repair = rows ? "#57D84D90" : "#ADD770F3";
-      CheckRun({detect}, src, v, [&](int x, int y) { return Q(Detect(src, x, y, !rows)); }, 0);
-      CheckRun({detect, repair}, src, v, [&](int x, int y) {
-        auto mask = [&](int xx, int yy) {
-          return Detect(src, std::clamp(xx, 0, int(w) - 1), std::clamp(yy, 0, int(h) - 1), !rows);
-        };
-        const double m = rows ? Sat(mask(x, y) + mask(x - 1, y) + mask(x + 1, y))
-                              : Sat(mask(x, y) + mask(x, y - 1) + mask(x, y + 1));
-        const Quad o = At(src, x, y), a = rows ? At(src, x, y + 1) : At(src, x + 1, y),
-                   b = rows ? At(src, x, y - 1) : At(src, x - 1, y);
-        Quad out;
-        for (int k = 0; k < 4; ++k) out[k] = m * ((o[k] + w1[k] * a[k] + w1[k] * b[k]) * inv[k]) + (1 - m) * o[k];
-        return out;
-      }, kBound);
+      CheckRun(
+          {detect}, src, v, [&](int x, int y) { return Q(Detect(src, x, y, !rows)); }, 0);
+      CheckRun(
+          {detect, repair}, src, v,
+          [&](int x, int y) {
+            auto mask = [&](int xx, int yy) {
+              return Detect(src, std::clamp(xx, 0, int(w) - 1), std::clamp(yy, 0, int(h) - 1), !rows);
+            };
+            const double m = rows ? Sat(mask(x, y) + mask(x - 1, y) + mask(x + 1, y))
+                                  : Sat(mask(x, y) + mask(x, y - 1) + mask(x, y + 1));
+            const Quad o = At(src, x, y), a = rows ? At(src, x, y + 1) : At(src, x + 1, y),
+                       b = rows ? At(src, x, y - 1) : At(src, x - 1, y);
+            Quad out;
+            for (int k = 0; k < 4; ++k) out[k] = m * ((o[k] + w1[k] * a[k] + w1[k] * b[k]) * inv[k]) + (1 - m) * o[k];
+            return out;
+          },
+          kBound);
     }
   }
 }
@@ -874,23 +975,27 @@ TEST(EffectPasses, SecondaryFinalPass) {
       ASSERT_TRUE(ex.BindTexture(1, w, h, 1, kShaderTextureRectangle, 4, packed.data(), false));
     };
     o.relative = 2e-3;
-    CheckRun({"SecondaryPass4"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y), oo = At(other, x, y);
-      double m = c[3];
-      for (int i = 1; i <= 4; ++i) m += weights[i - 1] * (At(src, x, y + i)[3] + At(src, x, y - i)[3]);
-      m *= invW;
-      const double Y = Dot3(c, lum);
-      Quad q;
-      for (int k = 0; k < 3; ++k) {
-        const double vv = ((c[k] - Y) * sat[k] + Y) * gain[k] + offset[k];
-        q[k] = (vv >= 0 ? 1 : -1) * std::pow(std::abs(vv), gamma[k]);
-      }
-      const double Y2 = Dot3(q, lum);
-      Quad out;
-      for (int k = 0; k < 3; ++k) out[k] = m * ((q[k] - Y2) * post[k] + Y2) + (1 - m) * (c[k] * outsideA[k] + outsideB[k]);
-      out[3] = oo[3];
-      return out;
-    }, kBound, o);
+    CheckRun(
+        {"SecondaryPass4"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y), oo = At(other, x, y);
+          double m = c[3];
+          for (int i = 1; i <= 4; ++i) m += weights[i - 1] * (At(src, x, y + i)[3] + At(src, x, y - i)[3]);
+          m *= invW;
+          const double Y = Dot3(c, lum);
+          Quad q;
+          for (int k = 0; k < 3; ++k) {
+            const double vv = ((c[k] - Y) * sat[k] + Y) * gain[k] + offset[k];
+            q[k] = (vv >= 0 ? 1 : -1) * std::pow(std::abs(vv), gamma[k]);
+          }
+          const double Y2 = Dot3(q, lum);
+          Quad out;
+          for (int k = 0; k < 3; ++k)
+            out[k] = m * ((q[k] - Y2) * post[k] + Y2) + (1 - m) * (c[k] * outsideA[k] + outsideB[k]);
+          out[3] = oo[3];
+          return out;
+        },
+        kBound, o);
   }
 }
 
@@ -901,13 +1006,22 @@ TEST(EffectPasses, FillCopyAndMosaic) {
   Set(v, "FillColor", {1, 0, 0, 1});
   for (auto [w, h] : Sizes()) {
     Image src = RandomImage(w, h, w + 31 * h, -1.0f, 2.0f);
-    CheckRun({"SolidFill"}, src, v, [](int, int) { return Quad{1, 0, 0, 1}; }, 0);
-    CheckRun({"TestShader"}, src, v, [&](int x, int y) { return At(src, x, y); }, 0);
-    CheckRun({"#A7DDC4A2"}, src, v, [&](int x, int y) {
-      const Quad c = At(src, x, y);
-      const int ch = (y % 2 == 0) ? (x % 2 == 0 ? 1 : 0) : (x % 2 == 0 ? 2 : 1);
-      return Quad{c[ch], c[ch], c[ch], c[3]};
-    }, 0);
+    CheckRun(
+        {"SolidFill"}, src, v,
+        [](int, int) {
+          return Quad{1, 0, 0, 1};
+        },
+        0);
+    CheckRun(
+        {"TestShader"}, src, v, [&](int x, int y) { return At(src, x, y); }, 0);
+    CheckRun(
+        {"#A7DDC4A2"}, src, v,
+        [&](int x, int y) {
+          const Quad c = At(src, x, y);
+          const int ch = (y % 2 == 0) ? (x % 2 == 0 ? 1 : 0) : (x % 2 == 0 ? 2 : 1);
+          return Quad{c[ch], c[ch], c[ch], c[3]};
+        },
+        0);
   }
 }
 
@@ -942,7 +1056,8 @@ TEST(EffectPasses, MosaicRoundTripsThroughTheDemosaics) {
     std::vector<CMvString> ns;
     for (const std::string& s : names) ns.emplace_back(s.c_str());
     Image out(w, h, 96, true);
-    ASSERT_TRUE(ex.Run(out.fb.get(), &one, ns.data(), std::uint32_t(ns.size()), &v, true, 1, nullptr, 0, 0, nullptr, 0));
+    ASSERT_TRUE(
+        ex.Run(out.fb.get(), &one, ns.data(), std::uint32_t(ns.size()), &v, true, 1, nullptr, 0, 0, nullptr, 0));
     // Inside the three-pixel border (the second pass's taps of the first
     // pass's taps), where clamped taps repeat other sites.
     for (std::uint32_t y = 3; y + 3 < h; ++y)
@@ -960,39 +1075,62 @@ TEST(EffectPasses, FlatImagesAndNeutralSettings) {
   Set(v, "diffuse", Q(1)), Set(v, "specular", Q(0.25));
   Set(v, "maxDiff3", {0.1, 0.2, 0, 0}), Set(v, "maxDiff5", {0.1, 0.2, 0, 0}), Set(v, "strength", Q(0.6));
   const double third = 1.0 / 3;
-  CheckRun({"fxEmboss"}, flat, v, [&](int, int) { return Quad{third, third, third, 0.3}; }, 1e-7);
+  CheckRun(
+      {"fxEmboss"}, flat, v,
+      [&](int, int) {
+        return Quad{third, third, third, 0.3};
+      },
+      1e-7);
   // n = (0, 0, 1), R = (0, 0, 1): s = 0.8944^2; D = 0.3 x (1 + 0.5).
   const double lit = 0.8944 * 0.8944 * 0.25 + 0.3 * 1.5;
-  CheckRun({"#C7665B5E"}, flat, v, [&](int, int) { return Quad{lit, lit, lit, 0.3}; }, 2e-4);
-  CheckRun({"fxDegrainPass1", "fxDegrainPass2"}, flat, v, [](int, int) { return Q(0.3); }, 1e-7);
+  CheckRun(
+      {"#C7665B5E"}, flat, v,
+      [&](int, int) {
+        return Quad{lit, lit, lit, 0.3};
+      },
+      2e-4);
+  CheckRun(
+      {"fxDegrainPass1", "fxDegrainPass2"}, flat, v, [](int, int) { return Q(0.3); }, 1e-7);
   // Inversion: (1, 1, 1, 0) inverts the colour only; 0.5 gives 0.5.
   Image src = RandomImage(16, 16, 3, 0.0f, 1.0f);
   Set(v, "inverse", {1, 1, 1, 0});
-  CheckRun({"fxInversion"}, src, v, [&](int x, int y) {
-    const Quad c = At(src, x, y);
-    return Quad{1 - c[0], 1 - c[1], 1 - c[2], c[3]};
-  }, 1e-7);
+  CheckRun(
+      {"fxInversion"}, src, v,
+      [&](int x, int y) {
+        const Quad c = At(src, x, y);
+        return Quad{1 - c[0], 1 - c[1], 1 - c[2], c[3]};
+      },
+      1e-7);
   Set(v, "inverse", Q(0.5));
-  CheckRun({"fxInversion"}, src, v, [](int, int) { return Q(0.5); }, 1e-7);
+  CheckRun(
+      {"fxInversion"}, src, v, [](int, int) { return Q(0.5); }, 1e-7);
   // Sepia without chroma: grey of luma Y, each channel within 3e-4 of it.
   Set(v, "IQMask", Q(0));
-  CheckRun({"fxSepiaTone"}, src, v, [&](int x, int y) {
-    const Quad c = At(src, x, y);
-    const double Y = Dot3(c, {0.2989, 0.5866, 0.1144, 0});
-    return Quad{Y, Y, Y, c[3]};
-  }, 3e-4);
+  CheckRun(
+      {"fxSepiaTone"}, src, v,
+      [&](int x, int y) {
+        const Quad c = At(src, x, y);
+        const double Y = Dot3(c, {0.2989, 0.5866, 0.1144, 0});
+        return Quad{Y, Y, Y, c[3]};
+      },
+      3e-4);
   // The keyer's base form: (r, g, b, 1 - k).
-  Set(v, "screenColor", {-1, 0, 0, 0}), Set(v, "scaleToOne", {1, 0, 0, 0}), Set(v, "remap", Q(0)), Set(v, "showRange", Q(0));
-  CheckRun({"fxKeyer"}, src, v, [&](int x, int y) {
-    Quad c = At(src, x, y);
-    c[3] = 1 - Sat(c[1] - Max(c[0], c[2]));
-    return c;
-  }, 1e-7);
+  Set(v, "screenColor", {-1, 0, 0, 0}), Set(v, "scaleToOne", {1, 0, 0, 0}), Set(v, "remap", Q(0)),
+      Set(v, "showRange", Q(0));
+  CheckRun(
+      {"fxKeyer"}, src, v,
+      [&](int x, int y) {
+        Quad c = At(src, x, y);
+        c[3] = 1 - Sat(c[1] - Max(c[0], c[2]));
+        return c;
+      },
+      1e-7);
   // Bloom with intensity 0 and blend 1 returns the unit-1 image.
   for (int i = 1; i <= 7; ++i) Set(v, "w" + std::to_string(i), Q(0.5));
   Set(v, "invSum", Q(0.125)), Set(v, "threshold", Q(0.2)), Set(v, "negThreshold", Q(-0.2));
   Set(v, "intensity", Q(0)), Set(v, "blend", Q(1));
-  CheckRun({"fxBloomH", "fxBloomV"}, src, v, [&](int x, int y) { return At(src, x, y); }, 0);
+  CheckRun(
+      {"fxBloomH", "fxBloomV"}, src, v, [&](int x, int y) { return At(src, x, y); }, 0);
   // All keyed: the inside correction alone, here neutral.
   Image keyed = RandomImage(16, 16, 4, 0.0f, 1.0f);
   for (int y = 0; y < 16; ++y)
@@ -1000,7 +1138,8 @@ TEST(EffectPasses, FlatImagesAndNeutralSettings) {
   Set(v, "offset", Q(0)), Set(v, "gamma", Q(1)), Set(v, "gain", Q(1)), Set(v, "weights", {0.5, 0.25, 0.125, 0.0625});
   Set(v, "invSum", {0, 0, 0, 1 / (1 + 2 * 0.9375)}), Set(v, "luminance", {0.3, 0.6, 0.1, 0});
   Set(v, "saturation", Q(1)), Set(v, "postSaturation", Q(1)), Set(v, "outsideA", Q(5)), Set(v, "outsideB", Q(5));
-  CheckRun({"TestShader", "SecondaryPass4"}, keyed, v, [&](int x, int y) { return At(keyed, x, y); }, 2e-4);
+  CheckRun(
+      {"TestShader", "SecondaryPass4"}, keyed, v, [&](int x, int y) { return At(keyed, x, y); }, 2e-4);
 }
 
 TEST(EffectPasses, MediansRemoveSpikesAndKeepSteps) {
@@ -1008,15 +1147,17 @@ TEST(EffectPasses, MediansRemoveSpikesAndKeepSteps) {
   for (int y = 0; y < 10; ++y)
     for (int x = 12; x < 24; ++x)
       for (int c = 0; c < 4; ++c) im.At(x, y)[c] = 0.8f;  // a step at column 12
-  for (int c = 0; c < 4; ++c) im.At(5, 4)[c] = 9;  // one bright pixel
+  for (int c = 0; c < 4; ++c) im.At(5, 4)[c] = 9;         // one bright pixel
   Variables v;
   for (const char* key : {"#3E3061EF", "#B5FDE8FD", "#CCB96FF3"})
-    CheckRun({key}, im, v, [](int x, int) { return Q(x < 12 ? 0.2f : 0.8f); }, 0);
+    CheckRun(
+        {key}, im, v, [](int x, int) { return Q(x < 12 ? 0.2f : 0.8f); }, 0);
   // A bright row of one pixel also goes in the vertical passes.
   Image row(16, 16, 64, true, 0.2f);
   for (int x = 0; x < 16; ++x) row.At(x, 7)[1] = 0.9f;
   for (const char* key : {"#C43F5C8C", "#4FF2D59E", "#36B65290"})
-    CheckRun({key}, row, v, [](int, int) { return Q(0.2f); }, 0);
+    CheckRun(
+        {key}, row, v, [](int, int) { return Q(0.2f); }, 0);
 }
 
 // A one-pixel stripe brighter by delta on a flat image: marked over its
@@ -1035,13 +1176,17 @@ TEST(EffectPasses, StripesAreMarkedAndRepaired) {
       const bool marked = delta >= 0.065 / 3;
       const char* detect = rows ? "#D90C3588" : "#230308EB";
       const char* repair = rows ? "#57D84D90" : "#ADD770F3";
-      CheckRun({detect}, im, v, [&](int x, int y) { return Q(marked && (rows ? y : x) == 6); }, 0);
-      CheckRun({detect, repair}, im, v, [&](int x, int y) {
-        Quad c = At(im, x, y);
-        if (marked && (rows ? y : x) == 6)
-          for (int k = 0; k < 3; ++k) c[k] = (0.4 + delta + 0.8) / 3;
-        return c;
-      }, 1e-6);
+      CheckRun(
+          {detect}, im, v, [&](int x, int y) { return Q(marked && (rows ? y : x) == 6); }, 0);
+      CheckRun(
+          {detect, repair}, im, v,
+          [&](int x, int y) {
+            Quad c = At(im, x, y);
+            if (marked && (rows ? y : x) == 6)
+              for (int k = 0; k < 3; ++k) c[k] = (0.4 + delta + 0.8) / 3;
+            return c;
+          },
+          1e-6);
     }
   }
 }
@@ -1049,10 +1194,27 @@ TEST(EffectPasses, StripesAreMarkedAndRepaired) {
 // ---- The table ---------------------------------------------------------------
 
 TEST(EffectPasses, TheTableFindsTheseKeysByNameOrKey) {
-  const char* named[] = {"SimpleGrading", "Wheels", "fxBloomH", "fxBloomV", "fxGlowH", "fxGlowV", "fxDegrainPass1",
-                         "fxDegrainPass2", "fxEmboss", "fxOutline", "fxInversion", "fxNight", "fxSepiaTone",
-                         "fxTechnicolor(2strip)", "fxTechnicolor(3strip)", "fxKeyer", "fxLegalizeNTSC",
-                         "fxLegalizePAL", "SecondaryPass4", "SolidFill", "TestShader"};
+  const char* named[] = {"SimpleGrading",
+                         "Wheels",
+                         "fxBloomH",
+                         "fxBloomV",
+                         "fxGlowH",
+                         "fxGlowV",
+                         "fxDegrainPass1",
+                         "fxDegrainPass2",
+                         "fxEmboss",
+                         "fxOutline",
+                         "fxInversion",
+                         "fxNight",
+                         "fxSepiaTone",
+                         "fxTechnicolor(2strip)",
+                         "fxTechnicolor(3strip)",
+                         "fxKeyer",
+                         "fxLegalizeNTSC",
+                         "fxLegalizePAL",
+                         "SecondaryPass4",
+                         "SolidFill",
+                         "TestShader"};
   for (const char* n : named) EXPECT_NE(FindShaderPass(CMvString(n)), nullptr) << n;
   const std::uint32_t keyed[] = {0x57D84D90u, 0xADD770F3u, 0xD90C3588u, 0x230308EBu, 0xA7DDC4A2u, 0xC7665B5Eu,
                                  0x50C176EDu, 0x0693C4A8u, 0xFC9CF9CBu, 0x8965858Cu, 0xC42BE267u, 0x5C14486Eu,
