@@ -49,7 +49,13 @@ constexpr SMvShaderPassKey kKeys[] = {
 std::vector<SMvShaderPass> BuildTable() {
   std::vector<SMvShaderPass> table;
   for (auto family : {ShaderPasses_CameraLog(), ShaderPasses_ColorMatch(), ShaderPasses_ColorSpace(), ShaderPasses_Convolution(), ShaderPasses_Debayer(), ShaderPasses_Primary(), ShaderPasses_Simple(), ShaderPasses_ThreeZone(),
-                      ShaderPasses_Utility()})
+                      ShaderPasses_Utility(),
+                      // The effect passes.
+                      ShaderPasses_SimpleGrading(), ShaderPasses_Wheels(), ShaderPasses_Bloom(),
+                      ShaderPasses_Degrain(), ShaderPasses_Emboss(), ShaderPasses_Edges(), ShaderPasses_Looks(),
+                      ShaderPasses_DayForNight(), ShaderPasses_Keyer(), ShaderPasses_Legalizer(),
+                      ShaderPasses_Posterize(), ShaderPasses_Median(), ShaderPasses_Kuwahara(),
+                      ShaderPasses_LineRepair(), ShaderPasses_SecondaryFinal()})
     table.insert(table.end(), family.begin(), family.end());
   std::sort(table.begin(), table.end(), [](const SMvShaderPass& a, const SMvShaderPass& b) { return a.key < b.key; });
   return table;

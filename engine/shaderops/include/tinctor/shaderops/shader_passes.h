@@ -46,6 +46,24 @@ std::span<const SMvShaderPass> ShaderPasses_Primary();
 std::span<const SMvShaderPass> ShaderPasses_Simple();
 std::span<const SMvShaderPass> ShaderPasses_ThreeZone();
 std::span<const SMvShaderPass> ShaderPasses_Utility();
+// The effect passes: simple grading, wheels, bloom and glow, degrain,
+// emboss, edges, looks, day for night, keyer, legalizers, posterize and
+// colour blend, medians, Kuwahara, line repair, the final secondary pass.
+std::span<const SMvShaderPass> ShaderPasses_SimpleGrading();
+std::span<const SMvShaderPass> ShaderPasses_Wheels();
+std::span<const SMvShaderPass> ShaderPasses_Bloom();
+std::span<const SMvShaderPass> ShaderPasses_Degrain();
+std::span<const SMvShaderPass> ShaderPasses_Emboss();
+std::span<const SMvShaderPass> ShaderPasses_Edges();
+std::span<const SMvShaderPass> ShaderPasses_Looks();
+std::span<const SMvShaderPass> ShaderPasses_DayForNight();
+std::span<const SMvShaderPass> ShaderPasses_Keyer();
+std::span<const SMvShaderPass> ShaderPasses_Legalizer();
+std::span<const SMvShaderPass> ShaderPasses_Posterize();
+std::span<const SMvShaderPass> ShaderPasses_Median();
+std::span<const SMvShaderPass> ShaderPasses_Kuwahara();
+std::span<const SMvShaderPass> ShaderPasses_LineRepair();
+std::span<const SMvShaderPass> ShaderPasses_SecondaryFinal();
 
 // A pass by key, or by the key of a name; null when the table has none.
 const SMvShaderPass* FindShaderPass(std::uint32_t key);
