@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <vector>
 
+#include "gbr/GpuBedrock.h"
+
 #include "tinctor/bigint/MvHugeInteger.h"
 #include "tinctor/foundation/MvCompactArray.h"
 #include "tinctor/foundation/MvList.h"
@@ -177,6 +179,8 @@ class CMvShadingMask : public CMvUniqueObject,
     void InsertSpan(const SSpan& span);
     // The band's coverage at x inside a span.
     static float SpanProfile(const SSpan& span, float x);
+    // The triangle set of the GPU triangle kernel (size the raster's).
+    void BuildRasterTriangles(const u32 size[2], const double scale[2], const double offset[2]);
 
     IMvKeyframeOwner* owner = nullptr;
     double currentTime = 0.0;
@@ -206,8 +210,18 @@ class CMvShadingMask : public CMvUniqueObject,
       std::vector<u32> rowStart, cells;
     } cellIndex;
     CWidget* widget = nullptr;
+    // GPU triangle set: 18 floats a triangle, bins of 256 words per tile and layer.
+    u8 rasterBuilt = 0;
+    double rasterTransform[4] = {0, 0, 0, 0};
+    u32 rasterSize[2] = {0, 0};
+    std::vector<float> rasterTriangles;
+    u32 rasterTriangleCount = 0;
+    std::vector<u32> rasterBins;
+    i32 tilesAcross = 0, tilesDown = 0;
+    u32 binLayers = 0;
 
    private:
+    void AddRasterTriangle(const double* a, const double* b, const double* c, const float attributes[9]);
     void SubdivideSegment(const CPointPair& p, const CPointPair& q, CMvListNode* a, CMvListNode* b, double t0,
                           double t1, u32 depth);
     SVertexPair* NewVertex(const CPointPair& p, double t);
@@ -260,6 +274,14 @@ class CMvShadingMask : public CMvUniqueObject,
   void RasterizeContourLine(CContour* contour, double y, double xStart, double xEnd, u32 width, u32 row,
                             float* buffer, bool collectSpans);
   const CContour::SSpan* GetGpuSpans() const { return static_cast<const CContour::SSpan*>(m_spans); }
+  // GPU rasterisation into a device buffer of floats. Results: 0, the
+  // binding or launch result, or 0xA00F0001 for a missing buffer, module,
+  // kernel or copy, or span tables that do not fit.
+  u32 LaunchShadingMaskKernel(GBR::DeviceRef device, u64 output);
+  u32 RasterizeOnGPU(GBR::DeviceRef device, u64 output, u32 width, u32 height, const double scale[2],
+                     const double offset[2], bool half);
+  u32 LaunchRasterizationKernel(CContour* contour, GBR::DeviceRef device, u64 output, u32 width, u32 height,
+                                const double scale[2], const double offset[2], bool half);
 
   CData* GetData() const { return m_data; }
   const CMvString& GetName() const { return m_name; }
