@@ -361,10 +361,8 @@ TEST(MaskGpuCaches, NewIdentityLooksUpAgainAndDevicesOutsideTheTableEveryTime) {
   EXPECT_EQ(a.record.kernels, 2);
   // Index 8 of kind 1 and index 4 of kind 2 lie past the 12 entries.
   RecordingDevice high(kOpenCL, 8), metal(kMetal, 4);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_NE(cache.Find(high), nullptr);
-    EXPECT_EQ(cache.Find(metal), nullptr);
-  }
+  for (int i = 0; i < 3; ++i) EXPECT_NE(cache.Find(high), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(cache.Find(metal), nullptr);
   EXPECT_EQ(high.record.kernels, 3);
   EXPECT_EQ(metal.record.modules, 3);
 }
