@@ -181,6 +181,10 @@ class CMvShadingMask : public CMvUniqueObject,
     static float SpanProfile(const SSpan& span, float x);
     // The triangle set of the GPU triangle kernel (size the raster's).
     void BuildRasterTriangles(const u32 size[2], const double scale[2], const double offset[2]);
+    // Band quads and inner primitives in immediate mode (rectangles as
+    // left, top, right, bottom; textures: two rectangles).
+    void RenderOpenGL(const i32 destination[4], const i32 source[4], const double scale[2], const i32 textures[8],
+                      float level, bool invert);
 
     IMvKeyframeOwner* owner = nullptr;
     double currentTime = 0.0;
@@ -278,6 +282,8 @@ class CMvShadingMask : public CMvUniqueObject,
   // binding or launch result, or 0xA00F0001 for a missing buffer, module,
   // kernel or copy, or span tables that do not fit.
   u32 LaunchShadingMaskKernel(GBR::DeviceRef device, u64 output);
+  void RenderOpenGL(const i32 destination[4], const i32 source[4], const i32 size[2], const i32 textures[8],
+                    float level, bool invert);
   u32 RasterizeOnGPU(GBR::DeviceRef device, u64 output, u32 width, u32 height, const double scale[2],
                      const double offset[2], bool half);
   u32 LaunchRasterizationKernel(CContour* contour, GBR::DeviceRef device, u64 output, u32 width, u32 height,
