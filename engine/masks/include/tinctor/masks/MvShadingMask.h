@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cfloat>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "gbr/GpuBedrock.h"
@@ -181,6 +183,19 @@ class CMvShadingMask : public CMvUniqueObject,
     static float SpanProfile(const SSpan& span, float x);
     // The triangle set of the GPU triangle kernel (size the raster's).
     void BuildRasterTriangles(const u32 size[2], const double scale[2], const double offset[2]);
+    // Edits of the chosen points (all, or the selected ones), about the
+    // widget's centre and in its frame where they turn or scale.
+    void Move(const double delta[2], bool selectedOnly, bool includeUnkeyed);
+    void Scale(const double factors[2], bool selectedOnly, bool includeUnkeyed);
+    void Shear(const double factors[2], bool selectedOnly, bool includeUnkeyed);
+    void Rotate(double angle, bool selectedOnly, bool includeUnkeyed);
+    // Moves outer points outward along the miter normal by amount.
+    void GrowBand(double amount, bool selectedOnly, bool includeUnkeyed);
+    // Even crossings of the control polygon ahead along from -> to.
+    bool IsOutwardDirection(const double from[2], const double to[2]) const;
+    // A point inside the inner outline (even-odd), drawn from generator
+    // when one is given.
+    bool RandomInsidePoint(double out[2], std::mt19937_64* generator = nullptr);
     // Band quads and inner primitives in immediate mode (rectangles as
     // left, top, right, bottom; textures: two rectangles).
     void RenderOpenGL(const i32 destination[4], const i32 source[4], const double scale[2], const i32 textures[8],
@@ -225,6 +240,9 @@ class CMvShadingMask : public CMvUniqueObject,
     u32 binLayers = 0;
 
    private:
+    template <class Map>
+    void EditChosen(bool selectedOnly, bool includeUnkeyed, const Map& position, const Map& linear, bool tangents);
+    void MapInWidgetFrame(const double m[4], bool selectedOnly, bool includeUnkeyed);
     void AddRasterTriangle(const double* a, const double* b, const double* c, const float attributes[9]);
     void SubdivideSegment(const CPointPair& p, const CPointPair& q, CMvListNode* a, CMvListNode* b, double t0,
                           double t1, u32 depth);
