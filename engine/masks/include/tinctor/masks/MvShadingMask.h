@@ -196,6 +196,27 @@ class CMvShadingMask : public CMvUniqueObject,
     // A point inside the inner outline (even-odd), drawn from generator
     // when one is given.
     bool RandomInsidePoint(double out[2], std::mt19937_64* generator = nullptr);
+    // Selection (modes 0 replace, 1 add, 2 remove, 3 toggle; which 0 inner,
+    // 1 outer, 2 both), hit tests and point edits.
+    bool HasSelection() const;
+    bool IsNearPoint(const double point[2], double radius, u32 which, bool selectedOnly) const;
+    void SelectAll(bool on);
+    void SelectNearest(const double point[2], double radius, u32 mode, u32 which);
+    void SelectInRect(const double cornerA[2], const double cornerB[2], u32 mode, u32 which);
+    void MoveSelected(const double delta[2], bool includeUnkeyed);
+    void DeleteSelected(bool includeUnkeyed);
+    void SetPointType(bool spline, bool smooth, bool includeUnkeyed);
+    void SelectAllAndSetPointType(bool spline, bool smooth, bool includeUnkeyed);
+    bool PickHandle(const double query[2], double radius, u32 which);
+    void MoveActiveTangent(const double delta[2], bool notify);
+    void GetFalloff(double* exponent, double* weight, bool* mixed, bool selectedOnly) const;
+    void AdjustFalloff(double exponent, double weight, bool selectedOnly, bool includeUnkeyed);
+    // The nearest outline position within maxDistance, with its segment's
+    // point-pair node and t; else the query itself and no node.
+    CMv2Vector ClosestPoint(const double query[2], double maxDistance, bool inner, CMvListNode** node, double* t);
+    // A new pair after node's, keeping the outline at every key time.
+    CMvListNode* InsertPointPair(CMvListNode* node, double t);
+    void AddPoint(const double point[2], double maxDistance, u32 which);
     // Band quads and inner primitives in immediate mode (rectangles as
     // left, top, right, bottom; textures: two rectangles).
     void RenderOpenGL(const i32 destination[4], const i32 source[4], const double scale[2], const i32 textures[8],
@@ -302,6 +323,8 @@ class CMvShadingMask : public CMvUniqueObject,
   u32 LaunchShadingMaskKernel(GBR::DeviceRef device, u64 output);
   void RenderOpenGL(const i32 destination[4], const i32 source[4], const i32 size[2], const i32 textures[8],
                     float level, bool invert);
+  // which 0 inner, 1 outer, else the nearer (the outer on a tie).
+  CMv2Vector SnapToActiveContour(const double query[2], double maxDistance, u32 which);
   u32 RasterizeOnGPU(GBR::DeviceRef device, u64 output, u32 width, u32 height, const double scale[2],
                      const double offset[2], bool half);
   u32 LaunchRasterizationKernel(CContour* contour, GBR::DeviceRef device, u64 output, u32 width, u32 height,
