@@ -217,6 +217,9 @@ class CMvShadingMask : public CMvUniqueObject,
     // A new pair after node's, keeping the outline at every key time.
     CMvListNode* InsertPointPair(CMvListNode* node, double t);
     void AddPoint(const double point[2], double maxDistance, u32 which);
+    // Outlines, points and handles over a viewer (rectangles as left, top,
+    // right, bottom); points and handles only for the active contour.
+    void Draw(const i32 viewport[4], const i32 source[4], const double scale[2], bool active, bool keysOnly);
     // Band quads and inner primitives in immediate mode (rectangles as
     // left, top, right, bottom; textures: two rectangles).
     void RenderOpenGL(const i32 destination[4], const i32 source[4], const double scale[2], const i32 textures[8],
@@ -323,6 +326,7 @@ class CMvShadingMask : public CMvUniqueObject,
   u32 LaunchShadingMaskKernel(GBR::DeviceRef device, u64 output);
   void RenderOpenGL(const i32 destination[4], const i32 source[4], const i32 size[2], const i32 textures[8],
                     float level, bool invert);
+  void Draw(const i32 viewport[4], const i32 source[4], const i32 size[2], bool keysOnly);
   // which 0 inner, 1 outer, else the nearer (the outer on a tie).
   CMv2Vector SnapToActiveContour(const double query[2], double maxDistance, u32 which);
   u32 RasterizeOnGPU(GBR::DeviceRef device, u64 output, u32 width, u32 height, const double scale[2],
