@@ -112,6 +112,12 @@ class CMvShadingMask : public CMvUniqueObject,
       double GetNextKeyTime(double t, u32* kind) const;
       double GetLastKeyTime() const;
       bool HasKeyframes() const { return curves[kInnerX].GetKeyCount() > 1; }
+      // The inner-x key within 1e-9 of t, with its interpolate-into flag.
+      bool HasKeyAt(double t, bool* interpolateInto) const;
+      // The flag of that key in the 14 numeric curves.
+      void SetKeysInterpolateInto(double t, bool value);
+      // source's keys at from, into every curve at to.
+      void CopyKeysAt(const CPointPair& source, double from, double to, bool interpolateInto);
       bool IsSelected() const { return innerSelected || outerSelected; }
       // No key, or one key at time 0.
       bool IsStatic() const;
@@ -196,6 +202,14 @@ class CMvShadingMask : public CMvUniqueObject,
     // A point inside the inner outline (even-odd), drawn from generator
     // when one is given.
     bool RandomInsidePoint(double out[2], std::mt19937_64* generator = nullptr);
+    // Shape keys: BeginShapeKey, fill the new set, EndShapeKey with the
+    // flag BeginShapeKey reported.
+    void BeginShapeKey(bool* interpolateInto);
+    void EndShapeKey(bool interpolateInto);
+    void NewShapeKeyFromContour(const CContour& other);
+    void NewShapeKeyWithPreset(u32 kind, const double size[2]);
+    void KeyPointsAtCurrentTime(bool selectedOnly);
+    void CopyKeyframe(double from, double to, bool interpolateInto);
     // Selection (modes 0 replace, 1 add, 2 remove, 3 toggle; which 0 inner,
     // 1 outer, 2 both), hit tests and point edits.
     bool HasSelection() const;
@@ -264,6 +278,7 @@ class CMvShadingMask : public CMvUniqueObject,
     u32 binLayers = 0;
 
    private:
+    void RemovePointSet(CMvListNode* node);
     template <class Map>
     void EditChosen(bool selectedOnly, bool includeUnkeyed, const Map& position, const Map& linear, bool tangents);
     void MapInWidgetFrame(const double m[4], bool selectedOnly, bool includeUnkeyed);
