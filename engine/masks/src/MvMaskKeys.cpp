@@ -1,6 +1,9 @@
 // Contour shape keys: new point sets at the current time, keying the chosen
 // points, and copying one keyframe's values to another time.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "tinctor/masks/MvShadingMask.h"
@@ -202,6 +205,46 @@ void CContour::CopyKeyframe(double from, double to, bool interpolateInto) {
   for (CMvListNode *a = target->pairs.GetHeadPosition(), *b = source->pairs.GetHeadPosition(); a && b;
        a = a->next, b = b->next)
     Pair(a)->CopyKeysAt(*Pair(b), from, to, interpolateInto);
+}
+
+}  // namespace Tinctor
+
+#include "tinctor/foundation/MvCompactArray.h"
+
+namespace Tinctor {
+
+void CMvShadingMask::CContour::SimplifyKeys(double from, double to, double tolerance) {
+  SPointSet* s = nullptr;
+  for (CMvListNode* n = pointSets.GetHeadPosition(); n; n = n->next)
+    if (CMvList<SPointSet>::ItemOf(n)->start <= to + kEps) s = CMvList<SPointSet>::ItemOf(n);
+  if (!s || s->start > from + kEps) return;
+  const u32 count = s->pairs.GetCount();
+  CMvCompactArray<CMvAnimation> curves(6 * (count ? count : 1), 6 * (count ? count : 1));
+  u32 keys = UINT32_MAX;
+  for (CMvListNode* n = s->pairs.GetHeadPosition(); n; n = n->next) {
+    CPointPair& p = *CMvList<CPointPair>::ItemOf(n);
+    for (u32 i = CPointPair::kInnerX; i <= CPointPair::kInnerNextY; ++i) {
+      curves.Add(&p.curves[i]);
+      keys = std::min(keys, p.curves[i].GetKeyCount());
+    }
+  }
+  if (curves.IsEmpty() || keys == 0) return;
+  std::vector<const CMvAnimation*> list;
+  for (u32 i = 0; i < curves.GetCount(); ++i) list.push_back(curves.GetAt(i));
+  std::vector<double> errors(keys, DBL_MAX);
+  CMvAnimation::Simplify(errors.data(), list.data(), u32(list.size()), tolerance, true);
+  // A key goes from every curve of its pair, so all curves keep the same key times.
+  for (u32 k = keys; k-- > 0;) {
+    if (!(errors[k] < DBL_MAX)) continue;
+    for (CMvListNode* n = s->pairs.GetHeadPosition(); n; n = n->next) {
+      CPointPair& p = *CMvList<CPointPair>::ItemOf(n);
+      for (CMvAnimation& c : p.curves)
+        if (k < c.GetKeyCount()) c.RemoveKey(k);
+    }
+  }
+  if (s == currentSet) Reevaluate();
+  outlineValid = false;
+  NotifyOwner();
 }
 
 }  // namespace Tinctor

@@ -167,4 +167,25 @@ TEST(MaskShapeKeys, CopyKeyframeBetweenEqualSets) {
   EXPECT_DOUBLE_EQ(Pairs(c.currentSet)[0]->values[CPointPair::kInnerX], 40);
 }
 
+TEST(MaskShapeKeys, SimplifyDropsKeysOnTheLineAndKeepsTimesAligned) {
+  CContour c;
+  Square(c, 0, 100, 20, 40);
+  for (CPointPair* p : Pairs(c.currentSet)) {
+    // A key halfway on the straight path, and one off it.
+    p->Evaluate(10);
+    p->SetKeys(10);
+    p->values[CPointPair::kInnerY] += 30;
+    p->values[CPointPair::kOuterY] += 30;
+    p->SetKeys(30);
+  }
+  auto p = Pairs(c.currentSet);
+  for (CPointPair* q : p) q->curves[CPointPair::kInnerX].SetInterpolation(CMvAnimation::kLinear);
+  for (CPointPair* q : p) q->curves[CPointPair::kInnerY].SetInterpolation(CMvAnimation::kLinear);
+  c.SimplifyKeys(0, 30, 0.01);
+  for (CPointPair* q : p) {
+    EXPECT_EQ(KeyTimes(*q), (std::vector<double>{0, 20, 30}));
+    for (const CMvAnimation& curve : q->curves) EXPECT_EQ(curve.GetKeyCount(), 3u);
+  }
+}
+
 }  // namespace

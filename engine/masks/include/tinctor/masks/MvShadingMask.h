@@ -210,6 +210,9 @@ class CMvShadingMask : public CMvUniqueObject,
     void NewShapeKeyWithPreset(u32 kind, const double size[2]);
     void KeyPointsAtCurrentTime(bool selectedOnly);
     void CopyKeyframe(double from, double to, bool interpolateInto);
+    // Joint simplification of the inner positions and tangents of the set
+    // in force at to; removable keys go from all of its pairs' curves.
+    void SimplifyKeys(double from, double to, double tolerance);
     // Selection (modes 0 replace, 1 add, 2 remove, 3 toggle; which 0 inner,
     // 1 outer, 2 both), hit tests and point edits.
     bool HasSelection() const;
