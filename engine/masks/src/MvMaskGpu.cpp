@@ -249,6 +249,10 @@ u32 BindAndLaunch(const DeviceRef& d, void* kernel, u32 parameterSize, u32 width
       gy = CeilDiv(gy, m.y);
     }
   }
+  // A kernel object's arguments are shared by every thread that launches it:
+  // binding and enqueueing go together (the enqueue takes the arguments).
+  static std::mutex launchLock;
+  std::lock_guard<std::mutex> hold(launchLock);
   i32 cudaError = 0, clError = 0;
   u32 clIndex = 0, cudaOffset = 0;
   KernelArgumentBinder b{encoder.get(), d->Kind(), kernel, d->Kind() == GBR::kCUDA ? OpenCudaDriver() : nullptr,
