@@ -321,4 +321,26 @@ TEST(MaskSelect, InsertedPairKeepsTheOutlineAtEveryKeyTime) {
   }
 }
 
+TEST(MaskSelect, AddPointNearACurveKeepsItsShape) {
+  CContour c;
+  CPointPair* a = Add(c, 0, 0);
+  CPointPair* b = Add(c, 100, 0);
+  Add(c, 50, 80);
+  a->spline = b->spline = true;
+  a->values[CPointPair::kInnerNextY] = -30;
+  b->values[CPointPair::kInnerPrevY] = -30;
+  a->SetKeys(0);
+  b->SetKeys(0);
+  const auto before = CairoFlat(c);
+  // The curve's middle lies at y = -45.
+  const double near[2] = {50, -44};
+  c.AddPoint(near, 5, 0);
+  ASSERT_EQ(Pairs(c).size(), 4u);
+  EXPECT_NEAR(Pairs(c)[1]->values[CPointPair::kInnerY], -45, 0.5);
+  const auto after = CairoFlat(c);
+  double worst = 0;
+  for (auto q : after) worst = std::fmax(worst, DistanceToPolyline(q, before));
+  EXPECT_LT(worst, 0.05);
+}
+
 }  // namespace
