@@ -239,6 +239,37 @@ TEST(MaskGpuKernels, TriangleKernelAgainstCpuRasteriser) {
   }
 }
 
+TEST(MaskGpuKernels, OnlyTheFirstContourAndOnlyANonEmptyRaster) {
+  NEED_DEVICE(real, 1);
+  auto d = std::make_shared<WrappedDevice>(real);
+  CMvShadingMask m;
+  TwoDisjoint(m);
+  Output out(real, 96, 70);
+  const double scale[2] = {1, 1}, offset[2] = {0, 0};
+  ASSERT_EQ(m.RasterizeOnGPU(d, out.handle, 96, 70, scale, offset, false), 0u);
+  const std::vector<float> got = out.Read();
+  EXPECT_EQ(got[24 * 96 + 19], 1.f);  // inside the first
+  EXPECT_EQ(got[35 * 96 + 60], 0.f);  // inside the second: not drawn
+  EXPECT_EQ(d->record.launches, 1);
+  EXPECT_EQ(m.RasterizeOnGPU(d, out.handle, 0, 70, scale, offset, false), 0u);
+  EXPECT_EQ(m.LaunchRasterizationKernel(m.GetData()->GetAt(0), d, out.handle, 96, 0, scale, offset, false), 0u);
+  EXPECT_EQ(d->record.launches, 1);
+}
+
+TEST(MaskGpuKernels, HalfModeWritesTheHalfRaster) {
+  NEED_DEVICE(d, 3);
+  CMvShadingMask m;
+  Circle(m);
+  Output out(d, 96, 70);
+  const double scale[2] = {0.5, 0.5}, offset[2] = {0, 0};
+  ASSERT_EQ(m.RasterizeOnGPU(d, out.handle, 96, 70, scale, offset, true), 0u);
+  const std::vector<float> got = out.Read();
+  const u32 rw = 49, rh = 36;  // (96 + 1) / 2 + 1, (70 + 1) / 2 + 1
+  EXPECT_EQ(got[17 * rw + 24], 1.f);  // the circle's centre at half size
+  EXPECT_EQ(got[0], 0.f);
+  EXPECT_EQ(got[rh * rw], -1.f);  // past the half raster: untouched
+}
+
 CContour Triangle(double x0, double y0, double x1, double y1, double x2, double y2) {
   CContour c;
   AddRing(&c, {{x0, y0, x0, y0}, {x1, y1, x1, y1}, {x2, y2, x2, y2}});
