@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cfloat>
+#include <functional>
+#include <random>
 #include <vector>
+
+#include "gbr/GpuBedrock.h"
 
 #include "tinctor/bigint/MvHugeInteger.h"
 #include "tinctor/foundation/MvCompactArray.h"
@@ -108,6 +112,12 @@ class CMvShadingMask : public CMvUniqueObject,
       double GetNextKeyTime(double t, u32* kind) const;
       double GetLastKeyTime() const;
       bool HasKeyframes() const { return curves[kInnerX].GetKeyCount() > 1; }
+      // The inner-x key within 1e-9 of t, with its interpolate-into flag.
+      bool HasKeyAt(double t, bool* interpolateInto) const;
+      // The flag of that key in the 14 numeric curves.
+      void SetKeysInterpolateInto(double t, bool value);
+      // source's keys at from, into every curve at to.
+      void CopyKeysAt(const CPointPair& source, double from, double to, bool interpolateInto);
       bool IsSelected() const { return innerSelected || outerSelected; }
       // No key, or one key at time 0.
       bool IsStatic() const;
@@ -177,6 +187,60 @@ class CMvShadingMask : public CMvUniqueObject,
     void InsertSpan(const SSpan& span);
     // The band's coverage at x inside a span.
     static float SpanProfile(const SSpan& span, float x);
+    // The triangle set of the GPU triangle kernel (size the raster's).
+    void BuildRasterTriangles(const u32 size[2], const double scale[2], const double offset[2]);
+    // Edits of the chosen points (all, or the selected ones), about the
+    // widget's centre and in its frame where they turn or scale.
+    void Move(const double delta[2], bool selectedOnly, bool includeUnkeyed);
+    void Scale(const double factors[2], bool selectedOnly, bool includeUnkeyed);
+    void Shear(const double factors[2], bool selectedOnly, bool includeUnkeyed);
+    void Rotate(double angle, bool selectedOnly, bool includeUnkeyed);
+    // Moves outer points outward along the miter normal by amount.
+    void GrowBand(double amount, bool selectedOnly, bool includeUnkeyed);
+    // Even crossings of the control polygon ahead along from -> to.
+    bool IsOutwardDirection(const double from[2], const double to[2]) const;
+    // A point inside the inner outline (even-odd), drawn from generator
+    // when one is given.
+    bool RandomInsidePoint(double out[2], std::mt19937_64* generator = nullptr);
+    // Shape keys: BeginShapeKey, fill the new set, EndShapeKey with the
+    // flag BeginShapeKey reported.
+    void BeginShapeKey(bool* interpolateInto);
+    void EndShapeKey(bool interpolateInto);
+    void NewShapeKeyFromContour(const CContour& other);
+    void NewShapeKeyWithPreset(u32 kind, const double size[2]);
+    void KeyPointsAtCurrentTime(bool selectedOnly);
+    void CopyKeyframe(double from, double to, bool interpolateInto);
+    // Joint simplification of the inner positions and tangents of the set
+    // in force at to; removable keys go from all of its pairs' curves.
+    void SimplifyKeys(double from, double to, double tolerance);
+    // Selection (modes 0 replace, 1 add, 2 remove, 3 toggle; which 0 inner,
+    // 1 outer, 2 both), hit tests and point edits.
+    bool HasSelection() const;
+    bool IsNearPoint(const double point[2], double radius, u32 which, bool selectedOnly) const;
+    void SelectAll(bool on);
+    void SelectNearest(const double point[2], double radius, u32 mode, u32 which);
+    void SelectInRect(const double cornerA[2], const double cornerB[2], u32 mode, u32 which);
+    void MoveSelected(const double delta[2], bool includeUnkeyed);
+    void DeleteSelected(bool includeUnkeyed);
+    void SetPointType(bool spline, bool smooth, bool includeUnkeyed);
+    void SelectAllAndSetPointType(bool spline, bool smooth, bool includeUnkeyed);
+    bool PickHandle(const double query[2], double radius, u32 which);
+    void MoveActiveTangent(const double delta[2], bool notify);
+    void GetFalloff(double* exponent, double* weight, bool* mixed, bool selectedOnly) const;
+    void AdjustFalloff(double exponent, double weight, bool selectedOnly, bool includeUnkeyed);
+    // The nearest outline position within maxDistance, with its segment's
+    // point-pair node and t; else the query itself and no node.
+    CMv2Vector ClosestPoint(const double query[2], double maxDistance, bool inner, CMvListNode** node, double* t);
+    // A new pair after node's, keeping the outline at every key time.
+    CMvListNode* InsertPointPair(CMvListNode* node, double t);
+    void AddPoint(const double point[2], double maxDistance, u32 which);
+    // Outlines, points and handles over a viewer (rectangles as left, top,
+    // right, bottom); points and handles only for the active contour.
+    void Draw(const i32 viewport[4], const i32 source[4], const double scale[2], bool active, bool keysOnly);
+    // Band quads and inner primitives in immediate mode (rectangles as
+    // left, top, right, bottom; textures: two rectangles).
+    void RenderOpenGL(const i32 destination[4], const i32 source[4], const double scale[2], const i32 textures[8],
+                      float level, bool invert);
 
     IMvKeyframeOwner* owner = nullptr;
     double currentTime = 0.0;
@@ -206,8 +270,22 @@ class CMvShadingMask : public CMvUniqueObject,
       std::vector<u32> rowStart, cells;
     } cellIndex;
     CWidget* widget = nullptr;
+    // GPU triangle set: 18 floats a triangle, bins of 256 words per tile and layer.
+    u8 rasterBuilt = 0;
+    double rasterTransform[4] = {0, 0, 0, 0};
+    u32 rasterSize[2] = {0, 0};
+    std::vector<float> rasterTriangles;
+    u32 rasterTriangleCount = 0;
+    std::vector<u32> rasterBins;
+    i32 tilesAcross = 0, tilesDown = 0;
+    u32 binLayers = 0;
 
    private:
+    void RemovePointSet(CMvListNode* node);
+    template <class Map>
+    void EditChosen(bool selectedOnly, bool includeUnkeyed, const Map& position, const Map& linear, bool tangents);
+    void MapInWidgetFrame(const double m[4], bool selectedOnly, bool includeUnkeyed);
+    void AddRasterTriangle(const double* a, const double* b, const double* c, const float attributes[9]);
     void SubdivideSegment(const CPointPair& p, const CPointPair& q, CMvListNode* a, CMvListNode* b, double t0,
                           double t1, u32 depth);
     SVertexPair* NewVertex(const CPointPair& p, double t);
@@ -260,6 +338,19 @@ class CMvShadingMask : public CMvUniqueObject,
   void RasterizeContourLine(CContour* contour, double y, double xStart, double xEnd, u32 width, u32 row,
                             float* buffer, bool collectSpans);
   const CContour::SSpan* GetGpuSpans() const { return static_cast<const CContour::SSpan*>(m_spans); }
+  // GPU rasterisation into a device buffer of floats. Results: 0, the
+  // binding or launch result, or 0xA00F0001 for a missing buffer, module,
+  // kernel or copy, or span tables that do not fit.
+  u32 LaunchShadingMaskKernel(GBR::DeviceRef device, u64 output);
+  void RenderOpenGL(const i32 destination[4], const i32 source[4], const i32 size[2], const i32 textures[8],
+                    float level, bool invert);
+  void Draw(const i32 viewport[4], const i32 source[4], const i32 size[2], bool keysOnly);
+  // which 0 inner, 1 outer, else the nearer (the outer on a tie).
+  CMv2Vector SnapToActiveContour(const double query[2], double maxDistance, u32 which);
+  u32 RasterizeOnGPU(GBR::DeviceRef device, u64 output, u32 width, u32 height, const double scale[2],
+                     const double offset[2], bool half);
+  u32 LaunchRasterizationKernel(CContour* contour, GBR::DeviceRef device, u64 output, u32 width, u32 height,
+                                const double scale[2], const double offset[2], bool half);
 
   CData* GetData() const { return m_data; }
   const CMvString& GetName() const { return m_name; }
