@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "TextureRegistry.h"
 #include "tinctor/glext/MvOpenGLExtensions.h"
 
 const char* TextureTargetSuffix(u32 target) {
@@ -24,21 +25,9 @@ const char* TextureTargetSuffix(u32 target) {
 
 namespace {
 
-CMvString RegistryKey(const CMvString& name, u32 target) {
-  const char* suffix = TextureTargetSuffix(target);
-  return suffix ? name + suffix : name;
-}
-
-// Removes the key only while it still names this texture: a newer texture
-// under the same key stays.
-template <class T>
-void Unregister(CMvIndex<T, 0>* registry, const CMvString& name, u32 target, const T* self) {
-  if (!registry) return;
-  const CMvString key = RegistryKey(name, target);
-  if (registry->Find(key) == self) registry->Set(key, nullptr);
-}
-
-u32 Dimension(u32 target) { return target == kMvTexture3D ? 2 : target ? 1 : 0; }
+using composition_detail::Dimension;
+using composition_detail::RegistryKey;
+using composition_detail::Unregister;
 
 u32 ValueCount(const Tinctor::CMv3DLUT& lut) { return (lut.is3D ? lut.size * lut.size * lut.size : lut.size) * 3; }
 
