@@ -335,3 +335,32 @@ TEST(ProviderSource, AspectCorrectionOfAPendingRequestReachesTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProviderSource, DestructionGivesBackEveryEntryAndPendingList) {
+  FakeSource source;
+  CMvSimpleFrameBuffer frame;
+  source.answerRequests = true;
+  source.requestFrame = &frame;
+  auto* mask = new Tinctor::CMvShadingMask();
+  {
+    CMvSimpleCompDataProvider p(&source);
+    for (const char* n : {"a", "b", "c"}) p.RegisterFrame(CMvString(n), &frame, nullptr);
+    // Re-registering a name replaces its entry in the index; only the
+    // entries in the index are given back.
+    p.RegisterFrame(CMvString("b"), &frame, nullptr);
+    source.answerRequests = false;
+    // Waiting names and their properties are the provider's (a leak shows
+    // under ASan).
+    p.RegisterFrame(CMvString("late"), nullptr, Properties({{"Internal.RenderSize", "halfh"}}));
+    p.RegisterShadingMask(CMvString("m"), mask);
+  }
+  ASSERT_EQ(source.released.size(), 3u);
+  for (CMvFrameCacheEntry* e : source.released)
+    EXPECT_NE(e, source.entries[1].get()) << "the replaced entry of b is not in the index";
+  EXPECT_EQ(mask->GetReferenceCount(), 1u);
+  Release(mask);
+}
+
+}  // namespace
