@@ -29,6 +29,7 @@ class FakeEngine : public IMvCompositingEngine {
     SMvRenderRect rect;
     CMvFrameBuffer* output;
     u32 outputBytesPerPixel;
+    u32 outputWidth;
     bool rightEye;
     u8 bufferSet;
     bool useReadout;
@@ -45,7 +46,7 @@ class FakeEngine : public IMvCompositingEngine {
   bool Render(const CMvString& expression, IMvCompDataProvider*, const SMvRenderSize& renderSize,
               const SMvRenderSize& viewSize, const SMvRenderRect& rect, CMvFrameBuffer* output, void*, void*,
               bool rightEye, u8 bufferSet, bool useReadout, double scale, i32 version) override {
-    calls.push_back({expression.GetText(), renderSize, viewSize, rect, output, output->GetBytesPerPixel(), rightEye,
+    calls.push_back({expression.GetText(), renderSize, viewSize, rect, output, output->GetBytesPerPixel(), output->GetWidth(), rightEye,
                      bufferSet, useReadout, scale, version});
     if (fail) return false;
     Paint(*output);
@@ -134,9 +135,12 @@ TEST(RenderComposition, SizesFromTheFrameAndItsProxy) {
     const char* renderSizeProperty;
     const char* framingOutput;  // null: no framing
     const char* outputScale;    // null: none
-    u32 renderW, renderH;       // what the engine is asked to fill
+    u32 renderW, renderH;       // the buffer the engine fills
     double scale;
     u32 resultW, resultH;
+    const char* framingResample = nullptr;
+    double aspect = 0;          // the frame's aspect correction (x), 0 none
+    u32 sourceW = 0, sourceH = 0;  // the engine's source size; 0: the render size
   };
   const Case cases[] = {
       {"a full frame", 64, 32, 0, 0, nullptr, nullptr, nullptr, 64, 32, 1.0, 64, 32},
@@ -152,6 +156,11 @@ TEST(RenderComposition, SizesFromTheFrameAndItsProxy) {
        800},
       {"proxy with a small output scale", 1024, 540, 4096, 2160, nullptr, nullptr, "W1000 H500", 1024, 540, 0.25,
        1000, 500},
+      // The output scale applies to the framing's output size.
+      {"framing output and output scale", 64, 32, 0, 0, nullptr, "W32 H16", "W16 H8", 64, 32, 1.0, 16, 8},
+      // The aspect correction widens the source; the framing's resample sets
+      // the render size.
+      {"aspect and resample", 64, 32, 0, 0, nullptr, "W50%", nullptr, 64, 32, 1.0, 64, 32, "W50%", 2.0, 128, 32},
       // A frame without pixels offers no reduction instead of dividing by 0.
       {"frame without pixels", 0, 0, 4096, 2160, nullptr, nullptr, nullptr, 4096, 2160, 1.0, 4096, 2160},
   };
@@ -161,9 +170,14 @@ TEST(RenderComposition, SizesFromTheFrameAndItsProxy) {
     CMvSimpleFrameBuffer* frame = Frame(c.w, c.h, c.nominalW, c.nominalH);
     if (c.renderSizeProperty)
       frame->GetProperties().SetValue(new CMvValue(CMvString("Internal.RenderSize"), c.renderSizeProperty));
+    if (c.aspect) {
+      const double pair[2] = {c.aspect, 1.0};
+      frame->SetAspectCorrection(pair);
+    }
     provider.RegisterFrame(CMvString("clip"), frame, nullptr);
     if (c.framingOutput) {
-      CMvFraming* framing = OutputFraming(c.framingOutput, CMvFraming::kFitStretch);
+      CMvFraming* framing = OutputFraming(c.framingResample ? "W100%" : c.framingOutput, CMvFraming::kFitStretch);
+      if (c.framingResample) framing->resample = Scale(c.framingResample);
       provider.SetFraming(framing);
       Release(framing);
     }
@@ -177,10 +191,11 @@ TEST(RenderComposition, SizesFromTheFrameAndItsProxy) {
     ASSERT_EQ(engine.calls.size(), 1u);
     const FakeEngine::Call& call = engine.calls[0];
     EXPECT_EQ(call.expression, "clip|*grading3");
-    EXPECT_EQ(call.renderSize.width, c.renderW);
-    EXPECT_EQ(call.renderSize.height, c.renderH);
+    EXPECT_EQ(call.renderSize.width, c.sourceW ? c.sourceW : c.renderW);
+    EXPECT_EQ(call.renderSize.height, c.sourceH ? c.sourceH : c.renderH);
     EXPECT_EQ(call.viewSize.width, c.renderW);
     EXPECT_EQ(call.viewSize.height, c.renderH);
+    EXPECT_EQ(call.outputWidth, c.renderW);
     EXPECT_EQ(call.rect.width, i32(c.renderW));
     EXPECT_EQ(call.rect.height, i32(c.renderH));
     EXPECT_DOUBLE_EQ(call.scale, c.scale);
