@@ -11,46 +11,6 @@ using composition_detail::Unregister;
 
 namespace Tinctor {
 
-bool CMvGFDeviceBuffer::Allocate(const GBR::DeviceRef& d, u64 size) {
-  Release();
-  device = d;
-  std::shared_ptr<GBR::MemoryManager> memory = device ? device->Memory() : nullptr;
-  handle = memory ? memory->Allocate(size, 0) : 0;
-  return handle != 0;
-}
-
-void CMvGFDeviceBuffer::Release() {
-  if (handle && device)
-    if (std::shared_ptr<GBR::MemoryManager> memory = device->Memory()) memory->Free(handle, token);
-  handle = 0;
-  token.reset();
-  device.reset();
-}
-
-CMvGFHostBuffer::CMvGFHostBuffer(const GBR::DeviceRef& d, u64 bytes) : device(d), size(bytes) {
-  std::shared_ptr<GBR::HostAllocator> host = device ? device->HostMemory() : nullptr;
-  handle = host ? host->Allocate(size, 0) : 0;
-}
-
-CMvGFHostBuffer::~CMvGFHostBuffer() {
-  std::shared_ptr<GBR::HostAllocator> host = device ? device->HostMemory() : nullptr;
-  if (host && handle) {
-    Unmap();
-    host->Free(handle, token);
-  }
-}
-
-void CMvGFHostBuffer::Map() {
-  if (mapped || !handle) return;
-  if (std::shared_ptr<GBR::HostAllocator> host = device->HostMemory()) mapped = host->Map(handle);
-}
-
-void CMvGFHostBuffer::Unmap() {
-  if (!mapped) return;
-  if (std::shared_ptr<GBR::HostAllocator> host = device->HostMemory()) host->Unmap(handle);
-  mapped = nullptr;
-}
-
 CMvGFTexture::CMvGFTexture(CMvGFTextureIndex* registry, const CMvString& name, u32 target)
     : m_name(name), m_target(target), m_registry(registry), m_registered(true) {
   LoadFile(name, false, Dimension(target), true);
@@ -77,10 +37,10 @@ namespace {
 
 // Staging of bytes into buffer; null when the device memory or the staging
 // memory cannot be had.
-Tinctor::CMvGFHostBuffer* Stage(const GBR::DeviceRef& device, Tinctor::CMvGFDeviceBuffer& buffer, const void* bytes,
+Tinctor::GpuHostBuffer* Stage(const GBR::DeviceRef& device, Tinctor::GpuDeviceBuffer& buffer, const void* bytes,
                                 u64 size) {
   const bool allocated = buffer.Allocate(device, size);
-  auto* staging = new (std::nothrow) Tinctor::CMvGFHostBuffer(device, size);
+  auto* staging = new (std::nothrow) Tinctor::GpuHostBuffer(device, size);
   if (!allocated || !staging || (!staging->handle && !staging->mapped)) {
     delete staging;
     return nullptr;
@@ -93,7 +53,7 @@ Tinctor::CMvGFHostBuffer* Stage(const GBR::DeviceRef& device, Tinctor::CMvGFDevi
   return staging;
 }
 
-void Finish(const GBR::DeviceRef& device, Tinctor::CMvGFHostBuffer*& staging) {
+void Finish(const GBR::DeviceRef& device, Tinctor::GpuHostBuffer*& staging) {
   if (!staging) return;
   if (std::shared_ptr<GBR::CommandQueue> queue = device ? device->Queue() : nullptr)
     staging->token = queue->MakeCompletionToken();

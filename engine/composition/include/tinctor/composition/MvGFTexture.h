@@ -3,44 +3,10 @@
 #pragma once
 
 #include "gbr/GpuBedrock.h"
+#include "tinctor/masks/MvMaskGpu.h"
 #include "tinctor/composition/MvTextures.h"
 
 namespace Tinctor {
-
-// Device memory of one device; empty until allocated.
-class CMvGFDeviceBuffer {
- public:
-  CMvGFDeviceBuffer() = default;
-  ~CMvGFDeviceBuffer() { Release(); }
-  CMvGFDeviceBuffer(const CMvGFDeviceBuffer&) = delete;
-  CMvGFDeviceBuffer& operator=(const CMvGFDeviceBuffer&) = delete;
-  // Frees what it held first; false when the allocation fails.
-  bool Allocate(const GBR::DeviceRef& device, u64 size);
-  void Release();
-
-  GBR::DeviceRef device;
-  GBR::TokenRef token;
-  u64 handle = 0;
-};
-
-// Host-visible staging memory of one device.
-class CMvGFHostBuffer {
- public:
-  CMvGFHostBuffer(const GBR::DeviceRef& device, u64 size);
-  ~CMvGFHostBuffer();
-  CMvGFHostBuffer(const CMvGFHostBuffer&) = delete;
-  CMvGFHostBuffer& operator=(const CMvGFHostBuffer&) = delete;
-  void Map();
-  void Unmap();
-  // The mapped pointer, else the allocation handle itself.
-  void* HostAddress() const { return mapped ? mapped : reinterpret_cast<void*>(uintptr_t(handle)); }
-
-  GBR::DeviceRef device;
-  GBR::TokenRef token;
-  u64 handle = 0;
-  u64 size = 0;
-  void* mapped = nullptr;
-};
 
 class CMvGFTexture;
 using CMvGFTextureIndex = CMvIndex<CMvGFTexture, 0>;
@@ -56,8 +22,8 @@ class CMvGFTexture : public CMv3DLUT, public CMvSharedObject {
   u32 GetTarget() const { return m_target; }
   bool IsRegistered() const { return m_registered; }
 
-  CMvGFDeviceBuffer lutBuffer;
-  CMvGFDeviceBuffer subLutBuffer;
+  GpuDeviceBuffer lutBuffer;
+  GpuDeviceBuffer subLutBuffer;
 
  private:
   CMvString m_name;
@@ -81,6 +47,6 @@ class CMvGFTextureUpload {
  private:
   Tinctor::CMvGFTexture* m_texture;
   GBR::DeviceRef m_device;
-  Tinctor::CMvGFHostBuffer* m_staging = nullptr;
-  Tinctor::CMvGFHostBuffer* m_subStaging = nullptr;
+  Tinctor::GpuHostBuffer* m_staging = nullptr;
+  Tinctor::GpuHostBuffer* m_subStaging = nullptr;
 };
