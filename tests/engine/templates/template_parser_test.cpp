@@ -261,11 +261,7 @@ TEST(TemplateScript, CompileErrorGoesToTheLog) {
 
 class TemplateCipher : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new lookup_test::CTempFolder;
-    setenv("TINCTOR_APP_FOLDER", folder_->Path().c_str(), 1);
-    setenv("TINCTOR_USER_FOLDER", folder_->Path().c_str(), 1);
-  }
+  static void SetUpTestSuite() { folder_ = new lookup_test::CTempFolder; }
   static void TearDownTestSuite() {
     delete folder_;
     folder_ = nullptr;
