@@ -1,5 +1,6 @@
 #include "tinctor/templates/MvSimpleTemplateParser.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include "tinctor/settings/MvGlobalSettings.h"
 #include "tinctor/storage/MvLog.h"
 
-using Tinctor::CMvMetaDataStorage;
 using Tinctor::CMvShaderParamStorage;
 
 namespace {
@@ -21,6 +21,21 @@ constexpr u32 kTexture3D = 0x806F, kTexture2D = 0x0DE1, kTextureRect = 0x84F5, k
 const char* const kKindNames[CMvShaderLookupTable::kKindCount] = {
     "HLSRange", "LowMidHigh", "HueSatCurve", "PrimaryRGBCurves", "ToneCurves", "Wheels",
     "Exposure", "Exposure2",  "SplitToning", "Fade",             "Contrast",   "SoftKnee"};
+
+// FromDouble(v, 15 decimals, zeros trimmed) without the printf machinery: a
+// template declares dozens of defaults.
+CMvString NumberText(double v) {
+  if (!std::isfinite(v)) return CMvString::FromDouble(v, 15, false, true);
+  char buffer[400];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 15);
+  if (r.ec != std::errc()) return CMvString::FromDouble(v, 15, false, true);
+  char* end = r.ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  const char* begin = buffer;
+  while (begin + 1 < end && begin[0] == '0' && begin[1] != '.') ++begin;
+  return CMvString(begin, u32(end - begin));
+}
 
 // The three components of a colour text; those not read keep their value.
 void ReadComponents(const CMvString& text, float c[3]) {
@@ -74,19 +89,19 @@ EElement Classify(const CMvString& tag) {
 
 CMvSimpleTemplateParser::CMvSimpleTemplateParser()
     : CMvTextRenderer(new CMvTextStyle("p", 0x10007, nullptr, 10.0f, 0xFFFFFFFF, 0, 0, 20)),
-      m_defaults(new CMvMetaDataStorage) {}
+      m_defaults() {}
 
-CMvSimpleTemplateParser::~CMvSimpleTemplateParser() { delete m_defaults; }
+CMvSimpleTemplateParser::~CMvSimpleTemplateParser() = default;
 
 // ------------------------------------------------------------ declarations
 
 void CMvSimpleTemplateParser::DeclareParameter(const CMvString& name, double value, bool noop) {
-  CMvString text = CMvString::FromDouble(value, 15, false, true);
+  CMvString text = NumberText(value);
   // The first declaration of a name in one template wins.
-  if (const CMvValue* first = m_defaults->FindParameter(name))
-    text = first->GetText();
-  else
-    m_defaults->SetParameter(name, text, CMvString(""));
+  CMvString key = name;
+  key.MakeUpper();
+  const auto first = m_defaults.try_emplace(std::string(static_cast<const char*>(key), key.GetLength()), text);
+  if (!first.second) text = first.first->second;
   if (!m_parameters) return;
   const CMvString defaultText = noop ? CMvString("N") + text : text;
   if (!m_parameters->FindParameter(name))
@@ -398,8 +413,7 @@ void CMvSimpleTemplateParser::ParseTemplate(const CMvString& text, CMvShaderPara
                    static_cast<const char*>(templateName), offset, message);
     }
   }
-  delete m_defaults;
-  m_defaults = new CMvMetaDataStorage;
+  m_defaults.clear();
   m_parameters = nullptr;
   m_textures = nullptr;
   m_lookups = nullptr;

@@ -105,6 +105,25 @@ TEST(TemplateElements, Declarations) {
   }
 }
 
+// Default texts are the engine's 15-decimal number form, zeros trimmed.
+TEST(TemplateElements, DefaultTextsAreTheNumberForm) {
+  const double values[] = {0,     -0.0,   1,         -1,    0.5,    1e-16, 5e-16,  -5e-16, 123456789.125,
+                           1e15,  1e300,  -2.5e-7,   0.1,   1.0 / 3, 2.0 / 3, 99.99999999999999, 0.000000000000001,
+                           1e-15, 4.9e-16, -1234.5678};
+  std::string text;
+  for (size_t i = 0; i < std::size(values); ++i) {
+    char item[96];
+    std::snprintf(item, sizeof item, "<editbox name=v%zu default=%.17g>", i, values[i]);
+    text += item;
+  }
+  SParsed p;
+  Parse(p, text);
+  for (size_t i = 0; i < std::size(values); ++i)
+    EXPECT_EQ(Text(p.params, ("v" + std::to_string(i)).c_str()),
+              static_cast<const char*>(CMvString::FromDouble(values[i], 15, false, true)))
+        << values[i];
+}
+
 TEST(TemplateElements, ExistingValuesStay) {
   SParsed p;
   p.params.SetParameter("s", CMvString("7"), CMvString("7"));

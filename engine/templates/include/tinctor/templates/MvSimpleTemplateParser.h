@@ -4,6 +4,9 @@
 // template elements arrive in ParseElement, script blocks in AddScriptBlock.
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "tinctor/foundation/MvIndex.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/markup/MvTextRenderer.h"
@@ -11,7 +14,6 @@
 #include "tinctor/templates/MvShaderLookupTable.h"
 
 namespace Tinctor {
-class CMvMetaDataStorage;
 class CMvShaderParamStorage;
 }  // namespace Tinctor
 
@@ -68,7 +70,8 @@ class CMvSimpleTemplateParser : public CMvTextRenderer {
   void StoreTexture(const CMvString& name, STexture* texture);
 
   Tinctor::CMvShaderParamStorage* m_parameters = nullptr;
-  Tinctor::CMvMetaDataStorage* m_defaults;
+  // The defaults declared in this parse, by upper-cased name.
+  std::unordered_map<std::string, CMvString> m_defaults;
   CMvIndex<STexture, 0>* m_textures = nullptr;
   CMvIndex<CMvShaderLookupTable, 0>* m_lookups = nullptr;
   CMvString m_scriptText;
