@@ -135,3 +135,27 @@ TEST(BaseTemplates, LutLayerDeclaresItsList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The linearising pair: the same pass, the backward one with the inverse gamma.
+TEST(BaseTemplates, LinearizeAndItsBackwardPartner) {
+  const struct {
+    const char* file;
+    double gamma;
+  } cases[] = {{"Linearize.mvtp", 2.2}, {"HighlightRecovery.mvtp", 1 / 2.2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    SParsed t;
+    Parse(t, ReadBase(c.file));
+    EXPECT_STREQ(static_cast<const char*>(t.entry.passes), "Linearize");
+    EXPECT_EQ(template_test::Text(t.params, "Gamma"), "1");
+    Tinctor::CMvShaderParamStorage layer;
+    layer.SetParameter("Gamma", 2.2, CMvString("1.0"));
+    CMvScriptParser script(t.entry.script);
+    RunWithLayer(t, layer, script);
+    EXPECT_DOUBLE_EQ(script.GetVariable("Gamma.x", -1), c.gamma);
+  }
+}
+
+}  // namespace
