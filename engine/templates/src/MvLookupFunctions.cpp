@@ -27,6 +27,47 @@ inline float E(const float* p, u32 i) { return p[i * 4]; }
 
 double PowPositive(double v, double e) { return v > 0 ? std::pow(v, e) : 0.0; }
 
+// SoftGain with its gain and knee fixed for a whole bake: the divisions that
+// depend only on them are made once (they cost more than the pow per entry).
+struct SSoftGain {
+  SSoftGain(double g, double k, bool fit) : gain(g) {
+    const bool above = g > 1;
+    plain = !above && !fit;
+    t = above ? k / g : (k * g) / g;
+    inverse = 1 / (1 - t);
+    knee = (above || !fit) ? k : k * g;
+    r = 1 - knee;
+    exponent = (1 - t) / r * g;
+  }
+  double operator()(double v) const {
+    if (plain || !(v > t)) return v * gain;
+    return (1 - std::pow(1 - (v - t) * inverse, exponent)) * r + knee;
+  }
+  double gain, t, inverse, knee, r, exponent;
+  bool plain;
+};
+
+// SCurve(v, g, 0) over a fixed gain.
+struct SSCurve {
+  explicit SSCurve(double g) : gain(g, 0, true) {}
+  double operator()(double v) const {
+    if (!(v >= 0.5)) return 0.5 - gain((0.5 - v) * 2) * 0.5;
+    return gain((v - 0.5) * 2) * 0.5 + 0.5;
+  }
+  SSoftGain gain;
+};
+
+// HalfSCurve(v, g) over a fixed gain.
+struct SHalfSCurve {
+  explicit SHalfSCurve(double g) : g(g), gain(g, 0, true) {}
+  double operator()(double v) const {
+    if (v < 0.5) return 0.5 - gain((0.5 - v) * 2) * 0.5;
+    return (v - 0.5) * g + 0.5;
+  }
+  double g;
+  SSoftGain gain;
+};
+
 const CMvValue* Param(const CMvShaderParamStorage* params, const CMvString& name) {
   return params ? params->FindParameter(name) : nullptr;
 }
@@ -56,9 +97,11 @@ void RgbCurves(float* rows, const u32* ch, const CMvShaderParamStorage* params, 
       curves[c].SetKey(1.0, 1.0, true);
     }
   }
+  double w[kN];
   for (u32 c = 0; c < 4; ++c) {
     float* out = rows + ch[c];
-    for (u32 i = 0; i < kN; ++i) E(out, i) = float(shape(curves[c].Evaluate(X(i))));
+    for (u32 i = 0; i < kN; ++i) w[i] = curves[c].Evaluate(X(i));
+    for (u32 i = 0; i < kN; ++i) E(out, i) = float(shape(w[i]));
   }
 }
 
@@ -156,18 +199,17 @@ void T::CWheelsFunction::Bake(float* rows, const CMvShaderParamStorage*, CMvStri
   for (u32 c = 0; c < 3; ++c) {
     float* out = Channel(rows, c);
     const double v1 = V(1, c), v2 = V(2, c), v3 = V(3, c);
-    for (u32 i = 0; i < kN; ++i) {
-      const double y = 1 - X(i);
-      double entry;
-      if (mode) {
-        const double t = SoftGain(1 - (1 - (1 - v1) * y), 1 - v2, 0, true);
-        entry = PowPositive((1 - t) * (v3 + 1), 2.2);
-      } else {
-        const double a = SoftGain(y, 1 - v1, V(4), fit);
-        const double b = SoftGain(1 - a, v3 + 1, V(5), fit);
-        entry = ToLinear22(1 - SoftGain(1 - b, 1 - v2, 0, true));
-      }
-      E(out, i) = float(entry);
+    const SSoftGain lift(1 - v1, V(4), fit), gain(v3 + 1, V(5), fit), gamma(1 - v2, 0, true);
+    // Stage by stage over all entries: the pow calls of one stage do not wait on each other.
+    double w[kN];
+    if (mode) {
+      for (u32 i = 0; i < kN; ++i) w[i] = gamma(1 - (1 - (1 - v1) * (1 - X(i))));
+      for (u32 i = 0; i < kN; ++i) E(out, i) = float(PowPositive((1 - w[i]) * (v3 + 1), 2.2));
+    } else {
+      for (u32 i = 0; i < kN; ++i) w[i] = lift(1 - X(i));
+      for (u32 i = 0; i < kN; ++i) w[i] = gain(1 - w[i]);
+      for (u32 i = 0; i < kN; ++i) w[i] = gamma(1 - w[i]);
+      for (u32 i = 0; i < kN; ++i) E(out, i) = float(ToLinear22(1 - w[i]));
     }
   }
 }
@@ -210,19 +252,33 @@ void T::CWheelsFunction::PublishVariables(const float* rows, CMvScriptParser* pa
 
 namespace {
 
-// The shoulder and toe steps shared by both exposure kinds (e <= 1 on entry).
-inline double Shoulder(double e, double gain, double shape) {
-  return e + SoftGain(1 - e, shape, 0, false) * ((SoftGain(e, gain, 0, true) - e) * e);
-}
-inline double Toe(double e, double gain, double shape) {
-  const double y = 1 - e;
-  return 1 - (SoftGain(1 - y, shape, 0, false) * ((SoftGain(y, gain, 0, true) - y) * y) + y);
-}
-inline double KneeUp(double e, double gain, double knee) { return e + (SoftGain(e, gain, knee, true) - e) * e; }
-inline double KneeDown(double e, double gain, double knee) {
-  const double y = 1 - e;
-  return 1 - ((SoftGain(y, gain, knee, true) - y) * y + y);
-}
+// The shoulder, toe and knee steps shared by both exposure kinds (e <= 1 on entry).
+struct SShoulder {
+  SShoulder(double gain, double shape) : shape(shape, 0, false), gain(gain, 0, true) {}
+  double operator()(double e) const { return e + shape(1 - e) * ((gain(e) - e) * e); }
+  SSoftGain shape, gain;
+};
+struct SToe {
+  SToe(double gain, double shape) : shape(shape, 0, false), gain(gain, 0, true) {}
+  double operator()(double e) const {
+    const double y = 1 - e;
+    return 1 - (shape(1 - y) * ((gain(y) - y) * y) + y);
+  }
+  SSoftGain shape, gain;
+};
+struct SKneeUp {
+  SKneeUp(double gain, double knee) : gain(gain, knee, true) {}
+  double operator()(double e) const { return e + (gain(e) - e) * e; }
+  SSoftGain gain;
+};
+struct SKneeDown {
+  SKneeDown(double gain, double knee) : gain(gain, knee, true) {}
+  double operator()(double e) const {
+    const double y = 1 - e;
+    return 1 - ((gain(y) - y) * y + y);
+  }
+  SSoftGain gain;
+};
 
 }  // namespace
 
@@ -238,57 +294,75 @@ void T::CExposureFunction::Bake(float* rows, const CMvShaderParamStorage*, CMvSt
   const bool first = Differs(v[2]) || Differs(v[1]);
   const bool curve = std::fabs(v[4]) > 1e-9;
   const double g = curve ? std::pow(2.0, v[4]) : 1.0;
-  for (u32 i = 1; i < kN; ++i) {
-    const double lin = ToLinear22(X(i));
-    if (first) {
-      const double p = std::pow(lin, v[2]);
-      const double q = mode ? p * v[1] : SoftGain(p, v[1], 0, false);
-      E(gain1, i) = float(q / lin * v[3]);
+  const SSoftGain gain(v[1], 0, false);
+  const SHalfSCurve half(g);
+  const SSCurve full(g);
+  const SShoulder shoulder(v[6], v[8]);
+  const SToe toe(v[5], v[7]);
+  const SKneeUp kneeUp(v[12], v[14]);
+  const SKneeDown kneeDown(v[11], v[13]);
+  // Stage by stage over all entries: the pow calls of one stage do not wait on each other.
+  double lin[kN], e[kN], G[kN], O[kN], cur[kN];
+  bool shaped[kN];
+  for (u32 i = 1; i < kN; ++i) lin[i] = ToLinear22(X(i));
+  if (first) {
+    for (u32 i = 1; i < kN; ++i) e[i] = std::pow(lin[i], v[2]);
+    for (u32 i = 1; i < kN; ++i) {
+      const double q = mode ? e[i] * v[1] : gain(e[i]);
+      E(gain1, i) = float(q / lin[i] * v[3]);
       E(offset1, i) = float((1 - v[3]) * q);
-    } else {
+    }
+  } else {
+    for (u32 i = 1; i < kN; ++i) {
       E(gain1, i) = 1.0f;
       E(offset1, i) = 0.0f;
     }
-    double e = FromLinear22(lin);
-    double G = 1, O = 0, cur = lin;
-    if (curve) {
-      double L;
-      if (mode) {
-        e = HalfSCurve(e, g);
-        L = PowPositive(e, 2.2);
-      } else {
-        e = SCurve(e, g, 0);
-        L = ToLinear22(e);
-      }
-      G = L / cur;
-      O = 0;
-      cur = L;
+  }
+  for (u32 i = 1; i < kN; ++i) {
+    e[i] = FromLinear22(lin[i]);
+    G[i] = 1;
+    O[i] = 0;
+    cur[i] = lin[i];
+  }
+  if (curve) {
+    for (u32 i = 1; i < kN; ++i) e[i] = mode ? half(e[i]) : full(e[i]);
+    for (u32 i = 1; i < kN; ++i) {
+      const double L = mode ? PowPositive(e[i], 2.2) : ToLinear22(e[i]);
+      G[i] = L / cur[i];
+      O[i] = 0;
+      cur[i] = L;
     }
-    if (e <= 1) {
-      auto split = [&](double L, double s) {
-        const double d = (L - cur) * (1 - s);
-        const double k = (L - d) / cur;
-        cur = L;
-        G *= k;
-        O = k * O + d;
-      };
-      if (Differs(v[6])) {
-        e = Shoulder(e, v[6], v[8]);
-        split(ToLinear22(e), v[10]);
-      }
-      if (Differs(v[5])) {
-        e = Toe(e, v[5], v[7]);
-        split(ToLinear22(e), v[9]);
-      }
-      if (Differs(v[12])) {
-        e = KneeUp(e, v[12], v[14]);
-        split(ToLinear22(e), v[16]);
-      }
-      if (Differs(v[11])) split(ToLinear22(KneeDown(e, v[11], v[13])), v[15]);
-    }
-    if (std::fabs(O) < 1e-6) O = 0;
-    E(gain2, i) = float(G);
-    E(offset2, i) = float(O);
+  }
+  for (u32 i = 1; i < kN; ++i) shaped[i] = e[i] <= 1;
+  // One split step with split value s: the linear value L of the step's result.
+  auto split = [&](u32 i, double L, double s) {
+    const double d = (L - cur[i]) * (1 - s);
+    const double k = (L - d) / cur[i];
+    cur[i] = L;
+    G[i] *= k;
+    O[i] = k * O[i] + d;
+  };
+  auto step = [&](bool applies, auto&& shape, double s) {
+    if (!applies) return;
+    for (u32 i = 1; i < kN; ++i)
+      if (shaped[i]) e[i] = shape(e[i]);
+    for (u32 i = 1; i < kN; ++i)
+      if (shaped[i]) split(i, ToLinear22(e[i]), s);
+  };
+  step(Differs(v[6]), shoulder, v[10]);
+  step(Differs(v[5]), toe, v[9]);
+  step(Differs(v[12]), kneeUp, v[16]);
+  // The last step changes only the split, not e.
+  if (Differs(v[11])) {
+    double last[kN];
+    for (u32 i = 1; i < kN; ++i)
+      if (shaped[i]) last[i] = kneeDown(e[i]);
+    for (u32 i = 1; i < kN; ++i)
+      if (shaped[i]) split(i, ToLinear22(last[i]), v[15]);
+  }
+  for (u32 i = 1; i < kN; ++i) {
+    E(gain2, i) = float(G[i]);
+    E(offset2, i) = float(std::fabs(O[i]) < 1e-6 ? 0.0 : O[i]);
   }
   E(gain1, 0) = E(gain1, 1);
   E(offset1, 0) = 0.0f;
@@ -323,24 +397,42 @@ void T::CExposure2Function::Bake(float* rows, const CMvShaderParamStorage*, CMvS
   const bool first = Differs(v[2]) || Differs(v[1]);
   const bool curve = std::fabs(v[3]) > 1e-9;
   const double g = curve ? std::pow(2.0, v[3]) : 1.0;
+  const SSoftGain gain(v[1], 0, false);
+  const SHalfSCurve half(g);
+  const SSCurve full(g);
+  const SShoulder shoulder(v[5], v[7]);
+  const SToe toe(v[4], v[6]);
+  const SKneeUp kneeUp(v[9], v[11]);
+  const SKneeDown kneeDown(v[8], v[10]);
+  // Stage by stage over all entries: the pow calls of one stage do not wait on each other.
+  double e[kN];
+  bool shaped[kN];
   for (u32 i = 1; i < kN; ++i) {
     const double lin = ToLinear22(X(i));
     double A = lin;
     if (first) {
       const double p = std::pow(lin, v[2]);
-      A = mode ? p * v[1] : SoftGain(p, v[1], 0, false);
-    }
-    double e = X(i);
-    if (curve) e = mode ? HalfSCurve(e, g) : SCurve(e, g, 0);
-    if (e <= 1) {
-      if (Differs(v[5])) e = Shoulder(e, v[5], v[7]);
-      if (Differs(v[4])) e = Toe(e, v[4], v[6]);
-      if (Differs(v[9])) e = KneeUp(e, v[9], v[11]);
-      if (Differs(v[8])) e = KneeDown(e, v[8], v[10]);
+      A = mode ? p * v[1] : gain(p);
     }
     E(a, i) = float(A);
-    E(b, i) = float(ToLinear22(e));
   }
+  for (u32 i = 1; i < kN; ++i) {
+    e[i] = curve ? (mode ? half(X(i)) : full(X(i))) : X(i);
+    shaped[i] = e[i] <= 1;
+  }
+  if (Differs(v[5]))
+    for (u32 i = 1; i < kN; ++i)
+      if (shaped[i]) e[i] = shoulder(e[i]);
+  if (Differs(v[4]))
+    for (u32 i = 1; i < kN; ++i)
+      if (shaped[i]) e[i] = toe(e[i]);
+  if (Differs(v[9]))
+    for (u32 i = 1; i < kN; ++i)
+      if (shaped[i]) e[i] = kneeUp(e[i]);
+  if (Differs(v[8]))
+    for (u32 i = 1; i < kN; ++i)
+      if (shaped[i]) e[i] = kneeDown(e[i]);
+  for (u32 i = 1; i < kN; ++i) E(b, i) = float(ToLinear22(e[i]));
   E(a, 0) = 0.0f;
   E(b, 0) = 0.0f;
 }
@@ -368,13 +460,15 @@ void T::CSplitToningFunction::Bake(float* rows, const CMvShaderParamStorage*, CM
   range(s, sMin, sRange);
   float* out[3] = {Channel(rows, 0), Channel(rows, 1), Channel(rows, 2)};
   const double balance = V(0), knee1 = V(3), knee2 = V(4);
+  const SSoftGain first[3] = {{h[0], knee1, true}, {h[1], knee1, true}, {h[2], knee1, true}};
+  const SSoftGain second[3] = {{s[0], knee2, true}, {s[1], knee2, true}, {s[2], knee2, true}};
   for (u32 i = 0; i < kN; ++i) {
     const double w = std::pow(X(i), balance);
     const double lin = ToLinear22(X(i));
     double a[3], b[3], aMin, aRange, bMin, bRange;
     for (u32 c = 0; c < 3; ++c) {
-      a[c] = SoftGain(lin, h[c], knee1, true);
-      b[c] = SoftGain(lin, s[c], knee2, true);
+      a[c] = first[c](lin);
+      b[c] = second[c](lin);
     }
     range(a, aMin, aRange);
     range(b, bMin, bRange);
@@ -393,11 +487,12 @@ void T::CFadeFunction::Bake(float* rows, const CMvShaderParamStorage*, CMvString
   const double a = 1 - V(0), b = 1 - V(1), k2 = V(2), k3 = V(3);
   float* ratio = Channel(rows, 0);
   float* offset = Channel(rows, 1);
+  const SSoftGain highs(1 / b, k3, false), lows(1 / a, k2, false);
   for (u32 i = 0; i < kN; ++i) {
     const double x = X(i);
     const double lin = ToLinear22(x);
-    E(ratio, i) = lin > 0 ? float(ToLinear22(SoftGain(x, 1 / b, k3, false) * b) / lin) : 1.0f;
-    E(offset, i) = float(ToLinear22(1 - SoftGain(1 - x, 1 / a, k2, false) * a) - lin);
+    E(ratio, i) = lin > 0 ? float(ToLinear22(highs(x) * b) / lin) : 1.0f;
+    E(offset, i) = float(ToLinear22(1 - lows(1 - x) * a) - lin);
   }
 }
 
@@ -407,11 +502,13 @@ void T::CContrastFunction::Bake(float* rows, const CMvShaderParamStorage*, CMvSt
   if (GetVariableCount() < 2) return;
   const bool mode = Mode(V(0));
   const double g = std::pow(2.0, V(1));
+  const SHalfSCurve half(g);
+  const SSCurve full(g);
   float* out = Channel(rows, 0);
   for (u32 i = 1; i < kN; ++i) {
     const double x = X(i);
     const double lin = ToLinear22(x);
-    const double v = mode ? PowPositive(HalfSCurve(x, g), 2.2) : ToLinear22(SCurve(x, g, 0));
+    const double v = mode ? PowPositive(half(x), 2.2) : ToLinear22(full(x));
     E(out, i) = float(v / lin);
   }
   E(out, 0) = E(out, 1);
@@ -431,10 +528,11 @@ void T::CSoftKneeFunction::Bake(float* rows, const CMvShaderParamStorage*, CMvSt
   const double gain = V(0), knee = V(1);
   const bool hermite = count >= 3 && V(2) > 1e-9;
   const double slope = hermite ? V(2) : 0.0;
+  const SSoftGain soft(gain, knee, true);
   float* out = Channel(rows, 0);
   for (u32 i = 1; i < kN; ++i) {
     const double x = X(i);
-    E(out, i) = float((hermite ? HermiteKnee(x, gain, slope, knee) : SoftGain(x, gain, knee, true)) / x);
+    E(out, i) = float((hermite ? HermiteKnee(x, gain, slope, knee) : soft(x)) / x);
   }
   E(out, 0) = 0.0f;
 }
