@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -38,8 +38,25 @@ CMvString NumberText(double v) {
 }
 
 // The three components of a colour text; those not read keep their value.
+// What sscanf(" %f , %f , %f ") reads, without its format machinery.
 void ReadComponents(const CMvString& text, float c[3]) {
-  std::sscanf(static_cast<const char*>(text), " %f , %f , %f ", &c[0], &c[1], &c[2]);
+  const char* p = text;
+  auto blanks = [&p] {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  };
+  for (u32 k = 0; k < 3; ++k) {
+    blanks();
+    if (k > 0) {
+      if (*p != ',') return;
+      ++p;
+      blanks();
+    }
+    char* end = nullptr;
+    const float v = std::strtof(p, &end);
+    if (end == p) return;
+    c[k] = v;
+    p = end;
+  }
 }
 
 double NumberOr(const CMvString& text, double fallback) {
@@ -89,7 +106,9 @@ EElement Classify(const CMvString& tag) {
 
 CMvSimpleTemplateParser::CMvSimpleTemplateParser()
     : CMvTextRenderer(new CMvTextStyle("p", 0x10007, nullptr, 10.0f, 0xFFFFFFFF, 0, 0, 20)),
-      m_defaults() {}
+      m_defaults() {
+  m_defaults.reserve(128);
+}
 
 CMvSimpleTemplateParser::~CMvSimpleTemplateParser() = default;
 
@@ -98,9 +117,10 @@ CMvSimpleTemplateParser::~CMvSimpleTemplateParser() = default;
 void CMvSimpleTemplateParser::DeclareParameter(const CMvString& name, double value, bool noop) {
   CMvString text = NumberText(value);
   // The first declaration of a name in one template wins.
-  CMvString key = name;
-  key.MakeUpper();
-  const auto first = m_defaults.try_emplace(std::string(static_cast<const char*>(key), key.GetLength()), text);
+  std::string key(static_cast<const char*>(name), name.GetLength());
+  for (char& ch : key)
+    if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+  const auto first = m_defaults.try_emplace(std::move(key), text);
   if (!first.second) text = first.first->second;
   if (!m_parameters) return;
   const CMvString defaultText = noop ? CMvString("N") + text : text;
@@ -301,9 +321,12 @@ bool CMvSimpleTemplateParser::ParseElement(const CTag& element, CMvTextObject*&)
   if (element.IsClosing()) return false;
   const EElement kind = Classify(element.GetName());
   if (kind == kNone) return false;
-  const CMvString name = element.GetAttribute("name", "");
+  // Attribute names made once: every element asks for these.
+  static const CMvString kName("name"), kNoop("noop"), kDefault("default"), kEmpty, kZero("0"), kOne("1.0"),
+      kOnes("1.0, 1.0, 1.0");
+  const CMvString name = element.GetAttribute(kName, kEmpty);
   bool noop = false;
-  if (!element.GetAttribute("noop", "0").ParseBool(noop)) noop = false;
+  if (!element.GetAttribute(kNoop, kZero).ParseBool(noop)) noop = false;
   switch (kind) {
     case kShader: {
       const CMvString passes = element.GetAttribute("passes", "");
@@ -328,12 +351,12 @@ bool CMvSimpleTemplateParser::ParseElement(const CTag& element, CMvTextObject*&)
       DeclareParameter(name, FlagValue(element.GetAttribute("default", "")), noop);
       return true;
     case kSlider:
-      DeclareParameter(name, NumberOr(element.GetAttribute("default", "1.0"), 1.0), noop);
+      DeclareParameter(name, NumberOr(element.GetAttribute(kDefault, kOne), 1.0), noop);
       return true;
     case kExtern:
       return ParseExtern(element, name, noop);
     case kColour:
-      return DeclareColour(name, element.GetAttribute("default", "1.0, 1.0, 1.0"), noop, false);
+      return DeclareColour(name, element.GetAttribute(kDefault, kOnes), noop, false);
     case kPrinterLights:
       return DeclareColour(name, CMvString(), noop, true);
     case kVector:

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -122,6 +123,23 @@ TEST(TemplateElements, DefaultTextsAreTheNumberForm) {
     EXPECT_EQ(Text(p.params, ("v" + std::to_string(i)).c_str()),
               static_cast<const char*>(CMvString::FromDouble(values[i], 15, false, true)))
         << values[i];
+}
+
+// Colour components are read as " %f , %f , %f " reads them.
+TEST(TemplateElements, ColourComponentsAsScanfReadsThem) {
+  const char* texts[] = {"1e-3,2,3", " 4 ,5", "7,,8", "a,1,2", "1 2 3", "  0.5\t,\n0.25 , x", "-0.1,+2.5,0x1p-2",
+                         ",1,2", "3", "0.30000001192092896,1e40,2"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    float c[3] = {1.0f, 1.0f, 1.0f};
+    std::sscanf(text, " %f , %f , %f ", &c[0], &c[1], &c[2]);
+    SParsed p;
+    Parse(p, std::string("<colorpicker name=k default=\"") + text + "\">");
+    const char* axes[3] = {"k.X", "k.Y", "k.Z"};
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(Text(p.params, axes[k]), static_cast<const char*>(CMvString::FromDouble(c[k], 15, false, true)))
+          << axes[k];
+  }
 }
 
 TEST(TemplateElements, ExistingValuesStay) {
