@@ -208,8 +208,10 @@ void CMvShaderLookupTable::UploadTexture() {
     m_texture = name;
     fresh = true;
   }
-  const auto activeTexture = GetOpenGLExtensionFunctions().glActiveTextureARB;
-  if (activeTexture) activeTexture(GL_TEXTURE0 + m_textureUnit);
+  // The extension entry when the context's owner loaded the table, else the core one.
+  const auto loaded = GetOpenGLExtensionFunctions().glActiveTextureARB;
+  const auto activeTexture = loaded ? loaded : glActiveTexture;
+  activeTexture(GL_TEXTURE0 + m_textureUnit);
   glBindTexture(GL_TEXTURE_2D, m_texture);
   if ((!m_uploaded || fresh) && m_rows) {
     if (fresh) {
@@ -227,7 +229,7 @@ void CMvShaderLookupTable::UploadTexture() {
     m_uploaded = true;
     m_uploadedRows = m_allocatedRows;
   }
-  if (activeTexture) activeTexture(GL_TEXTURE0);
+  activeTexture(GL_TEXTURE0);
 }
 
 void CMvShaderLookupTable::SampleRow(u32 row, float x, float out[4]) const {
