@@ -304,9 +304,11 @@ bool CMvDefaultRNG::GenerateBytes(u8* out, u32 count) {
 // ---------------------------------------------------------------- data files
 
 bool DecipherDataFile(u8* data, u32& size, const char tag[4], u32 seed) {
-  if (!data || size <= 4 || std::memcmp(data, tag, 4) != 0) return true;
-  u32 body = size - 4;
-  if (body % 16 != 0) {
+  // Without a tag the whole buffer is ciphertext (a script block's body).
+  const u32 skip = tag ? 4 : 0;
+  if (!data || (tag && (size <= 4 || std::memcmp(data, tag, 4) != 0))) return true;
+  u32 body = size - skip;
+  if (body == 0 || body % 16 != 0) {
     size = 0;
     return false;
   }
@@ -318,7 +320,7 @@ bool DecipherDataFile(u8* data, u32& size, const char tag[4], u32 seed) {
     CMvRijndaelBlockCipher cipher;
     ok = cipher.SetKey(true, key, sizeof key);
     Wipe(key, sizeof key);
-    ok = ok && cipher.Process(data, nullptr, data + 4, body);
+    ok = ok && cipher.Process(data, nullptr, data + skip, body);
   }
   size = ok ? body : 0;
   return ok;

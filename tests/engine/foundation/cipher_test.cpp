@@ -337,6 +337,24 @@ TEST(DataFiles, DecipherOpensWhatTheTestEnciphered) {
   EXPECT_FALSE(std::equal(content.begin(), content.end(), file.begin()));
 }
 
+// A null tag: the whole buffer is ciphertext, no tag is read.
+TEST(DataFiles, BodyWithoutTag) {
+  const u32 seed = 0x1234567u;
+  std::vector<u8> content = RandomBytes(16 * 3);
+  std::vector<u8> file = EncipherDataFile(content, "MVTP", seed);
+  std::vector<u8> body(file.begin() + 4, file.end());
+  u32 size = static_cast<u32>(body.size());
+  ASSERT_TRUE(DecipherDataFile(body.data(), size, nullptr, seed));
+  ASSERT_EQ(size, content.size());
+  EXPECT_TRUE(std::equal(content.begin(), content.end(), body.begin()));
+  for (u32 bytes : {0u, 4u, 17u}) {
+    std::vector<u8> partial(bytes + 1, 'M');
+    size = bytes;
+    EXPECT_FALSE(DecipherDataFile(partial.data(), size, nullptr, seed)) << bytes;
+    EXPECT_EQ(size, 0u);
+  }
+}
+
 TEST(DataFiles, TagsAndPartialBlocks) {
   struct Case {
     std::string bytes;

@@ -99,5 +99,6 @@ class CMvDefaultRNG : public CMvRandomNumberGenerator {
 // An engine data file in data[0, size): when it is longer than 4 bytes and
 // begins with tag, the rest is deciphered (AES-256 ECB, key from seed) over
 // the start of the buffer and size becomes its length. Other files stay as
-// they are (true). A body that is not whole blocks fails, with size 0.
+// they are (true). A body that is not whole blocks fails, with size 0. A null
+// tag tests nothing: every byte is ciphertext (an empty buffer fails).
 bool DecipherDataFile(u8* data, u32& size, const char tag[4], u32 seed);

@@ -96,7 +96,8 @@ class CMvGlobalSettings {
   CMvDeletingCompactArray<CMvString> m_burnInFiles;
 };
 
-// Deciphers an engine data file with the settings' key seed.
+// Deciphers an engine data file with the settings' key seed; a null tag
+// deciphers every byte.
 bool DecipherDataFile(u8* data, u32& size, const char tag[4]);
 
 }  // namespace Tinctor
