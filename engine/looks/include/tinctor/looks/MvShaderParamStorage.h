@@ -93,6 +93,14 @@ class CMvShaderParamStorage : public CMvMetaDataStorage {
   void UpgradeHLSRanges();
   void GetPrimaryRanges(bool* overall, bool* low, bool* mid, bool* high) const;
 
+  // Neutrality: a neutral layer leaves the image unchanged and is not rendered.
+  static bool IsTabledShader(const CMvString& name);
+  bool HasDefaultParameters(bool ignoreGrayOut) const;
+  bool IsNeutral(bool ignoreGrayOut) const;
+  bool IsActive() const { return IsVisible() && IsEnabled(); }
+  // "Linearize" and "HighlightRecovery" undo each other in pairs.
+  bool IsLinearising() const;
+
   CShaderData* Data() const { return static_cast<CShaderData*>(m_data); }
 
  private:
