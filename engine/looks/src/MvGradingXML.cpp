@@ -296,3 +296,102 @@ IMvXMLObject* CMvGradingParamStorage::CreateFromXML(CMvXMLFile& reader) {
 }
 
 }  // namespace Tinctor
+
+namespace Tinctor {
+
+namespace {
+
+// The shaders element of a look; false for an older-format file.
+bool ReadLookShaders(CMvXMLFile& file, CMvGradingParamStorage& g, bool keepColorSpace) {
+  bool end = false;
+  file.ReadNextTag(&end);
+  if (end || file.IsAtEnd()) return true;
+  for (;;) {
+    const CMvString& tag = file.GetTag();
+    if (tag.IsEqualNoCase("shader")) {
+      std::unique_ptr<Layer> l(CMvGradingParamStorage::ReadShader(file, nullptr));
+      if (l && KeepLayer(*l, keepColorSpace) && g.AddShader(l.get()) >= 0) l.release();
+    } else if (tag.IsEqualNoCase("base")) {
+      CMvError* e = nullptr;
+      CMvGradingParamStorage::ReportOlderFormat(&g, file, &e);
+      delete e;
+      return false;
+    } else {
+      file.SkipElement();
+    }
+    file.ReadNextTag(&end);
+    if (end || file.IsAtEnd()) return true;
+  }
+}
+
+}  // namespace
+
+bool CMvGradingParamStorage::ReadLook(const CMvString& path, u32* lutSize, bool keepColorSpace) {
+  CMvShadingMask* mask = nullptr;
+  bool maskSeen = false;
+  try {
+    CMvXMLFile file;
+    if (!file.Open(path, true)) return false;
+    bool end = false;
+    file.ReadNextTag(&end);
+    if (end || file.IsAtEnd()) return false;
+    file.ReadNextTag(&end);
+    if (end || file.IsAtEnd()) return false;
+    for (;;) {
+      const CMvString& tag = file.GetTag();
+      if (tag.IsEqualNoCase("mask") && !maskSeen) {
+        maskSeen = true;
+        CMvError* e = nullptr;
+        try {
+          mask = CMvShadingMask::CreateFromXML(file, &e);
+        } catch (...) {
+          delete e;
+          throw;
+        }
+        if (e || (mask && mask->IsEmpty())) {
+          ReleaseMask(mask);
+          mask = nullptr;
+        }
+        delete e;
+      } else if (tag.IsEqualNoCase("LUT")) {
+        file.ReadNextTag(&end);
+        while (!end && !file.IsAtEnd()) {
+          if (file.GetTag().IsEqualNoCase("size")) {
+            u32 v;
+            if (LeafValue(file).ParseUInt(v) && lutSize) *lutSize = v;
+          } else {
+            file.SkipElement();
+          }
+          file.ReadNextTag(&end);
+        }
+      } else if (tag.IsEqualNoCase("shaders")) {
+        if (!ReadLookShaders(file, *this, keepColorSpace)) {
+          ReleaseMask(mask);
+          return false;
+        }
+      } else {
+        file.SkipElement();
+      }
+      file.ReadNextTag(&end);
+      if (end || file.IsAtEnd()) break;
+    }
+  } catch (const CMvXMLParseError&) {
+    ReleaseMask(mask);
+    return false;
+  }
+  if (mask) {
+    for (u32 i = 0; i < GetLayerCount(); ++i) {
+      Detach();
+      CMvShaderParamStorage* l = GetShader(i);
+      l->Detach();
+      l->SetShadingMask(mask);
+      l->SetLinked(i != 0);
+    }
+    ReleaseMask(mask);
+    return true;
+  }
+  BalanceGroups();
+  return true;
+}
+
+}  // namespace Tinctor

@@ -139,6 +139,9 @@ class CMvGradingParamStorage : public CMvUniqueObject,
   static CMvShaderParamStorage* ReadShader(CMvXMLFile& file, CMvError** error);
   // The grading element; null when it cannot be read.
   static CMvGradingParamStorage* ReadGrading(CMvXMLFile& file);
+  // Appends the shaders of a look file (its mask to every layer, all but the
+  // first linked); false for an unreadable or malformed file.
+  bool ReadLook(const CMvString& path, u32* lutSize, bool keepColorSpace);
   static bool ReportOlderFormat(CMvGradingParamStorage* grading, CMvXMLFile& file, CMvError** error);
 
   static void WriteBinaryBlockXML(const u8* bytes, u32 sizeValue, u32 byteCount, CMvString& out,
