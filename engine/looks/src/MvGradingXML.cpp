@@ -1,6 +1,9 @@
 // Grading XML: the grading and layer writers and readers. Values are escaped
 // as XML text, so a quote, '<' or '&' in a parameter survives a reload and
 // other XML tools can read the files.
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "tinctor/looks/MvGradingParamStorage.h"
@@ -41,16 +44,59 @@ CMvString ParameterNameOf(const CMvString& element) {
   return out;
 }
 
-CMvString ParameterText(const Layer& layer, const CMvValue& v) {
-  CMvString text;
-  if (v.IsDouble && Layer::IsTabledShader(layer.GetName())) {
-    if (v.Default.FirstChar() == 'N')
-      text = "N";
-    else if (v.IsAtDefault())
-      text = "D";
+// The bytes of CMvString::XmlElement, appended in place.
+void AppendLeaf(CMvString& out, u32 indent, const char* name, u32 nameLength, const char* value, u32 valueLength) {
+  out.Reserve(out.GetLength() + indent + 2 * nameLength + valueLength + 8);
+  static const char kSpaces[] = "                                                                ";
+  for (u32 left = indent; left > 0;) {
+    const u32 n = left < 64 ? left : 64;
+    out.Append(kSpaces, n);
+    left -= n;
   }
-  text += v.GetText();
+  out.Append("<", 1);
+  out.Append(name, nameLength);
+  out.Append(">\"", 2);
+  out.Append(value, valueLength);
+  out.Append("\"</", 3);
+  out.Append(name, nameLength);
+  out.Append(">\n", 2);
+}
+
+// The value escaped as XML text; copied only when it holds a special character.
+void AppendEscapedLeaf(CMvString& out, u32 indent, const CMvString& name, const CMvString& value,
+                       const char* prefix = "") {
+  const u32 pl = prefix[0] ? 1 : 0;
+  if (value.FindOneOf("&\"<>") == kMvNotFound && !pl) {
+    AppendLeaf(out, indent, name.GetText(), name.GetLength(), value.GetText(), value.GetLength());
+    return;
+  }
+  CMvString v(prefix);
+  v += value;
+  const CMvString e = v.XmlEscaped();
+  AppendLeaf(out, indent, name.GetText(), name.GetLength(), e.GetText(), e.GetLength());
+}
+
+void AppendLeaf(CMvString& out, u32 indent, const char* name, const CMvString& value) {
+  AppendLeaf(out, indent, name, u32(std::strlen(name)), value.GetText(), value.GetLength());
+}
+
+// A value's text as CMvValue::GetText renders it (5 decimals, zeros
+// trimmed), without going through a format string twice per number.
+CMvString ValueText(const CMvValue& v) {
+  if (!v.IsDouble || !std::isfinite(v.dValue)) return v.GetText();
+  char buf[400];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v.dValue, std::chars_format::fixed, 5);
+  if (r.ec != std::errc()) return v.GetText();
+  CMvString text(buf, u32(r.ptr - buf));
+  text.TrimNumberZeros();
   return text;
+}
+
+// "N" or "D" before a number of a tabled layer.
+const char* PrefixOf(const CMvValue& v, bool tabled) {
+  if (!tabled || !v.IsDouble) return "";
+  if (v.Default.FirstChar() == 'N') return "N";
+  return v.IsAtDefault() ? "D" : "";
 }
 
 // Reads a leaf's value and steps past its end tag.
@@ -71,17 +117,32 @@ void ReadParameters(CMvXMLFile& file, Layer& layer) {
   bool end = false;
   file.ReadNextTag(&end);
   if (end || file.IsAtEnd()) return;
+  CMvString name, text, number;
   for (;;) {
-    const CMvString name = ParameterNameOf(file.GetTag());
-    const CMvString text = LeafValue(file).XmlUnescaped();
+    const CMvString& tag = file.GetTag();
+    if (tag.Contains("$$_"))
+      name = ParameterNameOf(tag);
+    else
+      name = tag;
+    text = file.GetValue();
+    if (text.ContainsChar('&')) text = text.XmlUnescaped();
+    file.SkipElement();
     const char first = text.FirstChar();
     const char prefix = (first == 'D' || first == 'N') ? first : 0;
-    const CMvString number = prefix ? text.Mid(1) : text;
     double d;
-    if (number.ParseDouble(d))
-      layer.SetParameter(name, d, prefix == 'N' ? CMvString("N") : prefix == 'D' ? number : CMvString());
+    bool isNumber;
+    if (prefix) {
+      number = text.Mid(1);
+      isNumber = number.ParseDouble(d);
+    } else {
+      isNumber = text.ParseDouble(d);
+    }
+    if (!isNumber)
+      layer.SetParameter(name, text, CMvString::EmptyString());
+    else if (prefix == 'N')
+      layer.SetParameter(name, d, CMvString("N"));
     else
-      layer.SetParameter(name, text, CMvString());
+      layer.SetParameter(name, d, prefix == 'D' ? number : CMvString::EmptyString());
     file.ReadNextTag(&end);
     if (end || file.IsAtEnd()) return;
   }
@@ -112,38 +173,45 @@ void CMvGradingParamStorage::WriteShaderXML(const CMvShaderParamStorage& layer, 
   const CMvString& name = layer.GetName();
   if (name.IsEmpty() || name.IsEqualNoCase("__MnColorPlaceholder")) return;
   const u32 in = indent + 2;
-  out += CMvString::Spaces(indent);
+  const CMvString spaces = CMvString::Spaces(indent);
+  const CMvString inner = CMvString::Spaces(in);
+  out += spaces;
   out += "<shader>\n";
-  out += CMvString::XmlElement("name", in, name.XmlEscaped());
-  const CMvString& custom = layer.GetCustomName().IsEmpty() ? name : layer.GetCustomName();
-  out += CMvString::XmlElement("customname", in, custom.XmlEscaped());
-  out += CMvString::XmlElement("visible", in, Flag(layer.IsVisible()));
-  out += CMvString::XmlElement("lockedvisible", in, Flag(layer.IsLockedVisible()));
-  out += CMvString::XmlElement("opacity", in, Number(layer.GetOpacity()));
-  out += CMvString::XmlElement("mask", in, CMvString::FromUInt(layer.GetMask()));
-  out += CMvString::XmlElement("vectormask", in, CMvString::FromUInt(layer.GetVectorMask()));
-  out += CMvString::XmlElement("linked", in, Flag(layer.IsLinked()));
+  AppendEscapedLeaf(out, in, "name", name);
+  AppendEscapedLeaf(out, in, "customname", layer.GetCustomName().IsEmpty() ? name : layer.GetCustomName());
+  AppendLeaf(out, in, "visible", Flag(layer.IsVisible()));
+  AppendLeaf(out, in, "lockedvisible", Flag(layer.IsLockedVisible()));
+  AppendLeaf(out, in, "opacity", Number(layer.GetOpacity()));
+  AppendLeaf(out, in, "mask", CMvString::FromUInt(layer.GetMask()));
+  AppendLeaf(out, in, "vectormask", CMvString::FromUInt(layer.GetVectorMask()));
+  AppendLeaf(out, in, "linked", Flag(layer.IsLinked()));
   // Asking for the mask makes one in place; an empty one is not written.
   CMvShadingMask* mask = const_cast<Layer&>(layer).GetShadingMask();
   if (mask && !mask->IsEmpty()) {
-    out += CMvString::Spaces(in);
+    out += inner;
     out += "<shadermask>\n";
     mask->WriteContoursXML(out, in, maskFlag);
-    out += CMvString::Spaces(in);
+    out += inner;
     out += "</shadermask>\n";
   }
-  out += CMvString::Spaces(in);
+  out += inner;
   out += "<parameters>\n";
+  const bool tabled = Layer::IsTabledShader(name);
   for (u32 i = 0; i < layer.GetParameterCount(); ++i) {
     const CMvValue* v = layer.GetParameterAt(i);
-    if (v->Name.IsEqualNoCase("GrayOut")) continue;
+    if (v->Name.GetLength() == 7 && v->Name.IsEqualNoCase("GrayOut")) continue;
+    if (v->Name.FindOneOf(" \t\r\n>") == kMvNotFound && v->Name.FirstChar() != '/' &&
+        v->Name.FirstChar() != '!' && v->Name.FirstChar() != '?' && !v->Name.IsEmpty()) {
+      AppendEscapedLeaf(out, in + 2, v->Name, ValueText(*v), PrefixOf(*v, tabled));
+      continue;
+    }
     const CMvString element = ElementNameOf(v->Name);
     if (element.IsEmpty()) continue;
-    out += CMvString::XmlElement(element, in + 2, ParameterText(layer, *v).XmlEscaped());
+    AppendEscapedLeaf(out, in + 2, element, ValueText(*v), PrefixOf(*v, tabled));
   }
-  out += CMvString::Spaces(in);
+  out += inner;
   out += "</parameters>\n";
-  out += CMvString::Spaces(indent);
+  out += spaces;
   out += "</shader>\n";
 }
 

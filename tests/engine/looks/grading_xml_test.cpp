@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -224,6 +225,27 @@ TEST(GradingXML, ValueFormsAndPrefixes) {
     else
       EXPECT_DOUBLE_EQ(v->GetDouble(-1), r.number);
     back->Release();
+  }
+}
+
+TEST(GradingXML, NumbersAreWrittenAsTheirValueText) {
+  std::vector<double> values = {0.0,     -0.0,     1e-7,   -1e-7,  0.015625, 0.046875, 2.5e-6, 1e20,
+                                -3.75e15, 123456.7890149, 0.1, 1.0 / 3, -2.000005, 1e300, 5e-324};
+  u64 state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const double mantissa = double(state >> 11) / double(1ull << 53);
+    values.push_back((i % 2 ? -1 : 1) * mantissa * std::pow(10.0, (i % 24) - 12));
+  }
+  CMvGradingParamStorage g;
+  CMvShaderParamStorage* l = Layer("MyShader");
+  for (size_t i = 0; i < values.size(); ++i) l->SetParameter(("p" + std::to_string(i)).c_str(), values[i], "");
+  g.AddShader(l);
+  const std::string t = Write(g);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string name = "p" + std::to_string(i);
+    const std::string leaf = "<" + name + ">\"" + l->FindParameter(name.c_str())->GetText().GetText() + "\"</" + name + ">";
+    EXPECT_NE(t.find(leaf), std::string::npos) << values[i];
   }
 }
 

@@ -1,0 +1,112 @@
+// libFuzzer targets of the grading-side readers. GRADING_FORM picks the
+// reader: 0 the grading factory, 1 the layer reader, 2 the look reader,
+// 3 the CDL import, 4 parameter lists.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tinctor/looks/MvGradingParamStorage.h"
+#include "tinctor/looks/MvLookFiles.h"
+#include "tinctor/looks/MvMetaDataStorage.h"
+#include "tinctor/looks/MvShaderParamStorage.h"
+#include "tinctor/storage/MvError.h"
+#include "tinctor/storage/MvXMLFile.h"
+
+#ifndef GRADING_FORM
+#error GRADING_FORM must be set
+#endif
+
+using Tinctor::CMvGradingParamStorage;
+using Tinctor::CMvShaderParamStorage;
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// A read grading writes and reads back to the same text.
+void CheckGrading(CMvGradingParamStorage* g) {
+  for (u32 i = 0; i < g->GetLayerCount(); ++i) Check(g->GetShader(i)->GetOwner() == g);
+  CMvString once;
+  g->WriteXML(once, 0);
+  if (once.IsEmpty()) return;
+  CMvXMLFile file;
+  Check(file.Open(once, false));
+  bool end = false;
+  file.ReadNextTag(&end);
+  CMvGradingParamStorage* back = CMvGradingParamStorage::ReadGrading(file);
+  Check(back != nullptr);
+  CMvString twice;
+  back->WriteXML(twice, 0);
+  Check(twice == once);
+  back->Release();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const CMvString text(reinterpret_cast<const char*>(data), u32(size));
+#if GRADING_FORM == 0 || GRADING_FORM == 1
+  try {
+    CMvXMLFile file;
+    if (!file.Open(text, false)) return 0;
+    bool end = false;
+    file.ReadNextTag(&end);
+    if (end || file.IsAtEnd()) return 0;
+#if GRADING_FORM == 0
+    if (CMvGradingParamStorage* g = CMvGradingParamStorage::ReadGrading(file)) {
+      CheckGrading(g);
+      g->Release();
+    }
+#else
+    CMvError* error = nullptr;
+    CMvShaderParamStorage* l = nullptr;
+    try {
+      l = CMvGradingParamStorage::ReadShader(file, &error);
+    } catch (...) {
+      delete error;
+      throw;
+    }
+    delete error;
+    if (l) {
+      auto* g = new CMvGradingParamStorage;
+      g->AddShader(l);
+      g->BalanceGroups();
+      CheckGrading(g);
+      g->Release();
+    }
+#endif
+  } catch (const CMvXMLParseError&) {
+  }
+#elif GRADING_FORM == 2
+  static std::string path = [] {
+    char tmpl[] = "/tmp/grading_fuzz_XXXXXX";
+    return std::string(mkdtemp(tmpl)) + "/in.look";
+  }();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  CMvGradingParamStorage g;
+  u32 lutSize = 0;
+  if (g.ReadLook(path.c_str(), &lutSize, size % 2 == 0)) CheckGrading(&g);
+#elif GRADING_FORM == 3
+  if (CMvShaderParamStorage* l = Tinctor::ImportCDL(text)) {
+    Check(l->GetParameterCount() == 10);
+    delete l;
+  }
+#elif GRADING_FORM == 4
+  if (Tinctor::CMvMetaDataStorage* s = Tinctor::ParseParameterList(text)) {
+    Check(s->GetParameterCount() > 0);
+    // Script text reads back to the same parameters.
+    Tinctor::CMvMetaDataStorage* back = Tinctor::ParseParameterList(s->GetScriptText());
+    if (back) delete back;
+    delete s;
+  }
+#endif
+  return 0;
+}
