@@ -463,3 +463,36 @@ bool CMvGradingParamStorage::IsNeutral(bool ignoreGrayOut) const {
 }
 
 }  // namespace Tinctor
+
+namespace Tinctor {
+
+void CMvGradingParamStorage::ShiftMaskKeyframes(double dt, bool notify) {
+  for (u32 i = 0; i < GetLayerCount(); ++i) {
+    CMvShaderParamStorage* l = GetShader(i);
+    if (l->IsLinked()) continue;
+    if (CMvShadingMask* m = l->GetShadingMask()) m->OffsetTime(dt, true, notify);
+  }
+}
+
+void CMvGradingParamStorage::RetimeMaskKeyframes(const CMvTimeMapper& mapper, bool forward, bool notify) {
+  for (u32 i = 0; i < GetLayerCount(); ++i) {
+    CMvShaderParamStorage* l = GetShader(i);
+    if (l->IsLinked()) continue;
+    if (CMvShadingMask* m = l->GetShadingMask()) m->RemapTimes(mapper, forward, true, notify);
+  }
+}
+
+void CMvGradingParamStorage::SetMasksTime(double t) {
+  for (u32 i = 0; i < GetLayerCount(); ++i) {
+    CMvShadingMask* m = GetShader(i)->GetShadingMask();
+    if (!m) continue;
+    if (m->HasKeyframes()) {
+      m->SetTime(t);
+    } else {
+      u32 kind = 0;
+      m->SetTime(m->GetFirstKeyframeTime(&kind));
+    }
+  }
+}
+
+}  // namespace Tinctor

@@ -10,6 +10,7 @@
 
 class CMvXMLFile;
 class CMvError;
+class CMvTimeMapper;
 
 namespace Tinctor {
 
@@ -127,6 +128,11 @@ class CMvGradingParamStorage : public CMvUniqueObject,
   bool HasOnlyUnlistedShaders() const;
   bool GetAscCdl(double* slope, double* offset, double* power) const;
   static bool IsUnlistedShader(const CMvShaderParamStorage& layer);
+
+  // The masks' keys of the unlinked layers, for keyframe shifts and retimes.
+  void ShiftMaskKeyframes(double dt, bool notify);
+  void RetimeMaskKeyframes(const CMvTimeMapper& mapper, bool forward, bool notify);
+  void SetMasksTime(double t);
 
   // Neutral as a whole: hidden groups are passed over.
   bool IsNeutral(bool ignoreGrayOut) const;
