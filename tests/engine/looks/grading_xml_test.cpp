@@ -465,6 +465,91 @@ TEST(LookFiles, WriteLookPutsTheMaskOnTheSelectedChain) {
   EXPECT_NE(std::string(out).find("<shadermask>"), std::string::npos);
 }
 
+TEST(LookFiles, DefaultColorGradingAndItsGroup) {
+  for (u32 version : {0u, 1u, 2u, 3u}) {
+    CMvGradingParamStorage* g = Tinctor::BuildDefaultColorGrading(version);
+    ASSERT_EQ(g->GetLayerCount(), 27u);
+    EXPECT_EQ(std::string(g->GetShader(4)->GetName()), version >= 2 ? "BasicCorrection2" : "BasicCorrection");
+    EXPECT_TRUE(g->IsColorGroup());
+    EXPECT_EQ(g->GetColorGroupEnd(), 27u);
+    EXPECT_EQ(g->GetShader(23)->GetVectorMask(), 2u);
+    EXPECT_EQ(g->GetShader(23)->Data()->shadingMask->GetKind(), u32(CMvShadingMask::kVignette));
+    CMvGradingParamStorage* group = Tinctor::ExtractColorGroup(*g);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetLayerCount(), 27u);
+    group->Release();
+    // Layers after the group are not copied; an unclosed group copies to the end.
+    g->AddShader(Layer("Sharpen"));
+    group = Tinctor::ExtractColorGroup(*g);
+    EXPECT_EQ(group->GetLayerCount(), 27u);
+    group->Release();
+    g->RemoveShader(26);
+    g->RemoveShader(26);
+    group = Tinctor::ExtractColorGroup(*g);
+    EXPECT_EQ(group->GetLayerCount(), 26u);
+    group->Release();
+    g->Release();
+  }
+  CMvGradingParamStorage plain;
+  plain.AddShader(Layer("__GroupBegin"));
+  EXPECT_EQ(Tinctor::ExtractColorGroup(plain), nullptr);
+}
+
+TEST(LookFiles, ParameterLists) {
+  Tinctor::CMvMetaDataStorage* s = Tinctor::ParseParameterList("a=1; b$$_c=\"x$$'y\";junk;\"q;r\"=2");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetParameterCount(), 3u);
+  EXPECT_EQ(std::string(s->FindParameter("a")->GetText()), "1");
+  EXPECT_EQ(std::string(s->FindParameter("b c")->GetText()), "x\"y");
+  EXPECT_NE(s->FindParameter("\"q;r\""), nullptr);  // a ';' inside quotes does not cut
+  // The script text reads back to the same parameters.
+  Tinctor::CMvMetaDataStorage* back = Tinctor::ParseParameterList(s->GetScriptText());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(std::string(back->FindParameter("b c")->GetText()), "x\"y");
+  delete back;
+  delete s;
+  EXPECT_EQ(Tinctor::ParseParameterList(""), nullptr);
+  EXPECT_EQ(Tinctor::ParseParameterList("no;assignments here"), nullptr);
+}
+
+float* FakeBake(const CMvGradingParamStorage&, bool, u32 size, float* data, i32, const CMvString&,
+                const CMvList<Tinctor::CMv3DLUT>*) {
+  const size_t n = size_t(size) * size * size * 3;
+  if (!data) data = new float[n];
+  for (size_t i = 0; i < n; ++i) data[i] = float(i) / float(n);
+  return data;
+}
+
+TEST(LookFiles, LutBlockLines) {
+  CMvGradingParamStorage g;
+  g.AddShader(Layer("Primary"));
+  Tinctor::SetGradingBakeHook(&FakeBake);
+  CMvString look;
+  Tinctor::WriteLook(g, look, nullptr, 17);
+  Tinctor::SetGradingBakeHook(nullptr);
+  const std::string t = look.GetText();
+  const size_t start = t.find("<data>\"\n");
+  ASSERT_NE(start, std::string::npos);
+  std::istringstream lines(t.substr(start + 8));
+  std::vector<size_t> widths;
+  for (std::string line; std::getline(lines, line) && line.rfind("      ", 0) == 0;) {
+    std::string hex = line.substr(6);
+    if (!hex.empty() && hex.back() == '"') hex.pop_back();
+    widths.push_back(hex.size());
+  }
+  ASSERT_FALSE(widths.empty());
+  size_t digits = 0;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    digits += widths[i];
+    if (i + 1 < widths.size()) {
+      EXPECT_EQ(widths[i], 64u) << i;
+    }
+  }
+  EXPECT_EQ(digits, 2u * 17 * 17 * 17 * 12);
+  EXPECT_LT(widths.back(), 64u);  // 58956 is not a multiple of 32
+  EXPECT_TRUE(t.ends_with("  </LUT>\n</look>\n"));
+}
+
 TEST(Grading, UnlistedKeysArePythonCrc32) {
   const char* names[] = {"Secondary", "GaussianBlur", "GaussianBlur(Range)", "Sharpen",
                          "Soften",    "fxEmboss",     "fxOutline"};
