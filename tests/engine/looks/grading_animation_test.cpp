@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "grading_test_folder.h"
 #include "tinctor/geometry/MvAnimation.h"
 #include "tinctor/looks/MvGradingAnimation.h"
 #include "tinctor/looks/MvGradingParamStorage.h"

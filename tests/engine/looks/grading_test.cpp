@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "grading_test_folder.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
 #include "tinctor/looks/MvShaderParamStorage.h"
 #include "tinctor/masks/MvShadingMask.h"

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "grading_test_folder.h"
 #include "tinctor/looks/MvGradingAnimation.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
 #include "tinctor/looks/MvShaderParamStorage.h"

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "grading_test_folder.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
 #include "tinctor/looks/MvLookFiles.h"
 #include "tinctor/looks/MvMetaDataStorage.h"
 #include "tinctor/looks/MvShaderParamStorage.h"
 #include "tinctor/masks/MvShadingMask.h"
 #include "tinctor/masks/MvTypedNotify.h"
+#include "tinctor/settings/MvGlobalSettings.h"
 #include "tinctor/storage/MvLog.h"
 #include "tinctor/storage/MvXMLFile.h"
 
@@ -334,6 +336,8 @@ TEST(GradingXML, ALostMaskIsLogged) {
       "<shadermask><contour><point><falloffexponent>\"x\"</falloffexponent></point></contour></shadermask>"
       "<parameters><Gain>\"2\"</Gain></parameters></shader></Grading>";
   g_log.lines.clear();
+  // Made first: the settings install their own log when they start.
+  Tinctor::CMvGlobalSettings::GetInstance();
   SetEngineLogProvider(&CapturedLog);
   CMvGradingParamStorage* g = Read(text);
   SetEngineLogProvider(nullptr);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "grading_test_folder.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
 #include "tinctor/looks/MvLookFiles.h"
 #include "tinctor/looks/MvShaderParamStorage.h"
