@@ -285,6 +285,12 @@ void CMvGradingAnimation::OnEditEnd() {
   GradingAnimationNotifications.Notify(static_cast<CMvRunTimeTypeInfo*>(this));
 }
 
+void CMvGradingAnimation::SetTime(double t) {
+  if (std::fabs(m_data->GetCurrentTime() - t) <= kEps) return;
+  Detach();
+  m_data->SetTime(t);
+}
+
 bool CMvGradingAnimation::IsOnKeyframe() const {
   const Grading* c = m_data->GetCurrentKeyframe();
   return c && std::fabs(c->GetTime() - m_data->GetCurrentTime()) <= kEps;

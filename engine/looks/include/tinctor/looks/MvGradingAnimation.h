@@ -86,8 +86,9 @@ class CMvGradingAnimation : public CMvKeyframeEditorInterface, public CMvRunTime
   void OnEditEnd() override;
 
   void Detach();
-  // Evaluation: the record's cache, written in place.
-  void SetTime(double t) { m_data->SetTime(t); }
+  // Evaluation into the record's cache. A shared record is detached first:
+  // handles on other threads may be evaluating it.
+  void SetTime(double t);
   bool IsOnKeyframe() const;
   void ClearKeyframes();
   bool DeleteCurrentKeyframe();
