@@ -384,6 +384,26 @@ TEST(Grading, Queries) {
   EXPECT_TRUE(g.ContainsShadingMask(m));
 }
 
+TEST(Grading, MemoryEstimates) {
+  CMvGradingParamStorage g;
+  Fill(g, {"Primary", "Sharpen"});
+  u32 layers = 0;
+  for (u32 i = 0; i < 2; ++i) layers += g.GetShader(i)->GetMemorySize();
+  const u32 record = 104 + 8 * g.GetData()->layers.GetCapacity() + layers;
+  EXPECT_EQ(g.GetData()->GetMemorySize(), record);
+  EXPECT_EQ(g.GetMemorySize(), 168 + g.GetName().GetAllocatedSize() + record);
+  CMvUndoData* saved = g.GetUndoData();  // shared by two: each is charged half
+  EXPECT_EQ(g.GetData()->GetMemorySize(), record / 2);
+  saved->ReleaseReference();
+}
+
+TEST(Grading, ImporterNamesAliasTheParameterOperations) {
+  CMvShaderParamStorage l;
+  l.SetDoubleValue("Gain.r", 1.5, "");
+  ASSERT_NE(l.FindValue("Gain.X"), nullptr);
+  EXPECT_EQ(l.FindValue("Gain.h")->GetDouble(0), 1.5);
+}
+
 TEST(Grading, AssignKeepsOrCopiesKeyframeFields) {
   CMvGradingParamStorage src, dst;
   Fill(src, {"Primary"});

@@ -46,6 +46,11 @@ class CMvShaderParamStorage : public CMvMetaDataStorage {
   CMvValue* GetOrAddParameter(const CMvString& name, const CMvMetaDataStorage* templ) override;
   CData* CreateData() override;
   void RestoreUndoData(CMvUndoData* record) override;
+  // The names the importer's colour path uses for the same operations.
+  CMvValue* FindValue(const CMvString& name) const { return FindParameter(name); }
+  void SetDoubleValue(const CMvString& name, double value, const CMvString& text) {
+    SetParameter(name, value, text);
+  }
 
   static CMvString CanonicalName(const CMvString& name);
 
