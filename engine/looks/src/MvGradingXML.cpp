@@ -80,16 +80,30 @@ void AppendLeaf(CMvString& out, u32 indent, const char* name, const CMvString& v
   AppendLeaf(out, indent, name, u32(std::strlen(name)), value.GetText(), value.GetLength());
 }
 
-// A value's text as CMvValue::GetText renders it (5 decimals, zeros
-// trimmed), without going through a format string twice per number.
-CMvString ValueText(const CMvValue& v) {
-  if (!v.IsDouble || !std::isfinite(v.dValue)) return v.GetText();
+// A finite number's text as CMvValue::GetText renders it (5 decimals, zeros
+// and point trimmed), into buf; its length, or 0 when not such a number.
+u32 NumberText(const CMvValue& v, char* buf, u32 size) {
+  if (!v.IsDouble || !std::isfinite(v.dValue)) return 0;
+  const std::to_chars_result r = std::to_chars(buf, buf + size, v.dValue, std::chars_format::fixed, 5);
+  if (r.ec != std::errc()) return 0;
+  u32 n = u32(r.ptr - buf);
+  while (n && buf[n - 1] == '0') --n;
+  if (n && buf[n - 1] == '.') --n;
+  if (n == 0) buf[n++] = '0';
+  return n;
+}
+
+// One parameter leaf: prefix and number written in place, texts escaped.
+void AppendParameterLeaf(CMvString& out, u32 indent, const CMvString& name, const CMvValue& v, const char* prefix) {
   char buf[400];
-  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v.dValue, std::chars_format::fixed, 5);
-  if (r.ec != std::errc()) return v.GetText();
-  CMvString text(buf, u32(r.ptr - buf));
-  text.TrimNumberZeros();
-  return text;
+  buf[0] = prefix[0];
+  const u32 p = prefix[0] ? 1 : 0;
+  const u32 n = NumberText(v, buf + p, sizeof buf - 1);
+  if (n) {
+    AppendLeaf(out, indent, name.GetText(), name.GetLength(), buf, n + p);
+    return;
+  }
+  AppendEscapedLeaf(out, indent, name, v.GetText(), prefix);
 }
 
 // "N" or "D" before a number of a tabled layer.
@@ -137,12 +151,22 @@ void ReadParameters(CMvXMLFile& file, Layer& layer) {
     } else {
       isNumber = text.ParseDouble(d);
     }
-    if (!isNumber)
+    if (!isNumber) {
       layer.SetParameter(name, text, CMvString::EmptyString());
-    else if (prefix == 'N')
-      layer.SetParameter(name, d, CMvString("N"));
-    else
-      layer.SetParameter(name, d, prefix == 'D' ? number : CMvString::EmptyString());
+    } else {
+      // SetParameter(name, d, default) with the default's number known already.
+      layer.Detach();
+      CMvValue* v = new CMvValue(Layer::CanonicalName(name));
+      v->SetDouble(d);
+      if (prefix == 'N') {
+        v->Default = "N";
+      } else if (prefix == 'D') {
+        v->Default = number;
+        v->IsDefaultDouble = true;
+        v->dDefault = d;
+      }
+      layer.GetData()->Put(v);
+    }
     file.ReadNextTag(&end);
     if (end || file.IsAtEnd()) return;
   }
@@ -202,12 +226,12 @@ void CMvGradingParamStorage::WriteShaderXML(const CMvShaderParamStorage& layer, 
     if (v->Name.GetLength() == 7 && v->Name.IsEqualNoCase("GrayOut")) continue;
     if (v->Name.FindOneOf(" \t\r\n>") == kMvNotFound && v->Name.FirstChar() != '/' &&
         v->Name.FirstChar() != '!' && v->Name.FirstChar() != '?' && !v->Name.IsEmpty()) {
-      AppendEscapedLeaf(out, in + 2, v->Name, ValueText(*v), PrefixOf(*v, tabled));
+      AppendParameterLeaf(out, in + 2, v->Name, *v, PrefixOf(*v, tabled));
       continue;
     }
     const CMvString element = ElementNameOf(v->Name);
     if (element.IsEmpty()) continue;
-    AppendEscapedLeaf(out, in + 2, element, ValueText(*v), PrefixOf(*v, tabled));
+    AppendParameterLeaf(out, in + 2, element, *v, PrefixOf(*v, tabled));
   }
   out += inner;
   out += "</parameters>\n";
