@@ -156,7 +156,8 @@ void ReadParameters(CMvXMLFile& file, Layer& layer) {
     } else {
       // SetParameter(name, d, default) with the default's number known already.
       layer.Detach();
-      CMvValue* v = new CMvValue(Layer::CanonicalName(name));
+      CMvValue* v = new CMvValue;
+      v->Name = Layer::CanonicalName(name);
       v->SetDouble(d);
       if (prefix == 'N') {
         v->Default = "N";
