@@ -1,6 +1,6 @@
 // libFuzzer targets of the grading-side readers. GRADING_FORM picks the
 // reader: 0 the grading factory, 1 the layer reader, 2 the look reader,
-// 3 the CDL import, 4 parameter lists.
+// 3 the CDL import, 4 parameter lists, 5 the keyframe reader.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tinctor/looks/MvGradingAnimation.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
 #include "tinctor/looks/MvLookFiles.h"
 #include "tinctor/looks/MvMetaDataStorage.h"
@@ -29,7 +30,7 @@ void Check(bool ok) {
 }
 
 // A read grading writes and reads back to the same text.
-void CheckGrading(CMvGradingParamStorage* g) {
+[[maybe_unused]] void CheckGrading(CMvGradingParamStorage* g) {
   for (u32 i = 0; i < g->GetLayerCount(); ++i) Check(g->GetShader(i)->GetOwner() == g);
   CMvString once;
   g->WriteXML(once, 0);
@@ -80,6 +81,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       g->Release();
     }
 #endif
+  } catch (const CMvXMLParseError&) {
+  }
+#elif GRADING_FORM == 5
+  try {
+    CMvXMLFile file;
+    if (!file.Open(text, false)) return 0;
+    bool end = false;
+    file.ReadNextTag(&end);
+    if (end || file.IsAtEnd()) return 0;
+    Tinctor::CMvGradingAnimation animation;
+    CMvError* error = nullptr;
+    try {
+      // Keyframe after keyframe, as the whole-animation reader does.
+      while (animation.ReadKeyframe(file, &error)) {
+        file.ReadNextTag(&end);
+        if (end || file.IsAtEnd()) break;
+      }
+    } catch (...) {
+      delete error;
+      throw;
+    }
+    delete error;
+    const Tinctor::CMvGradingAnimation::CData* d = animation.GetData();
+    Check(d->GetKeyframeCount() >= 1);
+    for (u32 i = 1; i < d->GetKeyframeCount(); ++i)
+      Check(!(d->GetKeyframe(i)->GetTime() < d->GetKeyframe(i - 1)->GetTime()));
+    animation.SetTime(d->GetKeyframe(0)->GetTime() + 0.5);
+    Check(animation.GetData()->GetCurrentKeyframe() != nullptr);
+    CMvString out;
+    animation.WriteAnimationXML(out, 2);
   } catch (const CMvXMLParseError&) {
   }
 #elif GRADING_FORM == 2
