@@ -10,6 +10,7 @@
 #include "tinctor/looks/MvShaderParamStorage.h"
 #include "tinctor/masks/MvShadingMask.h"
 #include "tinctor/storage/MvError.h"
+#include "tinctor/storage/MvLocalizer.h"
 #include "tinctor/storage/MvLog.h"
 #include "tinctor/storage/MvXMLFile.h"
 
@@ -275,7 +276,8 @@ void CMvGradingParamStorage::WriteBinaryBlockXML(const u8* bytes, u32 sizeValue,
 bool CMvGradingParamStorage::ReportOlderFormat(CMvGradingParamStorage*, CMvXMLFile&, CMvError** error) {
   if (error) {
     delete *error;
-    *error = new CMvError(CMvString(kOlderFormat), CMvError::kError, CMvString());
+    *error = new CMvError(CMvLocalizer::GetInstance().Localize(CMvString(kOlderFormat)), CMvError::kError,
+                          CMvString());
   }
   return false;
 }

@@ -232,12 +232,13 @@ TEST(GradingAnimation, KeyframeReaderFailures) {
     const char* what;
     const char* text;
     bool throws;
-    bool reported;
+    const char* report;  // null: none
   } rows[] = {
-      {"empty keyframe", "<keyframe></keyframe>", false, true},
-      {"older format", "<keyframe><base>\"1\"</base></keyframe>", false, true},
-      {"empty shader", "<keyframe><shader></shader></keyframe>", false, false},
-      {"tag error inside", "<keyframe><time>\"3\"</time><shader><name>\"A\"</name><x y>", true, false},
+      {"empty keyframe", "<keyframe></keyframe>", false, "Empty <keyframe> tag in grading definition"},
+      {"older format", "<keyframe><base>\"1\"</base></keyframe>", false,
+       "Backwards compatibility with older MVCPs is currently not implemented."},
+      {"empty shader", "<keyframe><shader></shader></keyframe>", false, nullptr},
+      {"tag error inside", "<keyframe><time>\"3\"</time><shader><name>\"A\"</name><x y>", true, nullptr},
   };
   for (const Row& r : rows) {
     CMvGradingAnimation a;
@@ -254,9 +255,10 @@ TEST(GradingAnimation, KeyframeReaderFailures) {
       EXPECT_FALSE(a.ReadKeyframe(file, &error)) << r.what;
     }
     GradingNotifications.RemoveListener(&gradings);
-    EXPECT_EQ(error != nullptr, r.reported) << r.what;
-    if (error) {
+    EXPECT_EQ(error != nullptr, r.report != nullptr) << r.what;
+    if (error && r.report) {
       EXPECT_EQ(error->GetSeverity(), 2u) << r.what;
+      EXPECT_EQ(std::string(error->GetMessage()), r.report) << r.what;
     }
     delete error;
     // The partly read keyframe is freed; the animation keeps its default one.
