@@ -2,6 +2,8 @@
 // chains, groups, the multi-layer edits, colour groups, queries and neutrality.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -74,6 +76,31 @@ TEST(Grading, NamesFollowIds) {
   EXPECT_EQ(got, want);
   EXPECT_EQ(g.AsUndoData(), static_cast<CMvUndoData*>(&g));
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Itanium ABI: a pointer to a virtual member holds 1 + its byte offset in the
+// virtual table; the destructor takes two entries.
+template <class F>
+std::ptrdiff_t Slot(F f) {
+  struct {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adj;
+  } r;
+  static_assert(sizeof(r) == sizeof(f));
+  std::memcpy(&r, &f, sizeof r);
+  return std::ptrdiff_t(r.ptr - 1) / std::ptrdiff_t(sizeof(void*));
+}
+
+TEST(Grading, MainSlotsAfterTheDestructor) {
+  using G = CMvGradingParamStorage;
+  EXPECT_EQ(Slot(&G::RenewId), 2);  // slot 1
+  EXPECT_EQ(Slot(&G::Detach), 3);   // slot 2
+  EXPECT_EQ(Slot(&IMvXMLObject::WriteXML), 2);
+  EXPECT_EQ(Slot(&IMvXMLObject::Clone), 3);
+  EXPECT_EQ(Slot(&IMvXMLObject::Release), 4);
+  EXPECT_EQ(Slot(&IMvXMLObjectFactory::CreateFromXML), 0);
+}
+#endif
 
 TEST(Grading, CopiesShareNothingAndOwnTheirLayers) {
   CMvGradingParamStorage g;
