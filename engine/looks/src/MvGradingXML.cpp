@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "tinctor/looks/MvGradingParamStorage.h"
 #include "tinctor/looks/MvShaderParamStorage.h"
@@ -132,13 +133,10 @@ void ReadParameters(CMvXMLFile& file, Layer& layer) {
   bool end = false;
   file.ReadNextTag(&end);
   if (end || file.IsAtEnd()) return;
-  CMvString name, text, number;
+  CMvString text, number;
   for (;;) {
     const CMvString& tag = file.GetTag();
-    if (tag.Contains("$$_"))
-      name = ParameterNameOf(tag);
-    else
-      name = tag;
+    CMvString name = Layer::CanonicalName(tag.Contains("$$_") ? ParameterNameOf(tag) : tag);
     text = file.GetValue();
     if (text.ContainsChar('&')) text = text.XmlUnescaped();
     file.SkipElement();
@@ -158,7 +156,7 @@ void ReadParameters(CMvXMLFile& file, Layer& layer) {
       // SetParameter(name, d, default) with the default's number known already.
       layer.Detach();
       CMvValue* v = new CMvValue;
-      v->Name = Layer::CanonicalName(name);
+      v->Name = std::move(name);
       v->SetDouble(d);
       if (prefix == 'N') {
         v->Default = "N";

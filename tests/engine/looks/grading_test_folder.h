@@ -6,28 +6,33 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <string>
 
 namespace gradingtest {
+
+inline std::string& Dir() {
+  static std::string dir;
+  return dir;
+}
 
 class FolderEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string d = (std::filesystem::temp_directory_path() / "grading_tests_XXXXXX").string();
     if (!mkdtemp(d.data())) std::abort();
-    dir_ = d;
+    Dir() = d;
     for (const char* sub : {"/app", "/user"}) std::filesystem::create_directories(d + sub);
     setenv("TINCTOR_APP_FOLDER", (d + "/app").c_str(), 1);
     setenv("TINCTOR_USER_FOLDER", (d + "/user").c_str(), 1);
+    // Registered before the settings exist, so it runs after they save on exit.
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(Dir(), ec);
+    });
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-
- private:
-  std::string dir_;
 };
 
 inline const bool kRegistered = (::testing::AddGlobalTestEnvironment(new FolderEnvironment), true);

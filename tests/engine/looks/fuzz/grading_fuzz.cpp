@@ -128,9 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const CMvXMLParseError&) {
   }
 #elif GRADING_FORM == 2
+  // One private folder per run, removed at exit.
+  static std::string dir;
   static std::string path = [] {
     char tmpl[] = "/tmp/grading_fuzz_XXXXXX";
-    return std::string(mkdtemp(tmpl)) + "/in.look";
+    dir = mkdtemp(tmpl);
+    std::atexit([] {
+      std::remove((dir + "/in.look").c_str());
+      rmdir(dir.c_str());
+    });
+    return dir + "/in.look";
   }();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
