@@ -144,7 +144,7 @@ bool CMvShaderParamStorage::IsNeutral(bool ignoreGrayOut) const {
     bool partner = false;
     if (l->IsLinearising()) {
       partner = true;
-    } else if (l->GetName().StartsWith("__Group") || l->IsNeutral(false)) {
+    } else if (l->GetName().StartsWith("__Group", false) || l->IsNeutral(false)) {
       continue;
     }
     if (!l->IsActive() || InHiddenGroup(g, i)) continue;

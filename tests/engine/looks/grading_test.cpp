@@ -540,6 +540,15 @@ TEST(Neutrality, LinearisingPairs) {
   g.GetShader(3)->SetEnabled(0);
   EXPECT_TRUE(g.GetShader(0)->IsNeutral(false));
   EXPECT_TRUE(g.GetShader(4)->IsNeutral(false));
+  // Group markers between partners are passed over, whatever their case.
+  CMvGradingParamStorage lower;
+  lower.AddShader(P("Linearize", {{"Gamma", "2.2|1.0"}}));
+  lower.AddShader(L("__groupbegin"));
+  lower.AddShader(P("Primary", {{"Gain", "1|1"}}));
+  lower.AddShader(L("__groupend"));
+  lower.AddShader(P("Linearize", {{"Gamma", "0.45|1.0"}}));
+  EXPECT_TRUE(lower.GetShader(0)->IsNeutral(false));
+  EXPECT_TRUE(lower.GetShader(4)->IsNeutral(false));
   // A lone linearising layer is effective, but a grading of only it is neutral.
   CMvGradingParamStorage lone;
   lone.AddShader(P("Linearize", {{"Gamma", "2.2|1.0"}}));
