@@ -130,9 +130,11 @@ void TwoLayers(CMvGradingParamStorage& g) {
 }
 
 TEST(GradingXML, GoldenTwoLayerGrading) {
+  TempDir dir;
   CMvGradingParamStorage g;
   TwoLayers(g);
   EXPECT_EQ(Write(g), Golden("two_layer_grading.xml"));
+  EXPECT_TRUE(XmlLintAccepts(dir, Write(g)));
 }
 
 TEST(GradingXML, GoldenDefaultColorGradingLayers) {
@@ -140,6 +142,8 @@ TEST(GradingXML, GoldenDefaultColorGradingLayers) {
   CMvString out;
   for (u32 i = 0; i < g->GetLayerCount(); ++i) CMvGradingParamStorage::WriteShaderXML(*g->GetShader(i), out, 0, true);
   EXPECT_EQ(std::string(out), Golden("default_color_grading_layers.xml"));
+  TempDir dir;
+  EXPECT_TRUE(XmlLintAccepts(dir, out.GetText(), "layers"));
   // As a whole the workspace's grading changes nothing and is not written.
   EXPECT_EQ(Write(*g), "");
   g->Release();
@@ -206,6 +210,7 @@ TEST(GradingXML, ValueFormsAndPrefixes) {
       {"MyShader", "Gain", 1.0, nullptr, "1", "1"},
       {"Primary", "Word", 0, "Dark", "", "Dark"},
   };
+  TempDir dir;
   for (const Row& r : rows) {
     CMvGradingParamStorage g;
     CMvShaderParamStorage* l = Layer(r.shader);
@@ -216,6 +221,7 @@ TEST(GradingXML, ValueFormsAndPrefixes) {
     l->SetParameter("Effect", 2.0, "");  // never neutral
     g.AddShader(l);
     const std::string t = Write(g);
+    EXPECT_TRUE(XmlLintAccepts(dir, t)) << t;
     const std::string leaf = "<" + std::string(r.name) + ">\"" + r.written + "\"</" + r.name + ">";
     EXPECT_NE(t.find(leaf), std::string::npos) << r.name << " in\n" << t;
     CMvGradingParamStorage* back = Read(t);
@@ -467,6 +473,8 @@ TEST(LookFiles, WriteLookPutsTheMaskOnTheSelectedChain) {
   EXPECT_EQ(g.GetShader(1)->Data()->shadingMask, vignette);  // the anchor of the chain
   vignette->Release();
   EXPECT_NE(std::string(out).find("<shadermask>"), std::string::npos);
+  TempDir dir;
+  EXPECT_TRUE(XmlLintAccepts(dir, out.GetText()));
 }
 
 TEST(LookFiles, DefaultColorGradingAndItsGroup) {
@@ -552,6 +560,8 @@ TEST(LookFiles, LutBlockLines) {
   EXPECT_EQ(digits, 2u * 17 * 17 * 17 * 12);
   EXPECT_LT(widths.back(), 64u);  // 58956 is not a multiple of 32
   EXPECT_TRUE(t.ends_with("  </LUT>\n</look>\n"));
+  TempDir dir;
+  EXPECT_TRUE(XmlLintAccepts(dir, t));
 }
 
 TEST(Grading, UnlistedKeysArePythonCrc32) {
