@@ -155,10 +155,10 @@ bool CMvShaderParamStorage::IsGroupEnd() const { return Data()->shaderName.IsEqu
 
 CMvShaderParamStorage* CMvShaderParamStorage::GetAnchor() {
   if (!m_owner) return this;
-  u32 i = m_owner->IndexOfLayer(this);
+  u32 i = m_owner->IndexOfShader(this);
   if (i == kMvNotFound) return this;
-  while (i > 0 && m_owner->GetLayerAt(i)->IsLinked()) --i;
-  return m_owner->GetLayerAt(i);
+  while (i > 0 && m_owner->GetShader(i)->IsLinked()) --i;
+  return m_owner->GetShader(i);
 }
 
 CMvShadingMask* CMvShaderParamStorage::GetShadingMask() {
@@ -179,7 +179,7 @@ void CMvShaderParamStorage::SetShadingMask(CMvShadingMask* mask) {
   }
   ReleaseMask(d->shadingMask);
   d->shadingMask = nullptr;
-  if (!m_owner || m_owner->IndexOfLayer(this) == kMvNotFound) return;
+  if (!m_owner || m_owner->IndexOfShader(this) == kMvNotFound) return;
   CShaderData* a = GetAnchor()->Data();
   AddMaskReference(mask);
   ReleaseMask(a->shadingMask);

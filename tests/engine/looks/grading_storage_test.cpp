@@ -321,7 +321,7 @@ TEST(ShaderParamStorage, NamesAreCanonicalisedThroughEveryLookup) {
 TEST(ShaderParamStorage, DefaultsAndCopies) {
   CMvGradingParamStorage grading;
   CMvShaderParamStorage* layer = new CMvShaderParamStorage;
-  grading.AddLayer(layer);
+  grading.AddShader(layer);
   const CMvShaderParamStorage::CShaderData& d = *layer->Data();
   EXPECT_TRUE(d.shaderName.IsEmpty() && d.customName.IsEmpty());
   EXPECT_EQ(d.visible, 1);
@@ -405,7 +405,7 @@ TEST(ShaderParamStorage, MaskOfALinkChainLivesOnItsAnchor) {
   CMvShaderParamStorage* l[4];
   for (auto*& p : l) {
     p = new CMvShaderParamStorage;
-    grading.AddLayer(p);
+    grading.AddShader(p);
   }
   l[2]->SetLinked(1);
   l[3]->SetLinked(1);
@@ -438,8 +438,8 @@ TEST(ShaderParamStorage, SetShadingMask) {
   CMvGradingParamStorage grading;
   CMvShaderParamStorage* anchor = new CMvShaderParamStorage;
   CMvShaderParamStorage* linked = new CMvShaderParamStorage;
-  grading.AddLayer(anchor);
-  grading.AddLayer(linked);
+  grading.AddShader(anchor);
+  grading.AddShader(linked);
   linked->SetLinked(1);
 
   // The mask a layer already holds, count 1: still alive.

@@ -46,6 +46,11 @@ class CMvShaderParamStorage : public CMvMetaDataStorage {
   CMvValue* GetOrAddParameter(const CMvString& name, const CMvMetaDataStorage* templ) override;
   CData* CreateData() override;
   void RestoreUndoData(CMvUndoData* record) override;
+  // The names the importer's colour path uses for the same operations.
+  CMvValue* FindValue(const CMvString& name) const { return FindParameter(name); }
+  void SetDoubleValue(const CMvString& name, double value, const CMvString& text) {
+    SetParameter(name, value, text);
+  }
 
   static CMvString CanonicalName(const CMvString& name);
 
@@ -92,6 +97,14 @@ class CMvShaderParamStorage : public CMvMetaDataStorage {
   u32 GetMemorySize() const;
   void UpgradeHLSRanges();
   void GetPrimaryRanges(bool* overall, bool* low, bool* mid, bool* high) const;
+
+  // Neutrality: a neutral layer leaves the image unchanged and is not rendered.
+  static bool IsTabledShader(const CMvString& name);
+  bool HasDefaultParameters(bool ignoreGrayOut) const;
+  bool IsNeutral(bool ignoreGrayOut) const;
+  bool IsActive() const { return IsVisible() && IsEnabled(); }
+  // "Linearize" and "HighlightRecovery" undo each other in pairs.
+  bool IsLinearising() const;
 
   CShaderData* Data() const { return static_cast<CShaderData*>(m_data); }
 
