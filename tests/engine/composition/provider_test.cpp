@@ -20,6 +20,10 @@
 #include "tinctor/storage/MvPropertyList.h"
 #include "tinctor/storage/MvValue.h"
 
+// Defined apart: a release seen beside the grading's new draws a false
+// free-nonheap-object warning (the shared base sits at an offset).
+void ReleaseShared(Tinctor::CMvSharedObject* object);
+
 namespace {
 
 using Tinctor::CMvSharedObject;
@@ -158,7 +162,7 @@ TEST(ProviderLookup, NamesIgnoreCaseAndUnregisteredAreNull) {
 template <class G>
 void DropGrading(G* g) {
   if constexpr (std::is_base_of_v<CMvSharedObject, G>)
-    static_cast<CMvSharedObject*>(g)->ReleaseReference();
+    ReleaseShared(g);
   else
     delete g;
 }

@@ -6,6 +6,7 @@
 #include "tinctor/foundation/MvCompactArray.h"
 #include "tinctor/foundation/MvObjectBase.h"
 #include "tinctor/foundation/MvString.h"
+#include "tinctor/looks/MvShaderParamStorage.h"
 #include "tinctor/storage/MvStorage.h"
 
 class CMvXMLFile;
