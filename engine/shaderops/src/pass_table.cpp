@@ -49,7 +49,11 @@ constexpr SMvShaderPassKey kKeys[] = {
 std::vector<SMvShaderPass> BuildTable() {
   std::vector<SMvShaderPass> table;
   for (auto family : {ShaderPasses_CameraLog(), ShaderPasses_ColorMatch(), ShaderPasses_ColorSpace(), ShaderPasses_Convolution(), ShaderPasses_Debayer(), ShaderPasses_Primary(), ShaderPasses_Simple(), ShaderPasses_ThreeZone(),
-                      ShaderPasses_Utility()})
+                      ShaderPasses_Utility(),
+                      // Primary corrections, colour panel, keys, LUTs, zones, raw, stereo and PQ.
+                      ShaderPasses_PrimaryCorrection(), ShaderPasses_ColorPanelBasic(), ShaderPasses_ColorPanelLook(),
+                      ShaderPasses_SecondaryKey(), ShaderPasses_Lut(), ShaderPasses_ZoneRange(),
+                      ShaderPasses_BayerRaw(), ShaderPasses_StereoPQ()})
     table.insert(table.end(), family.begin(), family.end());
   std::sort(table.begin(), table.end(), [](const SMvShaderPass& a, const SMvShaderPass& b) { return a.key < b.key; });
   return table;
