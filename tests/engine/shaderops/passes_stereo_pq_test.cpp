@@ -5,7 +5,8 @@
 // relative; through the l-alpha-beta matrices (row sums up to 8) the
 // colour match is held to 3e-3, the conversion to 2e-4. "Rec709ToPQ"
 // raises to m2 = 78.84: a 3.5e-4 move of log2 of the base becomes 2% of
-// the output, so 2e-2 relative; its linear stages are asserted apart.
+// the output, so 2e-2 relative (0.35 of that measured); its linear stages
+// are asserted apart.
 #include "pass_reference_panel.h"
 #include "tinctor/shaderops/shader_passes.h"
 
