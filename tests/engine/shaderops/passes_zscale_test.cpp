@@ -5,8 +5,7 @@
 // relative: the pass's final power raises a ratio just below 1 to m2 =
 // 78.84, and LG2.s's reciprocal estimate (relative 1.5 x 2^-12) moves log2
 // of that ratio's mantissa (near 2) by up to 3.6e-4, so up to 2% of the
-// output; 1.6e-2 is measured here. (With an exact reciprocal in LG2.s the
-// two agree to the matrix's six digits.)
+// output; 1.6e-2 is measured here.
 #include <cstdio>
 #include <fstream>
 
