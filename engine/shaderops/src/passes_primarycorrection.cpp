@@ -106,14 +106,17 @@ void CpuShaderSetup_MORVEK_SimplePrimary(CMvCPUShaderExecutor& e) {
 void CpuShaderKernel_MORVEK_SimplePrimary(CMvCPUShaderExecutor& e) {
   const PanelBlocks o{e};
   o.Fetch(0, kCoord, 0);
-  o.Move(1, 0);
-  if (o.Flag(1)) Saturate(o, 1, 68, 69, 4);
-  o.Mad(1, 1, 64, 65);
-  if (o.Flag(0)) o.SignPow(1, 1, 71);
-  o.Mad(1, 1, 66, 67);
-  if (o.Flag(2)) Saturate(o, 1, 68, 70, 4);
-  o.WriteMasked(1, 0, 4);
-  o.Move(kResult, 1);
+  std::uint32_t v = 0;
+  if (o.Flag(1)) {
+    o.Move(1, 0);
+    Saturate(o, 1, 68, 69, 4);
+    v = 1;
+  }
+  o.Mad(kResult, v, 64, 65);
+  if (o.Flag(0)) o.SignPow(kResult, kResult, 71);
+  o.Mad(kResult, kResult, 66, 67);
+  if (o.Flag(2)) Saturate(o, kResult, 68, 70, 4);
+  o.WriteMasked(kResult, 0, 4);
 }
 
 void CpuShaderSetup_MORVEK_GainOffset(CMvCPUShaderExecutor& e) { SetParameters(e, {"gain", "offset"}); }
