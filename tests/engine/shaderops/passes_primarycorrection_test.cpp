@@ -4,7 +4,10 @@
 // where a power is taken, 7e-4 x |value| more (the power operation: LG2.s's
 // reciprocal estimate moves log2 by up to 3.5e-4, times gamma <= 2.2 and
 // ln 2, plus 1e-4 from POW.s's 2^f).
+#include <set>
+
 #include "pass_reference_panel.h"
+#include "tinctor/shaderops/shader_passes.h"
 
 namespace pass_test {
 namespace {
@@ -176,6 +179,38 @@ TEST(PrimaryCorrectionPasses, OffsetWithoutAlphaVariableKeepsAlpha) {
     c[0] += 0.25;
     return c;
   }, 0);
+}
+
+}  // namespace
+}  // namespace pass_test
+
+namespace pass_test {
+namespace {
+
+// Every pass of these families is one of the engine's known keys, once,
+// found by it, and with a setup, a kernel and unit 0 among its units.
+TEST(PanelPassTable, FamiliesHoldKnownKeysOnce) {
+  std::set<std::uint32_t> known;
+  for (const SMvShaderPassKey& k : ShaderPassKeys()) known.insert(k.key ? k.key : CMvString(k.name).GetHash(true));
+  std::set<std::uint32_t> built;
+  std::size_t count = 0;
+  for (auto family : {ShaderPasses_PrimaryCorrection(), ShaderPasses_ColorPanelBasic(), ShaderPasses_ColorPanelLook(),
+                      ShaderPasses_SecondaryKey(), ShaderPasses_Lut(), ShaderPasses_ZoneRange(),
+                      ShaderPasses_BayerRaw(), ShaderPasses_StereoPQ()})
+    for (const SMvShaderPass& q : family) {
+      ++count;
+      EXPECT_TRUE(known.count(q.key)) << std::hex << q.key;
+      EXPECT_TRUE(built.insert(q.key).second) << std::hex << q.key;
+      EXPECT_NE(FindShaderPass(q.key), nullptr);
+      EXPECT_NE(q.setup, nullptr);
+      EXPECT_NE(q.kernel, nullptr);
+      EXPECT_TRUE(q.units & kPassUnit0);
+    }
+  // 6 + 2 + 4 + 4 + 4 + 4 + 9 + 3 passes.
+  EXPECT_EQ(count, 36u);
+  for (const char* name : {"MORVEK.Primary", "MnColor.Wheels", "SecondaryPass3", "MORVEK.LUT.1D3D",
+                           "SaturationGain(Range)", "SQDeBayerGBRG", "Rec709ToPQ"})
+    EXPECT_NE(FindShaderPass(CMvString(name)), nullptr) << name;
 }
 
 }  // namespace
