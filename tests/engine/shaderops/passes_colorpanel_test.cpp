@@ -339,3 +339,65 @@ TEST(ColorPanelPasses, WheelsAndSecondaryLayerMatchTheirReferences) {
 
 }  // namespace
 }  // namespace pass_test
+
+namespace pass_test {
+namespace {
+
+// A run fails, leaving the destination, when a stage its flags switch on
+// reads a unit without a texture; stages that are off need none.
+TEST(PanelPassUnits, RunsNeedTheTexturesTheirFlagsRead) {
+  struct Case {
+    const char* name;
+    std::vector<int> flags;
+    bool needsTexture;
+  };
+  const Case cases[] = {
+      {"MORVEK.Primary", {}, false},           {"MORVEK.Primary", {4, 5}, false},
+      {"MORVEK.Primary", {0}, true},           {"MnColor.BasicCorrection", {}, false},
+      {"MnColor.BasicCorrection", {2}, true},  {"MnColor.BasicCorrection", {0, 2}, false},
+      {"MnColor.BasicCorrection", {3}, true},  {"MnColor.BasicCorrection", {6, 5, 1}, false},
+      {"MnColor.BasicCorrection", {4}, true},  {"MnColor.BasicCorrection2", {2}, true},
+      {"MnColor.BasicCorrection2", {0, 2, 6}, false}, {"MnColor.LookAdjustments", {2, 3, 5}, false},
+      {"MnColor.LookAdjustments", {0}, true},  {"MnColor.LookAdjustments", {1}, true},
+      {"MnColor.LookAdjustments", {4}, true},  {"MnColor.ToneCurves", {0}, false},
+      {"MnColor.ToneCurves", {1}, true},       {"MnColor.ToneCurves", {2}, true},
+      {"MnColor.Wheels", {}, true},            {"MnColor.SecondaryLayer", {1, 2, 5}, false},
+      {"MnColor.SecondaryLayer", {0}, true},   {"MnColor.SecondaryLayer", {3}, true},
+      {"MnColor.SecondaryLayer", {4}, true},   {"MnColor.SecondaryKey", {}, true},
+      {"SecondaryPass1", {}, false},           {"SecondaryPass2", {}, true},
+      {"SecondaryPass3", {}, false},           {"MORVEK.LUT.3D", {}, true},
+      {"MORVEK.LUT.1D", {}, true},             {"MORVEK.LUT.1D3D", {}, true},
+      {"PrimaryRGBCurves", {}, true},          {"Offset(Range)", {}, false},
+  };
+  Variables v;
+  Image src(16, 4, 64, true, 0.5f);
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> flags(16, 0);
+    for (int k : c.flags) flags[k] = 1;
+    CMvCPUShaderExecutor ex;
+    Image dst(16, 4, 64, true, 3.0f);
+    CMvString n(c.name);
+    EXPECT_EQ(ex.Run(dst.fb.get(), src.fb.get(), &n, 1, &v, true, 1, nullptr, 0, 0, flags.data(), 0), !c.needsTexture)
+        << c.name << " flags " << c.flags.size();
+    if (c.needsTexture) {
+      EXPECT_EQ(dst.At(0, 0)[0], 3.0f) << c.name;
+    }
+  }
+  // The secondary layer's wheels and contrast read unit 3, its saturation
+  // curve unit 2.
+  const Texture t3 = LayerCurves(), t2 = PanelCurves(2);
+  for (auto [flag, unit, ok] : {std::tuple{0, 3, true}, {3, 3, true}, {4, 3, false}, {4, 2, true}, {0, 2, false}}) {
+    std::vector<std::uint8_t> flags(16, 0);
+    flags[flag] = 1;
+    CMvCPUShaderExecutor ex;
+    const Texture& t = unit == 3 ? t3 : t2;
+    ASSERT_TRUE(ex.BindTexture(t.unit, t.width, t.height, 1, kShaderTexture2D, 4, t.texels.data(), false));
+    Image dst(16, 4, 64, true);
+    CMvString n("MnColor.SecondaryLayer");
+    EXPECT_EQ(ex.Run(dst.fb.get(), src.fb.get(), &n, 1, &v, true, 1, nullptr, 0, 0, flags.data(), 0), ok)
+        << flag << " " << unit;
+  }
+}
+
+}  // namespace
+}  // namespace pass_test
