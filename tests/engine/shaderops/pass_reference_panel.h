@@ -159,6 +159,23 @@ inline std::vector<std::vector<std::uint8_t>> FlagSets(int count, std::vector<st
   return out;
 }
 
+// A one-channel float mosaic over the test's memory.
+struct Mosaic {
+  std::uint32_t width, height;
+  std::vector<float> pixels;
+  std::unique_ptr<CMvComplexFrameBuffer> fb;
+  Mosaic(std::uint32_t w, std::uint32_t h) : width(w), height(h), pixels(std::size_t{w} * h + 16) {
+    const u64 bytes = u64{w} * h * 4;
+    auto* block = new CMvSharedBuffer(pixels.data(), bytes, bytes);
+    const SFrameBufferFormat f(kFrameTypeIntensity, kPrecision32Float, kChannelOrderRGB, false, true, 0, w * 4);
+    fb = std::make_unique<CMvComplexFrameBuffer>(block, w, h, f, 0);
+    Drop(block);
+  }
+  double M(int x, int y) const {
+    return pixels[std::size_t(std::clamp(y, 0, int(height) - 1)) * width + std::clamp(x, 0, int(width) - 1)];
+  }
+};
+
 // Colour-panel building blocks in double.
 inline Quad Remap(const Quad& p, const Quad& q) {
   const double mn = Min(Min(p[0], p[1]), p[2]), mx = Max(Max(p[0], p[1]), p[2]);

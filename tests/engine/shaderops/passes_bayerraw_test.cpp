@@ -9,22 +9,6 @@
 namespace pass_test {
 namespace {
 
-struct Mosaic {
-  std::uint32_t width, height;
-  std::vector<float> pixels;
-  std::unique_ptr<CMvComplexFrameBuffer> fb;
-  Mosaic(std::uint32_t w, std::uint32_t h) : width(w), height(h), pixels(std::size_t{w} * h + 16) {
-    const u64 bytes = u64{w} * h * 4;
-    auto* block = new CMvSharedBuffer(pixels.data(), bytes, bytes);
-    const SFrameBufferFormat f(kFrameTypeIntensity, kPrecision32Float, kChannelOrderRGB, false, true, 0, w * 4);
-    fb = std::make_unique<CMvComplexFrameBuffer>(block, w, h, f, 0);
-    Drop(block);
-  }
-  double M(int x, int y) const {
-    return pixels[std::size_t(std::clamp(y, 0, int(height) - 1)) * width + std::clamp(x, 0, int(width) - 1)];
-  }
-};
-
 // Kernels of Malvar, He and Cutler (2004) in sixteenths, centre at [2][2].
 using Kernel = int[5][5];
 constexpr Kernel kGreenAtRB = {{0, 0, -2, 0, 0}, {0, 0, 4, 0, 0}, {-2, 4, 8, 4, -2}, {0, 0, 4, 0, 0}, {0, 0, -2, 0, 0}};
