@@ -6,6 +6,8 @@
 // relative), which the curves' slopes (up to 3) and the gains after them
 // (up to 2) carry on; wrong rows, components or stages move results by
 // 0.05 and more on these curves.
+#include <map>
+
 #include "pass_reference_panel.h"
 
 namespace pass_test {
@@ -396,6 +398,79 @@ TEST(PanelPassUnits, RunsNeedTheTexturesTheirFlagsRead) {
     CMvString n("MnColor.SecondaryLayer");
     EXPECT_EQ(ex.Run(dst.fb.get(), src.fb.get(), &n, 1, &v, true, 1, nullptr, 0, 0, flags.data(), 0), ok)
         << flag << " " << unit;
+  }
+}
+
+}  // namespace
+}  // namespace pass_test
+
+namespace pass_test {
+namespace {
+
+// Each parameter lands at its fixed position (register 63 + position) and
+// only under its flags: with every variable set, a register the flags do
+// not bind keeps the 0 of a new executor.
+TEST(PanelPassParameters, BoundAtTheirPositionsOnlyUnderTheirFlags) {
+  struct Case {
+    const char* pass;
+    std::vector<int> flags;
+    std::vector<std::pair<int, const char*>> bound;  // position, name
+    std::vector<int> unbound;                         // positions
+  };
+  const Case cases[] = {
+      {"MORVEK.Primary", {4}, {{1, "luminance"}, {2, "saturationLMH"}, {3, "gainLow"}, {6, "offsetLow"}},
+       {4, 5, 7, 8, 9, 10, 11, 12}},
+      {"MORVEK.Primary", {4, 5, 6}, {{9, "gammaLow"}, {12, "postSaturationLMH"}}, {4, 10, 11}},
+      {"MORVEK.Primary", {0, 2, 8}, {{4, "gainMid"}, {5, "gainHigh"}, {8, "offsetHigh"}, {10, "gammaMid"},
+                                     {12, "postSaturationLMH"}}, {9, 11}},
+      {"MORVEK.Primary", {}, {{1, "luminance"}}, {2, 3, 6, 9, 12}},
+      {"MORVEK.SimplePrimary", {}, {{1, "pregain"}, {4, "postoffset"}}, {5, 6, 7, 8}},
+      {"MORVEK.SimplePrimary", {1}, {{5, "luminance"}, {6, "presaturation"}}, {7, 8}},
+      {"MORVEK.SimplePrimary", {0, 2}, {{5, "luminance"}, {7, "postsaturation"}, {8, "gamma"}}, {6}},
+      {"MnColor.BasicCorrection", {2}, {{3, "lumaCoeff"}, {4, "ExposureMin"}, {5, "ExposureMax"}}, {1, 2, 6, 7, 8}},
+      {"MnColor.BasicCorrection", {0, 6}, {{4, "ExposureMin"}, {6, "prePostScale"}, {8, "Specular"}}, {3, 7}},
+      {"MnColor.BasicCorrection", {0, 2, 1, 5}, {{1, "tempTint"}, {2, "Saturation"}, {7, "HDRExp"}}, {6, 8}},
+      {"MnColor.BasicCorrection2", {0, 3}, {{3, "lumaCoeff"}, {4, "ExposureMax"}, {5, "prePostScale"}}, {6, 7}},
+      {"MnColor.BasicCorrection2", {0, 2, 6}, {{6, "HDRExp"}, {7, "Specular"}}, {1, 2}},
+      {"MnColor.LookAdjustments", {}, {{5, "lumaCoeff"}}, {1, 2, 3, 4}},
+      {"MnColor.LookAdjustments", {3, 5}, {{3, "Vibrance"}, {4, "Saturation"}}, {1, 2}},
+      {"MnColor.ToneCurves", {1}, {}, {1}},
+      {"MnColor.ToneCurves", {0}, {{1, "prePostScale"}}, {}},
+      {"MnColor.Wheels", {}, {{1, "WheelsMinGain"}, {4, "WheelsMaxOffset"}}, {5, 6, 7}},
+      {"MnColor.Wheels", {0}, {{5, "prePostScale"}, {6, "Specular"}, {7, "specOffset"}}, {}},
+      {"MnColor.SecondaryLayer", {1, 3}, {{5, "prePostScale"}, {9, "contrastMinMax"}, {11, "lumaCoeff"}},
+       {1, 2, 3, 4, 6, 7, 8, 10}},
+      {"MnColor.SecondaryLayer", {0, 1, 2, 5}, {{1, "WheelsMinGain"}, {6, "Specular"}, {7, "specOffset"},
+                                                {8, "tempTint"}, {10, "Saturation"}, {11, "lumaCoeff"}}, {9}},
+      {"MORVEK.StereoColorMatch", {}, {{1, "gainLow"}, {4, "offsetLow"}}, {2, 3, 5, 6}},
+      {"MORVEK.StereoColorMatch", {0}, {{2, "gainMid"}, {3, "gainHigh"}, {5, "offsetMid"}, {6, "offsetHigh"}}, {}},
+  };
+  const char* names[] = {"luminance", "saturationLMH", "gainLow", "gainMid", "gainHigh", "offsetLow", "offsetMid",
+                         "offsetHigh", "gammaLow", "gammaMid", "gammaHigh", "postSaturationLMH", "pregain",
+                         "preoffset", "postgain", "postoffset", "presaturation", "postsaturation", "gamma",
+                         "tempTint", "Saturation", "lumaCoeff", "ExposureMin", "ExposureMax", "prePostScale",
+                         "HDRExp", "Specular", "Vibrance", "WheelsMinGain", "WheelsMinOffset", "WheelsMaxGain",
+                         "WheelsMaxOffset", "specOffset", "contrastMinMax"};
+  Variables v;
+  std::map<std::string, float> value;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    value[names[i]] = 0.25f + 0.0625f * float(i);
+    v.Set4(names[i], value[names[i]], 1, 1, 1);
+  }
+  const Texture t2 = PanelCurves(2), t3 = LayerCurves();
+  Image src(16, 2, 64, true, 0.5f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pass << " with " << c.flags.size() << " flags");
+    std::vector<std::uint8_t> flags(16, 0);
+    for (int k : c.flags) flags[k] = 1;
+    CMvCPUShaderExecutor ex;
+    ASSERT_TRUE(ex.BindTexture(2, 1024, 16, 1, kShaderTexture2D, 4, t2.texels.data(), false));
+    ASSERT_TRUE(ex.BindTexture(3, 1024, 16, 1, kShaderTexture2D, 4, t3.texels.data(), false));
+    Image dst(16, 2, 64, true);
+    CMvString n(c.pass);
+    ASSERT_TRUE(ex.Run(dst.fb.get(), src.fb.get(), &n, 1, &v, true, 1, nullptr, 0, 0, flags.data(), 0));
+    for (auto [pos, name] : c.bound) EXPECT_EQ(ex.Register(63 + pos)[0], value[name]) << pos << " " << name;
+    for (int pos : c.unbound) EXPECT_EQ(ex.Register(63 + pos)[0], 0.0f) << pos;
   }
 }
 
