@@ -85,7 +85,7 @@ TEST(PanelPassesAgainstOpenColorIO, Lut3DAndLut3DTransform) {
     SetScaleOffset(v, n);
     Image src = Random(n, 0.0f, 1.0f);
     for (int c = 0; c < 3; ++c) src.At(0, 0)[c] = 1.0f;
-    // Outside [0, 1]: the Part's cases on one channel each.
+    // Outside [0, 1]: 1.5, 2.0 and -0.5, on one channel each.
     src.At(1, 0)[0] = 1.5f, src.At(2, 0)[1] = 2.0f, src.At(3, 0)[2] = -0.5f;
     std::vector<float> inside;
     {
