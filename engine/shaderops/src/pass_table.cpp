@@ -55,7 +55,11 @@ std::vector<SMvShaderPass> BuildTable() {
                       ShaderPasses_Degrain(), ShaderPasses_Emboss(), ShaderPasses_Edges(), ShaderPasses_Looks(),
                       ShaderPasses_DayForNight(), ShaderPasses_Keyer(), ShaderPasses_Legalizer(),
                       ShaderPasses_Posterize(), ShaderPasses_Median(), ShaderPasses_Kuwahara(),
-                      ShaderPasses_LineRepair(), ShaderPasses_SecondaryFinal()})
+                      ShaderPasses_LineRepair(), ShaderPasses_SecondaryFinal(),
+                      // Primary corrections, colour panel, keys, LUTs, zones, raw, stereo and PQ.
+                      ShaderPasses_PrimaryCorrection(), ShaderPasses_ColorPanelBasic(), ShaderPasses_ColorPanelLook(),
+                      ShaderPasses_SecondaryKey(), ShaderPasses_Lut(), ShaderPasses_ZoneRange(),
+                      ShaderPasses_BayerRaw(), ShaderPasses_StereoPQ()})
     table.insert(table.end(), family.begin(), family.end());
   std::sort(table.begin(), table.end(), [](const SMvShaderPass& a, const SMvShaderPass& b) { return a.key < b.key; });
   return table;

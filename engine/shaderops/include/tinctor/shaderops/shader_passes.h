@@ -64,6 +64,14 @@ std::span<const SMvShaderPass> ShaderPasses_Median();
 std::span<const SMvShaderPass> ShaderPasses_Kuwahara();
 std::span<const SMvShaderPass> ShaderPasses_LineRepair();
 std::span<const SMvShaderPass> ShaderPasses_SecondaryFinal();
+std::span<const SMvShaderPass> ShaderPasses_PrimaryCorrection();
+std::span<const SMvShaderPass> ShaderPasses_ColorPanelBasic();
+std::span<const SMvShaderPass> ShaderPasses_ColorPanelLook();
+std::span<const SMvShaderPass> ShaderPasses_SecondaryKey();
+std::span<const SMvShaderPass> ShaderPasses_Lut();
+std::span<const SMvShaderPass> ShaderPasses_ZoneRange();
+std::span<const SMvShaderPass> ShaderPasses_BayerRaw();
+std::span<const SMvShaderPass> ShaderPasses_StereoPQ();
 
 // A pass by key, or by the key of a name; null when the table has none.
 const SMvShaderPass* FindShaderPass(std::uint32_t key);
