@@ -44,12 +44,20 @@ TEST(ShaderPassKeys, LookupIgnoresCaseAndFindsOnlyBuiltPasses) {
   EXPECT_EQ(FindShaderPass(0x8A75367Fu), p);
   EXPECT_NE(FindShaderPass(CMvString("convolvev")), nullptr);
   EXPECT_EQ(FindShaderPass(CMvString("NoSuchPass")), nullptr);
-  // Every built pass is one of the known keys, each once.
+  // Every built pass is one of the known keys, each once, over all families.
   std::set<std::uint32_t> known;
   for (const SMvShaderPassKey& k : ShaderPassKeys()) known.insert(k.key ? k.key : CMvString(k.name).GetHash(true));
   std::set<std::uint32_t> built;
-  for (auto family : {ShaderPasses_CameraLog(), ShaderPasses_ColorMatch(), ShaderPasses_ColorSpace(), ShaderPasses_Convolution(), ShaderPasses_Debayer(), ShaderPasses_Primary(), ShaderPasses_Simple(), ShaderPasses_ThreeZone(),
-                       ShaderPasses_Utility()})
+  for (auto family : {ShaderPasses_BayerRaw(), ShaderPasses_Bloom(), ShaderPasses_CameraLog(),
+                       ShaderPasses_ColorMatch(), ShaderPasses_ColorPanelBasic(), ShaderPasses_ColorPanelLook(),
+                       ShaderPasses_ColorSpace(), ShaderPasses_Convolution(), ShaderPasses_DayForNight(),
+                       ShaderPasses_Debayer(), ShaderPasses_Degrain(), ShaderPasses_Edges(), ShaderPasses_Emboss(),
+                       ShaderPasses_Keyer(), ShaderPasses_Kuwahara(), ShaderPasses_Legalizer(),
+                       ShaderPasses_LineRepair(), ShaderPasses_Looks(), ShaderPasses_Lut(), ShaderPasses_Median(),
+                       ShaderPasses_Posterize(), ShaderPasses_Primary(), ShaderPasses_PrimaryCorrection(),
+                       ShaderPasses_SecondaryFinal(), ShaderPasses_SecondaryKey(), ShaderPasses_Simple(),
+                       ShaderPasses_SimpleGrading(), ShaderPasses_StereoPQ(), ShaderPasses_ThreeZone(),
+                       ShaderPasses_Utility(), ShaderPasses_Wheels(), ShaderPasses_ZoneRange()})
     for (const SMvShaderPass& q : family) {
       EXPECT_TRUE(known.count(q.key)) << std::hex << q.key;
       EXPECT_TRUE(built.insert(q.key).second) << std::hex << q.key;
@@ -57,6 +65,8 @@ TEST(ShaderPassKeys, LookupIgnoresCaseAndFindsOnlyBuiltPasses) {
       EXPECT_NE(q.setup, nullptr);
       EXPECT_NE(q.kernel, nullptr);
     }
+  // Every known key has its pass.
+  EXPECT_EQ(built, known);
 }
 
 }  // namespace

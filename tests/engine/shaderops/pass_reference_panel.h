@@ -107,6 +107,18 @@ inline void Fill(Image& im, std::mt19937& g, double lo, double hi) {
 
 inline double Dot3(const Quad& a, const Quad& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// The portable set's texture samples set w = 1 (its stated difference from
+// the vector sets); a pass that reads a curve from a texel's w is checked on
+// the vector sets only while one of these is alive.
+inline bool& VectorSetsOnlyFlag() {
+  static bool only = false;
+  return only;
+}
+struct VectorSetsOnly {
+  VectorSetsOnly() { VectorSetsOnlyFlag() = true; }
+  ~VectorSetsOnly() { VectorSetsOnlyFlag() = false; }
+};
+
 // Runs `name` with flags and textures over src under every injected set and
 // compares with reference(x, y) within absolute + relative x (|want| + the
 // pixel's largest |channel|: the passes mix channels after their powers);
@@ -120,6 +132,7 @@ inline double CheckFlagged(const char* name, Image& src, Variables& vars, std::v
     for (std::uint32_t x = 0; x < src.width; ++x) want[y * src.width + x] = reference(x, y);
   double worst = 0;
   for (const InjectedSet& set : InjectedSets()) {
+    if (set.portable && VectorSetsOnlyFlag()) continue;
     CMvCPUShaderExecutor ex;
     if (!Inject(ex, set)) continue;
     SCOPED_TRACE(testing::Message() << name << " on " << set.name << ", " << src.width << "x" << src.height);

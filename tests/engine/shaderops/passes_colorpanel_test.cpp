@@ -159,6 +159,8 @@ void CheckAll(const char* name, const std::vector<Flags>& flagSets, Variables& v
 }
 
 TEST(ColorPanelPasses, BasicCorrectionsMatchTheirReferences) {
+  // Their curve rows carry a curve in w, which the portable set samples as 1.
+  const VectorSetsOnly curvesInW;
   const Texture t = PanelCurves(2);
   const Panel p;
   Variables v;
@@ -247,6 +249,8 @@ TEST(ColorPanelPasses, LookAdjustmentsEdgeCases) {
 }
 
 TEST(ColorPanelPasses, ToneCurvesMatchesItsReference) {
+  // Their curve rows carry a curve in w, which the portable set samples as 1.
+  const VectorSetsOnly curvesInW;
   const Texture t = PanelCurves(2);
   const Quad pps{1.3, 0.8, 0, 0};
   Variables v;
@@ -297,6 +301,8 @@ struct Wheels {
 };
 
 TEST(ColorPanelPasses, WheelsAndSecondaryLayerMatchTheirReferences) {
+  // Their curve rows carry a curve in w, which the portable set samples as 1.
+  const VectorSetsOnly curvesInW;
   const Texture t2 = PanelCurves(2), t3 = LayerCurves();
   const Wheels wh;
   const Quad tint{1.1, 0.9, 1.05, 1}, cmm{1.3, 0.7, 0, 0}, sat{1.2, 0, 0, 0}, luma{0.2126, 0.7152, 0.0722, 0};

@@ -116,6 +116,8 @@ TEST(LutPasses, UnitRangeExtensionCases) {
 }
 
 TEST(LutPasses, PrimaryRgbCurvesMatchesItsReference) {
+  // Their curve rows carry a curve in w, which the portable set samples as 1.
+  const VectorSetsOnly curvesInW;
   const Texture curves = CurveTexture(2, [](int row, int c, double t) {
     if (row != 1) return 0.0;
     return c == 0 ? Gamma(t, 2.2) : c == 1 ? Step(t) : c == 2 ? Identity(t) : 0.05 + 0.9 * t;
