@@ -62,7 +62,8 @@ const std::vector<std::uint16_t>& Raw() {
   static const std::vector<std::uint16_t> raw = [] {
     std::vector<std::uint16_t> r(std::size_t{kW} * kH);
     for (u32 y = 0; y < kH; ++y)
-      for (u32 x = 0; x < kW; ++x) r[std::size_t{y} * kW + x] = std::uint16_t((x * 37 + y * 91 + (x ^ y) * 13) & 0xFFFF);
+      for (u32 x = 0; x < kW; ++x)
+        r[std::size_t{y} * kW + x] = std::uint16_t((x * 37 + y * 91 + (x ^ y) * 13) & 0xFFFF);
     return r;
   }();
   return raw;
@@ -72,7 +73,8 @@ const std::vector<std::uint16_t>& Raw() {
 void BM_FastDebayer(benchmark::State& st) {
   static const char* const kNames[4] = {"HQ", "SQ", "LQ", "half"};
   const int q = int(st.range(0));
-  if ((q == 1 && !FindShaderPass(CMvString("SQDeBayerRGGB"))) || (q == 2 && !FindShaderPass(CMvString("LQDeBayerRGGB")))) {
+  if ((q == 1 && !FindShaderPass(CMvString("SQDeBayerRGGB"))) ||
+      (q == 2 && !FindShaderPass(CMvString("LQDeBayerRGGB")))) {
     st.SkipWithError((std::string(kNames[q]) + "DeBayer passes are not built yet").c_str());
     return;
   }

@@ -82,7 +82,8 @@ bool CMvCPUShaderExecutor::RunOnFastFrameBuffers(CMvFastFrameBuffer* destination
         destination->IsMirrored()) {
       if (!destination->Describe(w, h, mosaic, kFloat, layout, order, false, false)) return false;
     }
-    if (mosaic && destination->GetLayout() == kMosaicLayout && destination->GetBayerPattern() != source->GetBayerPattern() &&
+    if (mosaic && destination->GetLayout() == kMosaicLayout &&
+        destination->GetBayerPattern() != source->GetBayerPattern() &&
         !destination->SetBayerPattern(source->GetBayerPattern()))
       return false;
     if (!destination->IsAllocated() && !destination->Allocate()) return false;

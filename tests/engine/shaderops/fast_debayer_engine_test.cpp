@@ -45,9 +45,10 @@ double Shown(const CMvFastFrameBuffer& b, u32 c, u32 x, u32 y) {
   CMvFastFrameBuffer::GetOrderLanes(b.GetChannelOrder(), lanes);
   const u32 row = b.IsBottomUp() ? b.GetHeight() - 1 - y : y;
   const u32 col = b.IsMirrored() ? b.GetWidth() - 1 - x : x;
-  const u8* p = b.IsPlanar() ? b.GetPlaneData(lanes[c]) + u64(row) * b.GetLineStride() + u64(col) * b.GetBytesPerSample()
-                             : b.GetPlaneData(0) + u64(row) * b.GetLineStride() + u64(col) * b.GetPixelBytes() +
-                                   lanes[c] * b.GetBytesPerSample();
+  const u64 offset = u64(row) * b.GetLineStride();
+  const u8* p = b.IsPlanar()
+                    ? b.GetPlaneData(lanes[c]) + offset + u64(col) * b.GetBytesPerSample()
+                    : b.GetPlaneData(0) + offset + u64(col) * b.GetPixelBytes() + lanes[c] * b.GetBytesPerSample();
   if (b.GetDepth() == fastfb::kDepthFloat) return *reinterpret_cast<const float*>(p);
   if (b.GetBytesPerSample() == 2) return *reinterpret_cast<const std::uint16_t*>(p);
   return *p;
