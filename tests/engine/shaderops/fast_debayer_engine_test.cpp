@@ -25,6 +25,8 @@ extern "C" {
 #include "tinctor/geometry/MvCropScale.h"
 #include "tinctor/settings/MvGlobalSettings.h"
 #include "tinctor/shaderops/shader_passes.h"
+#include "tinctor/storage/MvPropertyList.h"
+#include "tinctor/storage/MvValue.h"
 
 namespace run_test {
 namespace {
@@ -173,6 +175,25 @@ TEST_F(FastDebayerEngine, PrimariesKeepTheirColour) {
                     << x << "," << y << " c" << c;
         }
   }
+}
+
+// White balance through the real gain pass: a flat mosaic develops to the
+// gains of its sites, stored either way up.
+TEST_F(FastDebayerEngine, GainsScaleTheirSites) {
+  if (!FindShaderPass(CMvString("RAWGain"))) GTEST_SKIP() << "the RAWGain pass is not built yet";
+  CMvPropertyList wb;
+  wb.SetValue(new CMvValue("Internal.Format.BayerWB.Red", "2"));
+  wb.SetValue(new CMvValue("Internal.Format.BayerWB.Blue", "0.5"));
+  for (u32 pattern = 1; pattern <= 4; ++pattern)
+    for (int flips = 0; flips < 4; ++flips) {
+      SCOPED_TRACE(testing::Message() << "pattern " << pattern << " flips " << flips);
+      auto m = Mosaic(32, 16, pattern, 4, flips & 1, flips & 2, [](u32, u32) { return 0.25; });
+      ASSERT_TRUE(m && m->Debayer(nullptr, &wb, false, false, true));
+      const double want[3] = {0.5, 0.25, 0.125};
+      for (u32 y = kBorder; y + kBorder < 16; ++y)
+        for (u32 x = kBorder; x + kBorder < 32; ++x)
+          for (u32 c = 0; c < 3; ++c) ASSERT_NEAR(Shown(*m, c, x, y), want[c], 1e-5) << x << "," << y << " c" << c;
+    }
 }
 
 // libswscale's Bayer input of one pattern into rgb48le, in one call (one
