@@ -71,12 +71,19 @@ bool CMvCPUShaderExecutor::RunOnFastFrameBuffers(CMvFastFrameBuffer* destination
   if (!same) {
     const u32 w = source->GetWidth(), h = source->GetHeight();
     const u32 layout = mosaic ? kMosaicLayout : kPackedLayout, order = mosaic ? kMosaicOrder : kRGBA;
+    // A mosaic develops into colour: a destination already described as
+    // packed float RGBA of the same size keeps that description.
+    const bool packedRGBA = !destination->IsPlanar() && destination->GetLayout() == kPackedLayout &&
+                            destination->GetChannelOrder() == kRGBA;
+    const bool kept = destination->IsPlanar() == mosaic && destination->GetLayout() == layout &&
+                      destination->GetChannelOrder() == order;
     if (destination->GetState() == CMvFastFrameBuffer::kUnset || destination->GetWidth() != w ||
-        destination->GetHeight() != h || destination->GetDepth() != kFloat || destination->IsPlanar() != mosaic ||
-        destination->GetLayout() != layout || destination->GetChannelOrder() != order || destination->IsMirrored()) {
+        destination->GetHeight() != h || destination->GetDepth() != kFloat || !(kept || (mosaic && packedRGBA)) ||
+        destination->IsMirrored()) {
       if (!destination->Describe(w, h, mosaic, kFloat, layout, order, false, false)) return false;
     }
-    if (mosaic && destination->GetBayerPattern() != source->GetBayerPattern() &&
+    if (mosaic && destination->GetLayout() == kMosaicLayout &&
+        destination->GetBayerPattern() != source->GetBayerPattern() &&
         !destination->SetBayerPattern(source->GetBayerPattern()))
       return false;
     if (!destination->IsAllocated() && !destination->Allocate()) return false;

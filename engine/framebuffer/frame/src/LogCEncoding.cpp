@@ -14,6 +14,7 @@ namespace Tinctor {
 namespace {
 
 std::atomic<MvPassRunnerFn> g_passRunner{nullptr};
+std::atomic<MvFastPassRunnerFn> g_fastPassRunner{nullptr};
 
 constexpr double kWideGamut[17][9] = {
     {1.21050960078097, -0.262282495881293, 0.0517728951003186, -0.12137121965863, 1.05111720694675, 0.070254012711885, 0.00194434299939208, -0.30035477297462, 1.29841042997523},
@@ -98,6 +99,13 @@ void SetPassRunner(MvPassRunnerFn runner) { g_passRunner.store(runner); }
 MvPassRunnerFn GetPassRunner() { return g_passRunner.load(); }
 bool RunPasses(const SMvPassRun& run) {
   const MvPassRunnerFn runner = g_passRunner.load();
+  return runner != nullptr && runner(run);
+}
+
+void SetFastPassRunner(MvFastPassRunnerFn runner) { g_fastPassRunner.store(runner); }
+MvFastPassRunnerFn GetFastPassRunner() { return g_fastPassRunner.load(); }
+bool RunFastPasses(const SMvFastPassRun& run) {
+  const MvFastPassRunnerFn runner = g_fastPassRunner.load();
   return runner != nullptr && runner(run);
 }
 

@@ -13,6 +13,8 @@ namespace Tinctor {
 class CMvComplexFrameBuffer;
 }
 class CMvSimpleFrameBuffer;
+class CMvPropertyList;
+struct SScaleParameters;
 
 class CMvFastFrameBuffer {
  public:
@@ -145,6 +147,13 @@ class CMvFastFrameBuffer {
   // layouts 7, 8, 11 or 12 (orders 25, 31) of the same size.
   bool ExportInto(CMvFastFrameBuffer* destination, bool makeUnique, bool toggleRowOrderOnly);
   bool ToBayerMosaic(u32 pattern, bool reuseGreenPlane, bool allowFourPlanes);
+  // A mosaic (layouts 13, 15) developed in place through the installed fast
+  // pass runner: HQ, SQ or LQ by the scale's target, a scale without a
+  // target takes the half-size split. The pattern names the picture as
+  // shown (bottomUp and mirrored applied). The result is upright float RGBA
+  // (8- or 16-bit RGB on the half-size path). A failure leaves the mosaic.
+  bool Debayer(const SScaleParameters* scale, const CMvPropertyList* whiteBalance, bool planarOutput,
+               bool halfSizeOutput, bool skipArtifactRemoval);
 
   // Canvas and rectangles.
   bool SetCanvasSize(u32 width, u32 height);

@@ -9,6 +9,7 @@
 #include "tinctor/foundation/MvString.h"
 
 class CMvFrameBuffer;
+class CMvFastFrameBuffer;
 
 namespace Tinctor {
 
@@ -36,5 +37,25 @@ MvPassRunnerFn GetPassRunner();
 
 // The installed runner's answer; false without one.
 bool RunPasses(const SMvPassRun& run);
+
+// The same for fast frame buffers (the executor's RunOnFastFrameBuffers).
+struct SMvFastPassRun {
+  CMvFastFrameBuffer* destination = nullptr;
+  CMvFastFrameBuffer* source = nullptr;
+  const CMvString* passes = nullptr;
+  u32 passCount = 0;
+  const SMvPassValue* values = nullptr;
+  size_t valueCount = 0;
+  bool noBlend = true;
+  float opacity = 1.0f;
+};
+
+using MvFastPassRunnerFn = bool (*)(const SMvFastPassRun& run);
+
+void SetFastPassRunner(MvFastPassRunnerFn runner);
+MvFastPassRunnerFn GetFastPassRunner();
+
+// The installed runner's answer; false without one.
+bool RunFastPasses(const SMvFastPassRun& run);
 
 }  // namespace Tinctor
