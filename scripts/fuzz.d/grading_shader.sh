@@ -1,5 +1,5 @@
 # One layer element with a mask and parameters.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/script;engine/masks;engine/looks"
+folders="platform/gbr;engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/script;engine/masks;engine/looks"
 target=grading_shader_fuzz
 seconds=20
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)

@@ -1,6 +1,6 @@
 # The mask reader, seeded with masks of every form the writer makes: linear
 # and animated points, two point sets, the parametric kind and odd elements.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/masks"
+folders="platform/gbr;engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/masks"
 target=maskxml_fuzz
 seconds=30
 fuzz_args=(-max_len=8192)

@@ -1,6 +1,6 @@
 # The framing, floating-window and pan-and-scan readers, seeded with small sections (a first byte below 64 picks
 # the window reader, 64 to 127 the pan and scan, anything else the framing).
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/masks"
+folders="platform/gbr;engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/masks"
 target=reframing_fuzz
 seconds=30
 # The foundation's cipher tables are built at compile time, beyond clang's default step limit.

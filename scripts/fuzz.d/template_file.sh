@@ -1,6 +1,6 @@
 # Template file bytes as the shader manager reads them (plain, or enciphered behind
 # "MVTP"), then parsed.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/text;engine/style;engine/markup;engine/script;engine/masks;engine/looks;engine/templates"
+folders="platform/gbr;engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/text;engine/style;engine/markup;engine/script;engine/masks;engine/looks;engine/templates"
 target=template_file_fuzz
 seconds=30
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)

@@ -1,6 +1,6 @@
 # The template parser over arbitrary text: every element, script blocks plain and
 # enciphered, conditional pass lists, lookup tables baked from the parsed values.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/text;engine/style;engine/markup;engine/script;engine/masks;engine/looks;engine/templates"
+folders="platform/gbr;engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/text;engine/style;engine/markup;engine/script;engine/masks;engine/looks;engine/templates"
 target=template_text_fuzz
 seconds=60
 cmake_args=(-DCMAKE_CXX_FLAGS=-fconstexpr-steps=100000000)
