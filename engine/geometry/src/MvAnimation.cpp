@@ -468,12 +468,15 @@ void CMvAnimation::EvaluateMany(const double* times, double* values, u32 count) 
       u32 e = j;
       while (e < count && times[e] >= k0.time && times[e] < k1.time) ++e;
       if (e > j && k1.interpolateInto) {
-        const double h = k1.time - k0.time;
-        for (u32 q = j; q < e; ++q) {
-          const double u = (times[q] - k0.time) / h;
+        // The keys in locals: values cannot alias them, so the loop vectorises.
+        const double t0 = k0.time, h = k1.time - k0.time;
+        const double v0 = k0.value, v1 = k1.value, m0 = k0.inTangent, m1 = k1.inTangent;
+        const double* in = times + j;
+        double* out = values + j;
+        for (u32 q = 0, m = e - j; q < m; ++q) {
+          const double u = (in[q] - t0) / h;
           const double a = 1 - u, b = u;
-          values[q] = a * k0.value + b * k1.value + offset +
-                      ((a * a * a - a) * k0.inTangent + (b * b * b - b) * k1.inTangent) * h * h / 6;
+          out[q] = a * v0 + b * v1 + offset + ((a * a * a - a) * m0 + (b * b * b - b) * m1) * h * h / 6;
         }
         previous = times[e - 1] > previous ? times[e - 1] : previous;
         j = e;
