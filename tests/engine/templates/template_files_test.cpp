@@ -348,3 +348,56 @@ TEST(BaseTemplates, ColourPanelDefaultsAreNeutral) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other side of neutral: moving one user parameter changes the curve its
+// pass reads, so no template bakes a fixed identity.
+TEST(BaseTemplates, ColourPanelParametersReachTheirCurves) {
+  const struct {
+    const char* file;
+    const char* parameter;
+    const char* text;
+    SRead read;
+  } cases[] = {
+      {"BasicCorrection.mvtp", "Slope", "1.5", {2, 0.25, 0, ECurve::kOne}},
+      {"BasicCorrection.mvtp", "Highlights", "-1", {2, 0.25, 2, ECurve::kOne}},
+      {"BasicCorrection.mvtp", "Saturation", "1.5", {2, 0.75, 0, ECurve::kOne}},
+      {"BasicCorrection2.mvtp", "Contrast", "0.5", {2, 0.5, 1, ECurve::kLinear22}},
+      {"BasicCorrection2.mvtp", "Power", "0.8", {2, 0.5, 0, ECurve::kLinear22}},
+      {"LookAdjustments.mvtp", "Fade", "0.5", {2, 0.75, 1, ECurve::kZero}},
+      {"LookAdjustments.mvtp", "ShadowTint.Y", "1.3", {2, 0.25, 1, ECurve::kLinear22}},
+      {"ToneCurves.mvtp", "ToneCurvesLuma", "0@0;0.7@0.5;1@1", {2, 0.5, 3, ECurve::kLinear22}},
+      {"HueSatCurve.mvtp", "HueSatCurve", "0.5@0;1.5@0.3;0.8@0.6;1@1", {2, 0.0625, 0, ECurve::kHalf}},
+      {"Wheels.mvtp", "Midtones.Z", "1.2", {2, 0.5, 2, ECurve::kLinear22}},
+      {"SecondaryLayer.mvtp", "keyRange.X", "30", {2, 0.125, 0, ECurve::kOne}},
+      {"SecondaryLayer.mvtp", "Contrast", "0.7", {3, 0.25, 3, ECurve::kOne}},
+      {"RGBCurves.mvtp", "PrimaryRGBCurvesRed", "0@0;0.3@0.5;1@1", {2, 0.0625, 0, ECurve::kLinear}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.parameter);
+    SParsed t;
+    Parse(t, ReadBase(c.file), true, c.file);
+    Tinctor::CMvShaderParamStorage layer;
+    for (u32 i = 0; i < t.params.GetParameterCount(); ++i) {
+      const CMvValue* v = t.params.GetParameterAt(i);
+      layer.SetParameter(v->Name, v->GetText(), v->Default);
+    }
+    layer.SetParameter(c.parameter, CMvString(c.text), CMvString(""));
+    CMvScriptParser script(t.entry.script);
+    RunWithLayer(t, layer, script);
+    const CMvShaderLookupTable* proto = UnitTable(t, c.read.unit);
+    ASSERT_NE(proto, nullptr);
+    CMvShaderLookupTable table(proto);
+    ASSERT_TRUE(table.Update(&script, &layer, TableName(t, proto).c_str()));
+    const u32 row = u32(c.read.y * table.GetRowCount());
+    double moved = 0;
+    for (u32 i = 1; i < 1024; ++i) {
+      const float got = table.GetRows()[row * 4096 + u32(c.read.component) + 4 * i];
+      moved = std::max(moved, std::fabs(got - Expected(c.read.curve, i * 0.0009775171065493646)));
+    }
+    EXPECT_GT(moved, 1e-3);
+  }
+}
+
+}  // namespace
