@@ -5,6 +5,7 @@
 
 #include <Eigen/Dense>
 #include <unsupported/Eigen/Splines>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -22,7 +23,7 @@ constexpr int kProducts = 1000000;
 constexpr int kPool = 4096;  // matrices in the cache; the products cycle through them
 
 struct SCurveData {
-  std::vector<double> times, values, positions;
+  std::vector<double> times, values, positions, sorted;
   SCurveData() {
     std::mt19937_64 rng(1000);
     std::uniform_real_distribution<double> step(0.5, 1.5), value(-10, 10);
@@ -34,6 +35,8 @@ struct SCurveData {
     }
     std::uniform_real_distribution<double> at(times.front(), times.back());
     for (int i = 0; i < kPositions; ++i) positions.push_back(at(rng));
+    sorted = positions;
+    std::sort(sorted.begin(), sorted.end());
   }
 };
 
@@ -54,9 +57,23 @@ void CurveTinctor(benchmark::State& state, u32 mode) {
   state.SetItemsProcessed(state.iterations() * kPositions);
 }
 
+// The same curve over the positions in ascending order, as a table's sample
+// axis is evaluated: EvaluateMany walks the keys.
+void CurveTinctorSorted(benchmark::State& state) {
+  const SCurveData& d = Data();
+  CMvAnimation a(CMvAnimation::kCubic, CMvAnimation::kHold);
+  for (int i = 0; i < kKeys; ++i) a.SetKey(d.values[i], d.times[i], true);
+  std::vector<double> out(d.sorted.size());
+  for (auto _ : state) {
+    a.EvaluateMany(d.sorted.data(), out.data(), u32(out.size()));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kPositions);
+}
+
 // Eigen's interpolating cubic spline through the same keys, its parameter
 // being the key time mapped onto [0, 1].
-void CurveEigen(benchmark::State& state) {
+void CurveEigen(benchmark::State& state, bool sorted) {
   const SCurveData& d = Data();
   using Spline = Eigen::Spline<double, 1, 3>;
   Eigen::RowVectorXd values(kKeys), knots(kKeys);
@@ -67,7 +84,7 @@ void CurveEigen(benchmark::State& state) {
   }
   const Spline spline = Eigen::SplineFitting<Spline>::Interpolate(values, 3, knots);
   std::vector<double> u;
-  for (double x : d.positions) u.push_back((x - t0) / span);
+  for (double x : sorted ? d.sorted : d.positions) u.push_back((x - t0) / span);
   for (auto _ : state) {
     double sum = 0;
     for (double p : u) sum += spline(p)(0);
@@ -123,7 +140,9 @@ void MatrixEigen(benchmark::State& state) {
 BENCHMARK_CAPTURE(CurveTinctor, cubic, CMvAnimation::kCubic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CurveTinctor, finite_diff, CMvAnimation::kFiniteDiff)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CurveTinctor, linear, CMvAnimation::kLinear)->Unit(benchmark::kMillisecond);
-BENCHMARK(CurveEigen)->Unit(benchmark::kMillisecond);
+BENCHMARK(CurveTinctorSorted)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CurveEigen, random, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CurveEigen, sorted, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(MatrixTinctor)->Unit(benchmark::kMillisecond);
 BENCHMARK(MatrixEigen)->Unit(benchmark::kMillisecond);
 
@@ -143,9 +162,10 @@ class CRatioReporter : public benchmark::ConsoleReporter {
       if (o == m_times.end() || e == m_times.end()) return;
       std::printf("ratio vs Eigen, %-24s %.3f\n", ours, o->second / e->second);
     };
-    ratio("CurveTinctor/cubic", "CurveEigen");
-    ratio("CurveTinctor/finite_diff", "CurveEigen");
-    ratio("CurveTinctor/linear", "CurveEigen");
+    ratio("CurveTinctor/cubic", "CurveEigen/random");
+    ratio("CurveTinctor/finite_diff", "CurveEigen/random");
+    ratio("CurveTinctor/linear", "CurveEigen/random");
+    ratio("CurveTinctorSorted", "CurveEigen/sorted");
     ratio("MatrixTinctor", "MatrixEigen");
   }
 

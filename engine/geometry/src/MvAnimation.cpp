@@ -376,7 +376,8 @@ u32 CMvAnimation::FindKey(double time, i32 mode) const {
   return std::fabs(time - k[f + 1].time) < std::fabs(time - k[f].time) ? f + 1 : f;
 }
 
-double CMvAnimation::Evaluate(double x) const {
+template <class F>
+inline double CMvAnimation::EvaluateWith(double x, F&& floor) const {
   if (m_count == 0) return 0.0;
   const SKey* k = m_keys;
   if (m_count == 1) return k[0].value;
@@ -410,7 +411,7 @@ double CMvAnimation::Evaluate(double x) const {
     }
     if (std::isnan(x)) return x;  // infinite times, or keys collapsed onto one time
   }
-  u32 i = FindKey(x, -1);
+  u32 i = floor(x);
   if (i == kNoKey) i = 0;  // rounding just below the first key
   if (i >= last) return vn + offset;
   if (!k[i + 1].interpolateInto) return k[i].value + offset;
@@ -432,6 +433,58 @@ double CMvAnimation::Evaluate(double x) const {
       return (2 * u3 - 3 * u2 + 1) * k[i].value + offset + (3 * u2 - 2 * u3) * k[i + 1].value +
              (u3 - 2 * u2 + u) * h * k[i].outTangent + (u3 - u2) * h * k[i + 1].inTangent;
     }
+  }
+}
+
+double CMvAnimation::Evaluate(double x) const {
+  return EvaluateWith(x, [this](double t) { return FindKey(t, -1); });
+}
+
+void CMvAnimation::EvaluateMany(const double* times, double* values, u32 count) const {
+  // c = the number of keys before the time, which FindKey's lower bound finds;
+  // it only moves forward while the (mapped) times ascend.
+  const SKey* k = m_keys;
+  const u32 n = m_count;
+  u32 c = 0;
+  double previous = -HUGE_VAL;
+  const auto floor = [&](double t) -> u32 {
+    if (t < k[0].time) return kNoKey;
+    if (t > k[n - 1].time) return n - 1;
+    if (!(t >= previous)) c = 0;
+    previous = t;
+    while (c < n && k[c].time < t) ++c;
+    return c < n && k[c].time == t ? c : c - 1;
+  };
+  const bool cubic = m_interpolation == kCubic && n >= 3;
+  const double offset = 0.0;
+  for (u32 j = 0; j < count;) {
+    const double t = times[j];
+    // Inside the keys a cubic segment takes the run of times that falls in it in
+    // one branch-free loop, with Evaluate's expression term for term.
+    if (cubic && t >= k[0].time && t < k[n - 1].time) {
+      const u32 i = floor(t);
+      const SKey& k0 = k[i];
+      const SKey& k1 = k[i + 1];
+      u32 e = j;
+      while (e < count && times[e] >= k0.time && times[e] < k1.time) ++e;
+      if (e > j && k1.interpolateInto) {
+        // The keys in locals: values cannot alias them, so the loop vectorises.
+        const double t0 = k0.time, h = k1.time - k0.time;
+        const double v0 = k0.value, v1 = k1.value, m0 = k0.inTangent, m1 = k1.inTangent;
+        const double* in = times + j;
+        double* out = values + j;
+        for (u32 q = 0, m = e - j; q < m; ++q) {
+          const double u = (in[q] - t0) / h;
+          const double a = 1 - u, b = u;
+          out[q] = a * v0 + b * v1 + offset + ((a * a * a - a) * m0 + (b * b * b - b) * m1) * h * h / 6;
+        }
+        previous = times[e - 1] > previous ? times[e - 1] : previous;
+        j = e;
+        continue;
+      }
+    }
+    values[j] = EvaluateWith(t, floor);
+    ++j;
   }
 }
 

@@ -1,6 +1,7 @@
 // The bake formulas of the twelve kinds. A kind given fewer variables than
 // it reads bakes nothing. Divisions are left unguarded: their IEEE results
 // (a fade of 1, equal curve bounds) are what the shaders expect.
+#include <array>
 #include "tinctor/templates/MvLookupFunctions.h"
 
 #include <cmath>
@@ -84,6 +85,16 @@ void Publish(CMvScriptParser* parser, const char* name, double value) {
   if (parser) parser->SetVariable(name, value);
 }
 
+// The sample axis, x(i) for every entry, for curves evaluated in one walk.
+const double* Axis() {
+  static const auto axis = [] {
+    std::array<double, kN> a{};
+    for (u32 i = 0; i < kN; ++i) a[i] = X(i);
+    return a;
+  }();
+  return axis.data();
+}
+
 template <class F>
 void RgbCurves(float* rows, const u32* ch, const CMvShaderParamStorage* params, const CMvString& name,
                const char* fourth, F shape) {
@@ -100,7 +111,7 @@ void RgbCurves(float* rows, const u32* ch, const CMvShaderParamStorage* params, 
   double w[kN];
   for (u32 c = 0; c < 4; ++c) {
     float* out = rows + ch[c];
-    for (u32 i = 0; i < kN; ++i) w[i] = curves[c].Evaluate(X(i));
+    curves[c].EvaluateMany(Axis(), w, kN);
     for (u32 i = 0; i < kN; ++i) E(out, i) = float(shape(w[i]));
   }
 }
@@ -177,7 +188,9 @@ void T::CHueSatCurveFunction::Bake(float* rows, const CMvShaderParamStorage* par
   const float minF = float(min);
   const float scale = 1.0f / float(max - min);
   float* out = Channel(rows, 0);
-  for (u32 i = 0; i < kN; ++i) E(out, i) = (float(curve.Evaluate(X(i))) - minF) * scale;
+  double w[kN];
+  curve.EvaluateMany(Axis(), w, kN);
+  for (u32 i = 0; i < kN; ++i) E(out, i) = (float(w[i]) - minF) * scale;
 }
 
 // ------------------------------------------------------------ RGB and tone curves

@@ -107,7 +107,7 @@ EElement Classify(const CMvString& tag) {
 CMvSimpleTemplateParser::CMvSimpleTemplateParser()
     : CMvTextRenderer(new CMvTextStyle("p", 0x10007, nullptr, 10.0f, 0xFFFFFFFF, 0, 0, 20)),
       m_defaults() {
-  m_defaults.reserve(128);
+  m_defaults.reserve(64);
 }
 
 CMvSimpleTemplateParser::~CMvSimpleTemplateParser() = default;
@@ -115,13 +115,32 @@ CMvSimpleTemplateParser::~CMvSimpleTemplateParser() = default;
 // ------------------------------------------------------------ declarations
 
 void CMvSimpleTemplateParser::DeclareParameter(const CMvString& name, double value, bool noop) {
-  CMvString text = NumberText(value);
   // The first declaration of a name in one template wins.
   std::string key(static_cast<const char*>(name), name.GetLength());
   for (char& ch : key)
     if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
-  const auto first = m_defaults.try_emplace(std::move(key), text);
-  if (!first.second) text = first.first->second;
+  constexpr size_t kFlat = 64;
+  bool found = false;
+  if (m_defaults.size() < kFlat) {
+    for (const auto& d : m_defaults)
+      if (d.first == key) {
+        value = d.second;
+        found = true;
+        break;
+      }
+  } else {
+    if (m_defaultIndex.empty())
+      for (size_t i = 0; i < m_defaults.size(); ++i) m_defaultIndex.emplace(m_defaults[i].first, i);
+    const auto at = m_defaultIndex.find(key);
+    if (at != m_defaultIndex.end()) {
+      value = m_defaults[at->second].second;
+      found = true;
+    } else {
+      m_defaultIndex.emplace(key, m_defaults.size());
+    }
+  }
+  if (!found) m_defaults.emplace_back(std::move(key), value);
+  const CMvString text = NumberText(value);
   if (!m_parameters) return;
   const CMvString defaultText = noop ? CMvString("N") + text : text;
   if (!m_parameters->FindParameter(name))
@@ -437,6 +456,7 @@ void CMvSimpleTemplateParser::ParseTemplate(const CMvString& text, CMvShaderPara
     }
   }
   m_defaults.clear();
+  m_defaultIndex.clear();
   m_parameters = nullptr;
   m_textures = nullptr;
   m_lookups = nullptr;

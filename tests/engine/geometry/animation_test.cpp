@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "tinctor/geometry/MvAnimation.h"
@@ -429,6 +430,42 @@ TEST(Animation, RemovalErrorEndsForHugeTimes) {
   b.GetRemovalError(1);
   b.GetRemovalError(2);
   EXPECT_EQ(b.GetKeyCount(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// EvaluateMany is Evaluate at each time, bit for bit, whatever the order of the
+// times: ascending (a table's axis), falling back, beyond the keys, NaN, keys
+// that share a time and segments that are held.
+TEST(Animation, EvaluateManyIsEvaluateBitForBit) {
+  std::vector<double> times;
+  for (int i = 0; i <= 1200; ++i) times.push_back(-1.5 + i * 0.0075);  // ascending across the keys
+  for (double t : std::initializer_list<double>{7.0, 0.25, 0.25, 3.0, -0.0, 0.0, double(NAN), 2.0, 1.999999999, 6.0, 5.9, 100.0, -100.0})
+    times.push_back(t);
+  for (int i = 400; i >= 0; --i) times.push_back(i * 0.017);  // descending
+  const std::vector<std::vector<std::pair<double, double>>> shapes = {
+      {{0, 0.0}, {1, 2.0}, {3, 1.5}, {6, 5.0}},
+      {{0, 0.0}, {2, 1.0}, {2, 3.0}, {5, -1.0}, {6, 0.5}},  // two keys at one time
+      {{0.25, 1.0}, {0.5, -2.0}},
+      {{1, 4.0}},
+  };
+  for (u32 shape = 0; shape < shapes.size(); ++shape)
+    for (u32 mode = 0; mode < 8; ++mode)
+      for (u32 ex : {A::kHold, A::kSlope, A::kRepeat, A::kMirror, A::kOffset})
+        for (bool held : {false, true}) {
+          A a = Curve(mode, ex, shapes[shape]);
+          if (held && a.GetKeyCount() > 2) a.SetKeyInterpolateInto(2, false);
+          std::vector<double> many(times.size());
+          a.EvaluateMany(times.data(), many.data(), u32(times.size()));
+          for (size_t j = 0; j < times.size(); ++j) {
+            const double one = a.Evaluate(times[j]);
+            ASSERT_TRUE(std::memcmp(&one, &many[j], sizeof one) == 0)
+                << "shape " << shape << " mode " << mode << " extrapolation " << ex << " held " << held
+                << " at " << times[j] << ": " << one << " vs " << many[j];
+          }
+        }
 }
 
 }  // namespace

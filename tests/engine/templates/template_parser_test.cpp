@@ -157,6 +157,37 @@ TEST(TemplateElements, ExistingValuesStay) {
   EXPECT_DOUBLE_EQ(Find(p, "Tab3")->GetDouble(-1), 0.0);
 }
 
+// The first declaration wins for small and large templates alike (the list of
+// defaults changes its search past a few dozen names), names compared without
+// case, and a parser that is reused starts each template afresh.
+TEST(TemplateElements, FirstDeclarationWinsAtAnySize) {
+  for (int count : {3, 63, 64, 65, 300}) {
+    SCOPED_TRACE(count);
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "<slider name=s" + std::to_string(i) + " default=" + std::to_string(i) + ">";
+    for (int i = count - 1; i >= 0; --i) text += "<editbox name=S" + std::to_string(i) + " default=-5>";
+    CMvSimpleTemplateParser parser;
+    for (int round = 0; round < 2; ++round) {
+      Tinctor::CMvShaderParamStorage params;
+      // An existing parameter takes the default of the first declaration.
+      params.SetParameter("S0", CMvString("9"), CMvString(""));
+      parser.ParseTemplate((round ? "<slider name=extra default=4>" + text : text).c_str(), &params, nullptr,
+                           nullptr, nullptr, nullptr, nullptr);
+      ASSERT_EQ(params.GetParameterCount(), u32(count + round));
+      for (int i = 0; i < count; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        const CMvValue* v = params.FindParameter(name.c_str());
+        ASSERT_NE(v, nullptr) << name;
+        EXPECT_STREQ(static_cast<const char*>(v->Default), std::to_string(i).c_str()) << name;
+        if (i) {
+          EXPECT_EQ(Text(params, name.c_str()), std::to_string(i)) << name;
+        }
+      }
+      EXPECT_EQ(Text(params, "s0"), "9");
+    }
+  }
+}
+
 TEST(TemplateShader, PassesAndPixelSize) {
   const struct {
     const char* text;

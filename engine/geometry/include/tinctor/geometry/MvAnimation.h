@@ -79,6 +79,9 @@ class CMvAnimation {
 
   // Reads only: safe from several threads at once while nobody edits.
   double Evaluate(double time) const;
+  // Evaluate at count times into values, bit for bit; the key search walks on
+  // from the last segment, so ascending times (a table's sample axis) cost no search.
+  void EvaluateMany(const double* times, double* values, u32 count) const;
   // mode -1 floor, 0 nearest (a tie goes to the earlier key), 1 ceiling.
   u32 FindKey(double time, i32 mode) const;
   // mode 0 equal, 1 first later, 2 first at or after, 3 last earlier, 4 last at or before.
@@ -120,6 +123,9 @@ class CMvAnimation {
   // Hands the key array over, sorted and owned.
   void AdoptKeys(SKey* keys, u32 count);
   static bool ReadText(const CMvString& text, u32 curveCount, CMvAnimation* const* curves, bool multi);
+  // Evaluate's body; floor(x) gives the key index of FindKey(x, -1) for a time inside the keys.
+  template <class F>
+  double EvaluateWith(double x, F&& floor) const;
 
   SKey* m_keys = nullptr;
   u32 m_count = 0;

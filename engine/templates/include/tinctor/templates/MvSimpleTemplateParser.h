@@ -6,6 +6,8 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "tinctor/foundation/MvIndex.h"
 #include "tinctor/foundation/MvString.h"
@@ -70,8 +72,11 @@ class CMvSimpleTemplateParser : public CMvTextRenderer {
   void StoreTexture(const CMvString& name, STexture* texture);
 
   Tinctor::CMvShaderParamStorage* m_parameters = nullptr;
-  // The defaults declared in this parse, by upper-cased name.
-  std::unordered_map<std::string, CMvString> m_defaults;
+  // The defaults declared in this parse, by upper-cased name: a template declares
+  // a few dozen, so a flat list without a node or text per name is the cheaper map.
+  std::vector<std::pair<std::string, double>> m_defaults;
+  // Beyond a few dozen names the list is searched through this index instead.
+  std::unordered_map<std::string, size_t> m_defaultIndex;
   CMvIndex<STexture, 0>* m_textures = nullptr;
   CMvIndex<CMvShaderLookupTable, 0>* m_lookups = nullptr;
   CMvString m_scriptText;
