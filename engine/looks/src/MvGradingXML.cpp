@@ -129,44 +129,75 @@ bool ReadFlag(CMvXMLFile& file, u8& into) {
   return ok;
 }
 
+// A number as CMvString::ParseDouble reads it. A plain decimal ("-12.5"),
+// which is what the writer writes, goes through from_chars: both round
+// correctly, so the value is the same; anything else takes the general parse.
+bool ParseNumber(const char* text, u32 length, double& out) {
+  const char* p = text;
+  const char* const end = text + length;
+  if (p < end && *p == '-') ++p;
+  const char* digits = p;
+  while (p < end && *p >= '0' && *p <= '9') ++p;
+  bool plain = p > digits;
+  if (plain && p < end && *p == '.') {
+    const char* fraction = ++p;
+    while (p < end && *p >= '0' && *p <= '9') ++p;
+    plain = p > fraction;
+  }
+  if (plain && p == end) {
+    double d;
+    const std::from_chars_result r = std::from_chars(text, end, d);
+    if (r.ec == std::errc() && r.ptr == end) {
+      out = d;
+      return true;
+    }
+  }
+  return CMvString(text, length).ParseDouble(out);
+}
+
+// The last letter of "name.x" may have a canonical form; other names are
+// their own.
+bool MayBeCanonicalized(const CMvString& name) {
+  const u32 n = name.GetLength();
+  return n >= 3 && name.CharAt(n - 2) == '.';
+}
+
 void ReadParameters(CMvXMLFile& file, Layer& layer) {
   bool end = false;
   file.ReadNextTag(&end);
   if (end || file.IsAtEnd()) return;
-  CMvString text, number;
+  CMvString unescaped;
   for (;;) {
     const CMvString& tag = file.GetTag();
-    CMvString name = Layer::CanonicalName(tag.Contains("$$_") ? ParameterNameOf(tag) : tag);
-    text = file.GetValue();
-    if (text.ContainsChar('&')) text = text.XmlUnescaped();
-    file.SkipElement();
-    const char first = text.FirstChar();
-    const char prefix = (first == 'D' || first == 'N') ? first : 0;
-    double d;
-    bool isNumber;
-    if (prefix) {
-      number = text.Mid(1);
-      isNumber = number.ParseDouble(d);
-    } else {
-      isNumber = text.ParseDouble(d);
+    // The reader's own copy of the value serves until the next tag is read.
+    const CMvString* text = &file.GetValue();
+    if (text->ContainsChar('&')) {
+      unescaped = text->XmlUnescaped();
+      text = &unescaped;
     }
-    if (!isNumber) {
-      layer.SetParameter(name, text, CMvString::EmptyString());
+    const char first = text->FirstChar();
+    const char prefix = (first == 'D' || first == 'N') ? first : 0;
+    const u32 skip = prefix ? 1 : 0;
+    double d;
+    if (!ParseNumber(text->GetText() + skip, text->GetLength() - skip, d)) {
+      layer.SetParameter(tag.Contains("$$_") ? ParameterNameOf(tag) : tag, *text, CMvString::EmptyString());
     } else {
       // SetParameter(name, d, default) with the default's number known already.
       layer.Detach();
       CMvValue* v = new CMvValue;
-      v->Name = std::move(name);
+      v->Name = tag.Contains("$$_") ? ParameterNameOf(tag) : tag;
+      if (MayBeCanonicalized(v->Name)) v->Name = Layer::CanonicalName(v->Name);
       v->SetDouble(d);
       if (prefix == 'N') {
         v->Default = "N";
       } else if (prefix == 'D') {
-        v->Default = number;
+        v->Default.Set(text->GetText() + 1, text->GetLength() - 1);
         v->IsDefaultDouble = true;
         v->dDefault = d;
       }
       layer.GetData()->Put(v);
     }
+    file.SkipElement();
     file.ReadNextTag(&end);
     if (end || file.IsAtEnd()) return;
   }

@@ -41,7 +41,6 @@ CMvXMLFile::CMvXMLFile()
       m_buffer(nullptr),
       m_end(nullptr),
       m_restoreLt(false),
-      m_tags(128),
       m_valueCached(false),
       m_hashCached(false),
       m_hash(0) {}
@@ -53,7 +52,7 @@ void CMvXMLFile::Close() {
   m_buffer = nullptr;
   m_pos = nullptr;
   m_end = nullptr;
-  m_tags.Clear();
+  m_tags.clear();
 }
 
 bool CMvXMLFile::Open(const CMvString& source, bool isFile) {
@@ -103,8 +102,31 @@ void CMvXMLFile::Step() {
   }
 }
 
+// The scanning loops below keep position, line and column in locals and
+// store them before returning or throwing, so an error reports the same place
+// as stepping character by character would.
 void CMvXMLFile::SkipWhite() {
-  while (m_pos < m_end && IsWhite(*m_pos)) Step();
+  char* p = m_pos;
+  char* const end = m_end;
+  u32 line = m_line;
+  u32 column = m_column;
+  while (p < end) {
+    const char c = *p;
+    if (c == ' ' || c == '\t') {
+      ++p;
+      ++column;
+    } else if (c == '\r' || c == '\n') {
+      ++p;
+      if (p < end && *p == (c == '\r' ? '\n' : '\r')) ++p;
+      ++line;
+      column = 0;
+    } else {
+      break;
+    }
+  }
+  m_pos = p;
+  m_line = line;
+  m_column = column;
 }
 
 void CMvXMLFile::SkipDeclarations() {
@@ -128,7 +150,10 @@ void CMvXMLFile::ReadNextTag(bool* isEnd) {
   SkipDeclarations();
   if (m_pos >= m_end) {
     m_atEnd = true;
-    if (m_tags.GetTop() != 0) Fail(kEndOfFile, " </" + m_tags.Back() + ">");
+    if (!m_tags.empty()) {
+      const SOpenTag& top = m_tags.back();
+      Fail(kEndOfFile, " </" + CMvString(m_buffer + top.offset, top.length) + ">");
+    }
     return;
   }
   m_tag.Empty();
@@ -136,31 +161,54 @@ void CMvXMLFile::ReadNextTag(bool* isEnd) {
   m_valueCached = false;
   m_valueStart = nullptr;
   if (*m_pos != '<') Fail(kExpected, CMvString(" <"));
-  Step();
-  const char* start = m_pos;
-  for (;;) {
-    if (m_pos >= m_end) {
-      m_atEnd = true;
-      Fail(kEndOfFile, CMvString(" >"));
+  ++m_pos;  // '<'
+  ++m_column;
+  char* const start = m_pos;
+  char* p = start;
+  char* const end = m_end;
+  while (p < end && *p != '>') {
+    const char c = *p;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      m_column += u32(p - start);
+      m_pos = p;
+      Fail(c == ' ' || c == '\t' ? kWhitespaceInTag : kNewlineInTag, CMvString());
     }
-    const char c = *m_pos;
-    if (c == '>') break;
-    if (c == ' ' || c == '\t') Fail(kWhitespaceInTag, CMvString());
-    if (c == '\r' || c == '\n') Fail(kNewlineInTag, CMvString());
-    Step();
+    ++p;
   }
-  m_tag.Set(start, u32(m_pos - start));
-  Step();  // '>'
-  if (m_tag.FirstChar() == '/') {
-    const CMvString name = m_tag.Mid(1);
-    if (m_tags.GetTop() == 0 || !name.IsEqualNoCase(m_tags.Back()))
-      Fail(kUnexpectedEndTag, ": </" + name + ">");
-    m_tags.PopBack();
-    m_tag = m_tags.Back();
+  const u32 length = u32(p - start);
+  m_column += length;
+  m_pos = p;
+  if (p >= end) {
+    m_atEnd = true;
+    Fail(kEndOfFile, CMvString(" >"));
+  }
+  m_tag.Set(start, length);
+  ++m_pos;  // '>'
+  ++m_column;
+  if (length && start[0] == '/') {
+    const char* name = start + 1;
+    const u32 nameLength = length - 1;
+    bool matches = !m_tags.empty() && m_tags.back().length == nameLength;
+    if (matches) {
+      const char* open = m_buffer + m_tags.back().offset;
+      for (u32 i = 0; i < nameLength; ++i) {
+        if (MvToLower(name[i]) != MvToLower(open[i])) {
+          matches = false;
+          break;
+        }
+      }
+    }
+    if (!matches) Fail(kUnexpectedEndTag, ": </" + CMvString(name, nameLength) + ">");
+    m_tags.pop_back();
+    if (m_tags.empty()) {
+      m_tag.Empty();
+    } else {
+      m_tag.Set(m_buffer + m_tags.back().offset, m_tags.back().length);
+    }
     *isEnd = true;
     return;
   }
-  m_tags.PushBack(m_tag);
+  m_tags.push_back(SOpenTag{u32(start - m_buffer), length});
   ReadValue();
 }
 
@@ -170,34 +218,58 @@ void CMvXMLFile::ReadValue() {
   m_valueCached = false;
   SkipDeclarations();
   if (m_pos >= m_end || *m_pos == '<') {
-    if (m_pos >= m_end) return;  // the next ReadNextTag reports the open element
+    // Children or the end tag follow; at the end of the text the next
+    // ReadNextTag reports the open element.
     return;
   }
+  char* const end = m_end;
   if (*m_pos == '"') {
-    Step();
-    char* start = m_pos;
-    while (m_pos < m_end && *m_pos != '"') Step();
-    if (m_pos >= m_end) {
+    char* const start = m_pos + 1;
+    char* p = start;
+    u32 line = m_line;
+    u32 column = m_column + 1;
+    while (p < end && *p != '"') {
+      const char c = *p++;
+      if (c == '\r' || c == '\n') {
+        if (p < end && *p == (c == '\r' ? '\n' : '\r')) ++p;
+        ++line;
+        column = 0;
+      } else {
+        ++column;
+      }
+    }
+    m_pos = p;
+    m_line = line;
+    m_column = column;
+    if (p >= end) {
       m_atEnd = true;
       Fail(kEndOfFile, CMvString(" '\"'"));
     }
-    *m_pos = 0;
-    Step();
+    *p = 0;
+    ++m_pos;
+    ++m_column;
     m_valueStart = start;
     return;
   }
-  char* start = m_pos;
-  while (m_pos < m_end && *m_pos != '<') {
-    if (*m_pos == '\r' || *m_pos == '\n') Fail(kNewlineInValue, CMvString());
-    Step();
+  char* const start = m_pos;
+  char* p = start;
+  while (p < end && *p != '<') {
+    if (*p == '\r' || *p == '\n') {
+      m_column += u32(p - start);
+      m_pos = p;
+      Fail(kNewlineInValue, CMvString());
+    }
+    ++p;
   }
-  if (m_pos >= m_end) {
+  m_column += u32(p - start);
+  m_pos = p;
+  if (p >= end) {
     m_atEnd = true;
     Fail(kEndOfFile, CMvString(" '<'"));
   }
-  char* last = m_pos;
+  char* last = p;
   while (last > start && IsWhite(last[-1])) --last;
-  if (last == m_pos) m_restoreLt = true;
+  if (last == p) m_restoreLt = true;
   *last = 0;
   m_valueStart = start;
 }

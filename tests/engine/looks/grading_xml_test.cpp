@@ -2,6 +2,8 @@
 // escaping of values and names, partial reads freed on reader errors, the
 // mask-loss log, look files and xmllint as an outside judge.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -233,6 +235,38 @@ TEST(GradingXML, ValueFormsAndPrefixes) {
     else
       EXPECT_DOUBLE_EQ(v->GetDouble(-1), r.number);
     back->Release();
+  }
+}
+
+// Hand-written value texts read as the general text parse reads them:
+// numbers to the same bits, with or without a "D"/"N" prefix; the rest stay text.
+TEST(GradingXML, ValueTextsReadAsTheTextParseReadsThem) {
+  const char* texts[] = {"0.1", "-0", "007", "0.30000000000000004", "123456789012345678901234567890",
+                         "2.2250738585072011e-308", "1e5", "+1", ".5", "1.", "-", "1.2.3", "0x10", "inf",
+                         "1e-400", "4.9406564584124654e-324", "1e400",
+                         "1797693134862315799999999999999999999999999999999999999999999999999999999999999999999"
+                         "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                         "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                         "9999999999999999999999999999999999999999999999999999.5",
+                         "D-2.5", "N0.25", "D", "Nx", "12abc"};
+  for (const char* t : texts) {
+    const std::string xml = std::string("<Grading>\n<shader>\n<name>\"Primary\"</name>\n<parameters>\n<Gain>\"") + t +
+                            "\"</Gain>\n</parameters>\n</shader>\n</Grading>\n";
+    CMvGradingParamStorage* g = Read(xml);
+    ASSERT_NE(g, nullptr) << t;
+    const CMvValue* v = g->GetShader(0)->FindParameter("Gain");
+    ASSERT_NE(v, nullptr) << t;
+    const bool prefixed = t[0] == 'D' || t[0] == 'N';
+    double expected = 0;
+    const bool number = CMvString(t + (prefixed ? 1 : 0)).ParseDouble(expected);
+    EXPECT_EQ(v->IsDouble, number) << t;
+    if (number) {
+      EXPECT_EQ(std::memcmp(&v->dValue, &expected, sizeof expected), 0) << t << " read as " << v->dValue;
+      EXPECT_EQ(std::string(v->Default.GetText()), t[0] == 'N' ? "N" : t[0] == 'D' ? t + 1 : "") << t;
+    } else {
+      EXPECT_EQ(std::string(v->GetText()), t) << t;
+    }
+    g->Release();
   }
 }
 

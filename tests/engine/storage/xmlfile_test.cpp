@@ -105,6 +105,49 @@ TEST(XMLFile, MalformedInputThrowsWithPosition) {
   }
 }
 
+// An end tag closes the innermost element only when the whole name matches,
+// case aside; after it GetTag names the parent as it was written.
+TEST(XMLFile, EndTagsMatchTheWholeNameInAnyCase) {
+  struct SCase {
+    const char* text;
+    const char* error;  // null: reads to the end
+  };
+  const SCase cases[] = {
+      {"<Ab><c>1</c></aB>", nullptr},
+      {"<ab></a>", "Unexpected end tag at root level: </a>"},
+      {"<a></ab>", "Unexpected end tag at root level: </ab>"},
+      {"<a></b>", "Unexpected end tag at root level: </b>"},
+      {"<></>", nullptr},
+      {"<a></>", "Unexpected end tag at root level: </>"},
+  };
+  for (const auto& c : cases) {
+    CMvXMLFile r;
+    r.Open(S(c.text), false);
+    try {
+      for (int i = 0; i < 100 && !r.IsAtEnd(); ++i) {
+        bool isEnd;
+        r.ReadNextTag(&isEnd);
+      }
+      EXPECT_EQ(c.error, nullptr) << c.text;
+    } catch (const CMvXMLParseError& e) {
+      ASSERT_NE(c.error, nullptr) << c.text;
+      EXPECT_STREQ(e.GetMessage().GetText(), c.error) << c.text;
+    }
+  }
+  CMvXMLFile r;
+  r.Open(S("<Outer>\n <inner>bare</inner>\n <Next>\"q\"</Next></outer>"), false);
+  bool isEnd;
+  r.ReadNextTag(&isEnd);
+  r.GetTagHash();
+  EXPECT_STREQ(r.GetTag().GetText(), "OUTER");
+  for (const char* expected : {"inner", "Outer", "Next", "Outer", ""}) {
+    r.ReadNextTag(&isEnd);
+    EXPECT_STREQ(r.GetTag().GetText(), expected);
+  }
+  EXPECT_TRUE(isEnd);
+  EXPECT_EQ(r.GetDepth(), 0u);
+}
+
 // A zero byte ends the text, wherever it stands.
 TEST(XMLFile, ZeroByteEndsTheText) {
   const char text[] = "<a>\"x\0y\"</a>";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tinctor/foundation/MvCheckSum.h"
 #include "tinctor/foundation/MvDeque.h"
@@ -47,7 +48,7 @@ class CMvXMLFile {
   u32 GetColumn() const { return m_column; }
   CMvString GetFileName() const { return m_fileName; }
   // Open elements, the innermost last.
-  u32 GetDepth() const { return m_tags.GetTop(); }
+  u32 GetDepth() const { return u32(m_tags.size()); }
 
  private:
   void Close();
@@ -66,7 +67,13 @@ class CMvXMLFile {
   char* m_buffer;  // m_text's bytes, null while closed
   char* m_end;
   bool m_restoreLt;
-  CMvDeque<CMvString> m_tags;
+  // An open element's name as it stands in the buffer (tag bytes are never
+  // overwritten), so opening and closing elements allocates nothing.
+  struct SOpenTag {
+    u32 offset;
+    u32 length;
+  };
+  std::vector<SOpenTag> m_tags;
   CMvString m_tag;
   CMvString m_value;
   bool m_valueCached;
