@@ -46,8 +46,54 @@ inline typename B::V Pow2Of(typename B::V y, typename B::V a) {
 SHADER_OPF(OpLog2Component) {
   MapComp<B, 1>(d, a, b, c, [](auto x, auto, auto) { return Log2Of<B>(x); });
 }
+// The logarithm of the last base POW.s saw on this thread (each member its
+// own): kernels raise a constant base (10 for the log curves) to per-pixel
+// exponents, so the base's logarithm is mostly the one computed before. The
+// key holds the control word too: the floors of the SSE2 set run with
+// rounding toward minus infinity, which changes the logarithm's last bits.
+struct PowBaseCache {
+  alignas(32) float base[8];
+  alignas(32) float log2[8];
+  std::uint32_t csr;
+  bool valid;
+};
+__thread PowBaseCache tPowBase __attribute__((tls_model("initial-exec")));
+
+template <class B>
+inline bool SameFloats(typename B::V x, typename B::V y) {
+  // Equal as floats: +0 and -0 share their logarithm, NaN never matches.
+  if constexpr (B::W == 8) return _mm256_movemask_ps(_mm256_cmp_ps(x, y, _CMP_EQ_OQ)) == 0xFF;
+  else return _mm_movemask_ps(_mm_cmpeq_ps(x, y)) == 0xF;
+}
+
 SHADER_OPF(OpPowComponent) {
-  MapComp<B, 2>(d, a, b, c, [](auto x, auto y, auto) { return Pow2Of<B>(B::Mul(y, Log2Of<B>(x)), x); });
+  using C = CompView<B>;
+  using V = typename B::V;
+  PowBaseCache& k = tPowBase;
+  const std::uint32_t csr = _mm_getcsr() & 0xE040u;  // rounding, flush to zero, denormals are zero
+  V x[C::N], l[C::N];
+  bool hit = k.valid && k.csr == csr;
+#pragma GCC unroll 8
+  for (int i = 0; i < C::N; ++i) {
+    x[i] = C::Ld(a, i);
+    hit = hit && SameFloats<B>(x[i], B::Ld(k.base + i * B::W));
+  }
+  if (hit) {
+#pragma GCC unroll 8
+    for (int i = 0; i < C::N; ++i) l[i] = B::Ld(k.log2 + i * B::W);
+  } else {
+#pragma GCC unroll 8
+    for (int i = 0; i < C::N; ++i) {
+      l[i] = Log2Of<B>(x[i]);
+      B::St(k.base + i * B::W, x[i]);
+      B::St(k.log2 + i * B::W, l[i]);
+    }
+    k.csr = csr;
+    k.valid = true;
+  }
+  // Every base is read above; a chunk of the exponent before its result.
+#pragma GCC unroll 8
+  for (int i = 0; i < C::N; ++i) C::St(d, i, Pow2Of<B>(B::Mul(C::Ld(b, i), l[i]), x[i]));
 }
 
 }  // namespace
