@@ -206,6 +206,10 @@ TINCTOR_SHADER_MEMBERS(TINCTOR_SHADER_DECLARE)
 // work on it; the five plain entries that also feed the accumulator write it
 // only when it is set.
 float* ShaderAccumulatorSlot();
+// Where the vector accumulator's 32 floats lie now: the slot, or the
+// register a plain feeding entry just wrote (it is not copied into the slot).
+// Setting the slot points this at it too.
+const float* ShaderAccumulatorValue();
 void SetShaderAccumulatorSlot(float* slot);
 
 // Write-mask rows: 16 rows of 4 words, all ones = component written.
