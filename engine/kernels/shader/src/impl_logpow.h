@@ -49,14 +49,25 @@ SHADER_OPF(OpLog2Component) {
 // The logarithm of the last base POW.s saw on this thread (each member its
 // own): kernels raise a constant base (10 for the log curves) to per-pixel
 // exponents, so the base's logarithm is mostly the one computed before. The
-// key holds the control word too: the floors of the SSE2 set run with
-// rounding toward minus infinity, which changes the logarithm's last bits.
+// key holds the rounding mode too: the floors of the SSE2 set run with
+// rounding toward minus infinity, which changes the logarithm's last bits
+// (flush-to-zero and denormals-are-zero do not: no step of it is denormal
+// and denormal bases give 2^-126 either way).
 struct PowBaseCache {
   alignas(32) float base[8];
   alignas(32) float log2[8];
-  std::uint32_t csr;
+  alignas(16) std::int32_t mode[4];
   bool valid;
 };
+
+// 0.5, -0.5, 1.5 and 0 converted in the current rounding mode: a different
+// quadruple for each of the four modes, without reading the control word
+// (which costs more than the arithmetic saved).
+inline __m128i RoundingProbe() {
+  __m128 k = _mm_setr_ps(0.5f, -0.5f, 1.5f, 0.0f);
+  asm("" : "+x"(k));  // converted at run time, never folded
+  return _mm_cvtps_epi32(k);
+}
 __thread PowBaseCache tPowBase __attribute__((tls_model("initial-exec")));
 
 template <class B>
@@ -70,9 +81,10 @@ SHADER_OPF(OpPowComponent) {
   using C = CompView<B>;
   using V = typename B::V;
   PowBaseCache& k = tPowBase;
-  const std::uint32_t csr = _mm_getcsr() & 0xE040u;  // rounding, flush to zero, denormals are zero
+  const __m128i mode = RoundingProbe();
   V x[C::N], l[C::N];
-  bool hit = k.valid && k.csr == csr;
+  bool hit = k.valid &&
+             _mm_movemask_epi8(_mm_cmpeq_epi32(mode, _mm_load_si128(reinterpret_cast<const __m128i*>(k.mode)))) == 0xFFFF;
 #pragma GCC unroll 8
   for (int i = 0; i < C::N; ++i) {
     x[i] = C::Ld(a, i);
@@ -88,7 +100,7 @@ SHADER_OPF(OpPowComponent) {
       B::St(k.base + i * B::W, x[i]);
       B::St(k.log2 + i * B::W, l[i]);
     }
-    k.csr = csr;
+    _mm_store_si128(reinterpret_cast<__m128i*>(k.mode), mode);
     k.valid = true;
   }
   // Every base is read above; a chunk of the exponent before its result.
