@@ -72,6 +72,14 @@ TEST(ShaderChains, AccumulatorChainsGiveTheirExpressions) {
        {0.0f, 9, 9, 9}},
       {"max with NaN, then floor store", {{106, -1, R(6, 1), R(7, 1), -1}, {111, R(12, 1), -1, -1, -1}}, 12, {9, 0, 9, 9}},
       {"floor of -2.5", {{94, -1, R(5, 1), R(6, 0), -1}, {111, R(12, 3), -1, -1, -1}}, 12, {9, 9, 9, -3}},
+      // A plain feeding entry leaves the value in its destination register:
+      // later forms read it there, also while writing over it.
+      {"Mul at 61, multiply store into another register, store",
+       {{61, R(11), R(1), R(2), -1}, {59, R(13), -1, R(2), -1}, {55, R(10), -1, -1, -1}}, 10, {18, 4.5f, -4, 36}},
+      {"Mul at 61, multiply store over it, add store",
+       {{61, R(11), R(1), R(2), -1}, {59, R(11), -1, R(2), -1}, {56, R(10), -1, R(1), -1}}, 10, {20, 5, -5, 40}},
+      {"a load after a plain Sub", {{65, R(11), R(1), R(2), -1}, {57, -1, R(2), R(2), -1}, {55, R(10), -1, -1, -1}},
+       10, {6, 6, 4, 6}},
       {"mad, min, sub store", {{68, -1, R(2), R(2), R(1)}, {75, -1, -1, R(3), -1}, {63, R(10), -1, R(4), -1}}, 10,
        {6, -1.5f, 4.5f, 0}},
   };

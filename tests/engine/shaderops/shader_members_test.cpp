@@ -170,6 +170,9 @@ void Members::CheckMembers(bool fma4) {
           RoundingScope mode(down);
           SetShaderAccumulatorSlot(sm);
           CallMember(m.fn, m.kind, call(bm));
+          // The accumulator is where the member left it: the slot, or the
+          // register a plain feeding member wrote.
+          if (const float* v = ShaderAccumulatorValue(); v != sm) std::memcpy(sm, v, sizeof sm);
           SetShaderAccumulatorSlot(nullptr);
           ShaderOpReference(m.entry, traits, call(br), sr);
         }

@@ -289,6 +289,47 @@ TEST_P(ShaderValues, LogarithmAndPowerStayCloseToTheLibrary) {
   });
 }
 
+// POW.s keeps the logarithm of the base it saw last: every call must give
+// the bits of a call whose base was new to it, whatever came before (another
+// base, a base differing in one pixel, another rounding mode).
+TEST_P(ShaderValues, PowerOfARepeatedBaseEqualsAFreshOne) {
+  struct Step {
+    float base, odd;  // odd: pixel 6's base
+    bool down;
+  };
+  const Step steps[] = {{10, 10, false}, {10, 10, false}, {2, 2, false},  {10, 10, false}, {10, 3, false},
+                        {10, 10, false}, {10, 10, true},  {10, 10, false}, {-0.0f, 0, false}, {0, 0, false},
+                        {kNaN, kNaN, false}, {kNaN, kNaN, false}, {0.7f, 0.7f, true}, {0.7f, 0.7f, false}};
+  ForEach(kShaderOpPowComponent, [&](auto& m, auto&) {
+    const auto fn = reinterpret_cast<ShaderOpFn>(m.fn);
+    Reg b;
+    for (int k = 0; k < 8; ++k) b.f[4 * k + 2] = -2.3f + 0.61f * float(k);
+    auto call = [&](const Step& s) {
+      RoundingScope mode(s.down);
+      Reg a({s.base, s.base, s.base, s.base}), d;
+      a.f[4 * 6 + 1] = s.odd;
+      fn(d.f + 1, a.f + 1, b.f + 2, nullptr);
+      return d;
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      const Reg got = call(steps[i]);
+      call({5.25f, 5.25f, steps[i].down});  // a base no step uses
+      const Reg fresh = call(steps[i]);
+      for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(ToBits(got.f[4 * k + 1]), ToBits(fresh.f[4 * k + 1])) << "step " << i << " pixel " << k;
+        // And the value itself, should every call reuse one logarithm.
+        const double x = k == 6 ? steps[i].odd : steps[i].base, y = b.f[4 * k + 2];
+        if (!(x > 0)) {
+          EXPECT_EQ(got.f[4 * k + 1], 0.0f) << "step " << i;
+          continue;
+        }
+        const double want = std::pow(x, y);
+        EXPECT_NEAR(got.f[4 * k + 1], want, 1e-3 * want * (1 + std::abs(y * std::log2(x)))) << "step " << i;
+      }
+    }
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Members, ShaderValues, ::testing::Bool(), PassName);
 
 }  // namespace

@@ -5,8 +5,13 @@
 namespace Tinctor {
 
 __thread float* tShaderAccumulator __attribute__((tls_model("initial-exec"))) = nullptr;
+__thread const float* tShaderAccumulatorValue __attribute__((tls_model("initial-exec"))) = nullptr;
 
 float* ShaderAccumulatorSlot() { return tShaderAccumulator; }
-void SetShaderAccumulatorSlot(float* slot) { tShaderAccumulator = slot; }
+const float* ShaderAccumulatorValue() { return tShaderAccumulatorValue; }
+void SetShaderAccumulatorSlot(float* slot) {
+  tShaderAccumulator = slot;
+  tShaderAccumulatorValue = slot;
+}
 
 }  // namespace Tinctor

@@ -22,9 +22,15 @@ inline void AccVec(float* d, const float* a, const float* b, const float* c, F f
   using Bv = std::conditional_t<(Arity >= 2), R, N>;
   using Cv = std::conditional_t<(Arity >= 3), R, N>;
   float* s = Acc();
-  if constexpr (Form == kAccStore) Map<B, R::N, R, R, R, Bv, Cv>(d, s, s, b, c, f);
-  else if constexpr (Form == kAccLoad) Map<B, R::N, N, R, R, Bv, Cv>(nullptr, s, a, b, c, f);
-  else Map<B, R::N, N, R, R, Bv, Cv>(nullptr, s, s, b, c, f);
+  if constexpr (Form == kAccStore) {
+    // The destination holds the result, and so the accumulator's value.
+    Map<B, R::N, R, N, R, Bv, Cv>(d, nullptr, AccIn(), b, c, f);
+    AccAt(d);
+  } else {
+    if constexpr (Form == kAccLoad) Map<B, R::N, N, R, R, Bv, Cv>(nullptr, s, a, b, c, f);
+    else Map<B, R::N, N, R, R, Bv, Cv>(nullptr, s, AccIn(), b, c, f);
+    AccAt(s);
+  }
 }
 
 // Operands a form does not have are never read: the lambdas ignore them, and
@@ -61,29 +67,24 @@ SHADER_ACC_UNARY(kAccPlain, OpAccFloor, B::Floor(x))
 #undef SHADER_ACC_UNARY
 
 // From the component view (the slot's first 8 floats, or the component
-// operand a) to the vector view; all 8 values are read before the slot is
-// overwritten.
+// operand a) to the vector view, in d (which then holds the accumulator's
+// value) or else the slot; all 8 values are read before anything is written.
 template <class B>
 inline void BroadcastInto(float* d, float* s, const float* v) {
+  float* const out = d ? d : s;
   if constexpr (B::W == 8) {
     const __m256 x = _mm256_loadu_ps(v);
     alignas(32) float t[8];
     _mm256_store_ps(t, x);
-    for (int j = 0; j < 4; ++j) {
-      const __m256 r = B::PairBroadcast(t[2 * j], t[2 * j + 1]);
-      if (d) B::St(d + 8 * j, r);
-      B::St(s + 8 * j, r);
-    }
+    for (int j = 0; j < 4; ++j) B::St(out + 8 * j, B::PairBroadcast(t[2 * j], t[2 * j + 1]));
   } else {
     const __m128 lo = _mm_loadu_ps(v), hi = _mm_loadu_ps(v + 4);
     const __m128 q[8] = {_mm_shuffle_ps(lo, lo, 0x00), _mm_shuffle_ps(lo, lo, 0x55), _mm_shuffle_ps(lo, lo, 0xAA),
                          _mm_shuffle_ps(lo, lo, 0xFF), _mm_shuffle_ps(hi, hi, 0x00), _mm_shuffle_ps(hi, hi, 0x55),
                          _mm_shuffle_ps(hi, hi, 0xAA), _mm_shuffle_ps(hi, hi, 0xFF)};
-    for (int k = 0; k < 8; ++k) {
-      if (d) B::St(d + 4 * k, q[k]);
-      B::St(s + 4 * k, q[k]);
-    }
+    for (int k = 0; k < 8; ++k) B::St(out + 4 * k, q[k]);
   }
+  AccAt(out);
 }
 SHADER_OPF(OpAccBroadcastComponentStore) { BroadcastInto<B>(d, Acc(), Acc()); }
 SHADER_OPF(OpAccBroadcastComponent) { BroadcastInto<B>(nullptr, Acc(), Acc()); }

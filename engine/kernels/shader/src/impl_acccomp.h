@@ -18,6 +18,9 @@ inline void AccComp(float* d, const float* a, const float* b, const float* c, F 
   if constexpr (Form == kAccStore) Map<B, C::N, C, P, P, Bv, Cv>(d, s, s, b, c, f);
   else if constexpr (Form == kAccLoad) Map<B, C::N, N, P, C, Bv, Cv>(nullptr, s, a, b, c, f);
   else Map<B, C::N, N, P, P, Bv, Cv>(nullptr, s, s, b, c, f);
+  // The slot holds it: an element-wise vector member standing in for a
+  // component entry (the SSE2 abs) reads the packed values there.
+  AccAt(s);
 }
 
 #define SHADER_ACCC_BINARY(Name, expr)                                                                        \

@@ -7,17 +7,13 @@
 namespace Tinctor {
 namespace {
 
-// Register form; Feed: also into the vector accumulator when a run is active.
+// Register form; Feed: the result is also the vector accumulator's value
+// (named where it lies, not copied).
 template <class B, bool Feed = false, class F>
 inline void MapReg(float* d, const float* a, const float* b, const float* c, F f) {
   using R = RegView<B>;
-  if constexpr (Feed) {
-    if (float* s = Acc()) {
-      Map<B, R::N, R, R, R, R, R>(d, s, a, b, c, f);
-      return;
-    }
-  }
   Map<B, R::N, R, NoView<B>, R, R, R>(d, nullptr, a, b, c, f);
+  if constexpr (Feed) AccAt(d);
 }
 template <class B, class F>
 inline void MapReg1(float* d, const float* a, F f) {

@@ -43,6 +43,9 @@ struct NoView {
 };
 
 inline float* Acc() { return tShaderAccumulator; }
+// The vector accumulator's current value, and where the last writer left it.
+inline const float* AccIn() { return tShaderAccumulatorValue; }
+inline void AccAt(const float* p) { tShaderAccumulatorValue = p; }
 
 // r = f(a, b, c) chunk by chunk into d1 and d2; every chunk is read before it
 // is written, so any operand may be a destination. N chunks.

@@ -30,21 +30,17 @@ inline const char* RowStart(const float* a, const SShaderTextureUnit* u, int tex
 template <class B, bool Store, bool Feed>
 inline void FetchRow4(float* d, const float* a, const SShaderTextureUnit* u) {
   const float* p = reinterpret_cast<const float*>(RowStart(a, u, 16));
-  float* s = Feed ? Acc() : nullptr;
+  // One copy: the destination, which then holds the accumulator's value too,
+  // or for the accumulator form the slot.
+  float* s = Store ? d : Acc();
+  if (!s) return;
+  if (Feed) AccAt(s);
   if (u->width[0] < 8.0f) {  // the start is column 0: repeat the row's last texel
     const std::int64_t last = static_cast<std::int64_t>(u->width[0]) - 1;
-    for (int k = 0; k < 8; ++k) {
-      const __m128 t = _mm_loadu_ps(p + 4 * (k < last ? k : last));
-      if constexpr (Store) _mm_storeu_ps(d + 4 * k, t);
-      if (s) _mm_store_ps(s + 4 * k, t);
-    }
+    for (int k = 0; k < 8; ++k) _mm_store_ps(s + 4 * k, _mm_loadu_ps(p + 4 * (k < last ? k : last)));
     return;
   }
-  for (int i = 0; i < 32 / B::W; ++i) {
-    const typename B::V t = B::LdU(p + i * B::W);  // texels are 16-byte aligned
-    if constexpr (Store) B::St(d + i * B::W, t);
-    if (s) B::St(s + i * B::W, t);
-  }
+  for (int i = 0; i < 32 / B::W; ++i) B::St(s + i * B::W, B::LdU(p + i * B::W));  // texels are 16-byte aligned
 }
 
 template <class B>
@@ -88,19 +84,14 @@ template <class B, bool Store, bool Feed>
 inline void FetchClamped4(float* d, const float* a, const SShaderTextureUnit* u) {
   const char* p[8];
   NearestAddresses<B>(a, u, 16, p);
-  float* s = Feed ? Acc() : nullptr;
+  float* s = Store ? d : Acc();
+  if (!s) return;
+  if (Feed) AccAt(s);
   if constexpr (B::W == 8) {
-    for (int j = 0; j < 4; ++j) {
-      const __m256 t = B::Pair(reinterpret_cast<const float*>(p[2 * j]), reinterpret_cast<const float*>(p[2 * j + 1]));
-      if constexpr (Store) B::St(d + 8 * j, t);
-      if (s) B::St(s + 8 * j, t);
-    }
+    for (int j = 0; j < 4; ++j)
+      B::St(s + 8 * j, B::Pair(reinterpret_cast<const float*>(p[2 * j]), reinterpret_cast<const float*>(p[2 * j + 1])));
   } else {
-    for (int k = 0; k < 8; ++k) {
-      const __m128 t = B::LdU(reinterpret_cast<const float*>(p[k]));
-      if constexpr (Store) B::St(d + 4 * k, t);
-      if (s) B::St(s + 4 * k, t);
-    }
+    for (int k = 0; k < 8; ++k) B::St(s + 4 * k, B::LdU(reinterpret_cast<const float*>(p[k])));
   }
 }
 

@@ -35,12 +35,12 @@ inline typename B::V ZwZw(typename B::V v) {
   else return _mm_movehl_ps(v, v);
 }
 
-// The plain swizzle also feeds the vector accumulator when a run is active.
+// The plain swizzle's result is also the vector accumulator's value.
 SHADER_OPF(OpSwizzleXYXY) {
   using R = RegView<B>;
   auto f = [](auto x, auto, auto) { return XyXy<B>(x); };
-  if (float* s = Acc()) Map<B, R::N, R, R, R, NoView<B>, NoView<B>>(d, s, a, nullptr, nullptr, f);
-  else Map<B, R::N, R, NoView<B>, R, NoView<B>, NoView<B>>(d, nullptr, a, nullptr, nullptr, f);
+  Map<B, R::N, R, NoView<B>, R, NoView<B>, NoView<B>>(d, nullptr, a, nullptr, nullptr, f);
+  AccAt(d);
 }
 SHADER_OPF(OpSwizzleZWZW) { MapMove<B>(d, a, [](auto x) { return ZwZw<B>(x); }); }
 

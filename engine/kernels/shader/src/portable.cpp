@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "accumulator_slot.h"
 #include "tinctor/kernels/shader/shader_context.h"
 #include "tinctor/kernels/shader/shader_portable.h"
 
@@ -50,7 +51,10 @@ void StoreComponent(float* d, const Out o) {
   for (int k = 0; k < 8; ++k) d[4 * k] = o[4 * k];
 }
 void FeedVector(const Out o) {
-  if (float* acc = ShaderAccumulatorSlot()) std::memcpy(acc, o, sizeof(Out));
+  if (float* acc = ShaderAccumulatorSlot()) {
+    std::memcpy(acc, o, sizeof(Out));
+    tShaderAccumulatorValue = acc;
+  }
 }
 
 template <class F>
@@ -273,8 +277,9 @@ template <ShaderOpFn Base, EForm Form>
 void AccVector(float* d, const float* a, const float* b, const float* c) {
   float* acc = ShaderAccumulatorSlot();
   alignas(64) float r[32];
-  Base(r, Form == EForm::Load ? a : acc, b, c);
+  Base(r, Form == EForm::Load ? a : tShaderAccumulatorValue, b, c);
   std::memcpy(acc, r, sizeof r);
+  tShaderAccumulatorValue = acc;
   if (Form == EForm::Store) std::memcpy(d, r, sizeof r);
 }
 // Component forms: the component view (8 floats) widened to a register's x.
@@ -288,8 +293,10 @@ void AccComponent(float* d, const float* a, const float* b, const float* c) {
     for (int k = 0; k < 8; ++k) in[4 * k] = acc[k];
   }
   Base(r, in, b, c);
-  if (Feeds)
+  if (Feeds) {
     for (int k = 0; k < 8; ++k) acc[k] = r[4 * k];
+    tShaderAccumulatorValue = acc;
+  }
   if (Form == EForm::Store)
     for (int k = 0; k < 8; ++k) d[4 * k] = r[4 * k];
 }
@@ -300,10 +307,11 @@ void AccBroadcastScalar(float* d, const float*, const float*, const float*) {
   alignas(64) float r[32];
   for (int i = 0; i < 32; ++i) r[i] = acc[i >> 2];
   std::memcpy(acc, r, sizeof r);
+  tShaderAccumulatorValue = acc;
   if (Store) std::memcpy(d, r, sizeof r);
 }
 void AccStore(float* d, const float*, const float*, const float*) {
-  std::memcpy(d, ShaderAccumulatorSlot(), 32 * sizeof(float));
+  std::memcpy(d, tShaderAccumulatorValue, 32 * sizeof(float));
 }
 template <ShaderTexOpFn Base, bool Store>
 void AccFetch(float* d, const float* a, const SShaderTextureUnit* t) {
@@ -311,6 +319,7 @@ void AccFetch(float* d, const float* a, const SShaderTextureUnit* t) {
   alignas(64) float r[32];
   Base(r, a, t);
   std::memcpy(acc, r, sizeof r);
+  tShaderAccumulatorValue = acc;
   if (Store) std::memcpy(d, r, sizeof r);
 }
 

@@ -203,9 +203,13 @@ TINCTOR_SHADER_MEMBERS(TINCTOR_SHADER_DECLARE)
 
 // The accumulator slot of the running executor on this thread (8 pixels of
 // float RGBA, 64-byte aligned), or null outside a run. Accumulator entries
-// work on it; the five plain entries that also feed the accumulator write it
-// only when it is set.
+// work on it; the plain entries that also feed the vector accumulator leave
+// its value in their destination instead (see ShaderAccumulatorValue).
 float* ShaderAccumulatorSlot();
+// Where the vector accumulator's 32 floats lie now: the slot, or the
+// register a plain feeding entry just wrote (it is not copied into the slot).
+// Setting the slot points this at it too.
+const float* ShaderAccumulatorValue();
 void SetShaderAccumulatorSlot(float* slot);
 
 // Write-mask rows: 16 rows of 4 words, all ones = component written.
