@@ -613,10 +613,7 @@ bool Engine::ApplyLUT(CStack& stack) {
     parser.DeclareVariable(b, nullptr, i < 3 ? double(st.textureOffset[i]) : 0.0);
   }
   auto executor = std::make_unique<CMvCPUShaderExecutor>();
-  // The shaper goes in as 1-D: the pass reads it so, and a cube of its
-  // length would not fit a texture.
-  if (!BindLUTData(*executor, sub ? 2 : 1, *L)) return false;
-  if (sub && !BindLUTData(*executor, 1, *sub)) return false;
+  if (!BindLUTForPass(*executor, 1, *L)) return false;
   CMvParserScope scope(&parser);
   if (!executor->Run(dst, src, &pass, 1, &scope, false, 1.0f, nullptr, 0, 0, nullptr, 0)) return false;
   COperandInstance* result =

@@ -125,6 +125,13 @@ bool BindLUTData(CMvCPUShaderExecutor& e, u32 unit, const CMv3DLUT& lut) {
   return e.BindTexture(unit, lut.size, 1, 1, kMvTexture1D, 4, lut.data, false);
 }
 
+bool BindLUTForPass(CMvCPUShaderExecutor& e, u32 n, const CMv3DLUT& lut) {
+  const CMv3DLUT* sub = lut.is3D ? lut.subLUT : nullptr;
+  // The shaper is read as a 1-D table; a cube of its length would not fit.
+  if (sub) return BindLUTData(e, n + 1, lut) && BindLUTData(e, n, *sub);
+  return BindLUTData(e, n, lut);
+}
+
 using Engine = CMvCPUCompositingEngine;
 using CLayer = Engine::COperator::CLayer;
 
@@ -297,13 +304,7 @@ bool CLayer::BindTable(u32 unit) {
 
 bool CLayer::BindLUT(u32 n, const CMv3DLUT& lut, const char* scaleName, const char* offsetName) {
   const CMv3DLUT* sub = lut.is3D ? lut.subLUT : nullptr;
-  bool ok;
-  if (sub) {
-    // The shaper is read as a 1-D table; a cube of its length would not fit.
-    ok = BindLUTData(*this, n + 1, lut) && BindLUTData(*this, n, *sub);
-  } else {
-    ok = BindLUTData(*this, n, lut);
-  }
+  const bool ok = BindLUTForPass(*this, n, lut);
   const CMv3DLUT& st = sub ? *sub : lut;
   const char* c[4] = {".x", ".y", ".z", ".w"};
   for (int i = 0; i < 4; ++i) {

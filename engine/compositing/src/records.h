@@ -131,5 +131,8 @@ class CMvCPUCompositingEngine::COperator::CLayer : public CMvCPUShaderExecutor {
 // Binds LUT data to an executor unit: 3-D as a cube, anything else (a shaper
 // of up to 65536 entries among them) as 1-D.
 bool BindLUTData(CMvCPUShaderExecutor& executor, u32 unit, const CMv3DLUT& lut);
+// A LUT for the LUT passes: a cube with a shaper goes to unit n + 1 and its
+// shaper to unit n, anything else to unit n.
+bool BindLUTForPass(CMvCPUShaderExecutor& executor, u32 n, const CMv3DLUT& lut);
 
 }  // namespace Tinctor
