@@ -207,13 +207,14 @@ TEST_F(EngineTest, AFrameThatCannotBeCopiedFailsTheFlipInsteadOfMirroringIt) {
   SFrameBufferFormat odd(512, 9, kChannelOrderRGB, false, false);
   odd.lineStride = 64;
   auto* memory = new Tinctor::CMvSharedBuffer(u64(64) * 2);
-  std::memset(memory->GetData(), 7, 128);
+  for (u32 i = 0; i < 128; ++i) static_cast<u8*>(memory->GetData())[i] = u8(i);
   CMvComplexFrameBuffer frame(memory, 4, 2, odd, 0);
   Tinctor::ReleaseShared(memory);
   provider.RegisterFrame(CMvString("frame"), &frame, nullptr);
   std::vector<u8> before(frame.GetConstData(), frame.GetConstData() + 128);
   auto out = Ramp(4, 2);
-  EXPECT_FALSE(RenderInto(engine, "frame|*flip", &provider, out.get(), 4, 2));
+  // The fade takes the colour, so only the flip can fail the render.
+  EXPECT_FALSE(RenderInto(engine, "frame|*flip|*rgb 0,0,0,1|*fade 1", &provider, out.get(), 4, 2));
   EXPECT_EQ(engine.GetLastError(), 255u);
   EXPECT_EQ(std::vector<u8>(frame.GetConstData(), frame.GetConstData() + 128), before);
 }
