@@ -16,6 +16,9 @@
 #include "tinctor/looks/Mv3DLUT.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
 #include "tinctor/looks/MvShaderParamStorage.h"
+#include "tinctor/reframing/MvFloatingWindow.h"
+#include "tinctor/reframing/MvFraming.h"
+#include "tinctor/reframing/MvPanAndScan.h"
 #include "tinctor/reframing/MvWarp.h"
 #include "tinctor/settings/MvGlobalSettings.h"
 #include "tinctor/storage/MvPropertyList.h"
@@ -199,7 +202,7 @@ Engine::COperator* Engine::FindGradingOperatorLocked(const CMvGradingParamStorag
 // ---- Render
 
 bool Engine::Render(const CMvString& expression, IMvCompDataProvider* prov, const SMvRenderSize& rs,
-                    const SMvRenderSize& vs, const SMvRenderRect&, CMvFrameBuffer* output, void*, void*, bool,
+                    const SMvRenderSize& vs, const SMvRenderRect&, CMvFrameBuffer* output, void*, void*, bool eye,
                     u8 bufferSet, bool useReadout, double scale, i32 algorithmVersion) {
   mode = u32(algorithmVersion);
   renderSize = rs;
@@ -209,6 +212,7 @@ bool Engine::Render(const CMvString& expression, IMvCompDataProvider* prov, cons
   textureLoadFailed = 0;
   cancelRequested.store(0);
   passRunCount = 0;
+  rightEye = eye;
   if (expression.IsEmpty() || !output) {
     lastError = kErrorNoExpressionOrOutput;
     return false;
@@ -257,7 +261,130 @@ bool Engine::Render(const CMvString& expression, IMvCompDataProvider* prov, cons
   return true;
 }
 
+void Engine::SizeFrame(const CMvFrameBuffer& f, CMvString& rest, CMv2DTransformation& pending, double scale) {
+  u32 rect[4];
+  f.GetFrameRect(rect);
+  const u32 w = f.GetWidth(), h = f.GetHeight();
+  const u32 W = rect[2] ? rect[2] : w, H = rect[3] ? rect[3] : h;
+  CMvFraming* framing = provider ? provider->GetFraming() : nullptr;
+  const double* aspect = f.GetAspectCorrection();
+  const bool aspectSet = f.IsAspectCorrectionSet();
+  const bool needs = W != w || H != h || (framing && framing->IsEnabled()) ||
+                     (aspectSet && (aspect[1] - 1) * (aspect[1] - 1) + (aspect[0] - 1) * (aspect[0] - 1) > 1e-9);
+  if (!needs || w == 0 || h == 0) return;
+  const double factors[2] = {double(W) / w * scale, double(H) / h * scale};
+  pending.Scale(factors);
+  if (framing) {
+    u32 size[2] = {W, H};
+    const CMvString& rs = f.GetProperties().GetText(CMvString("Internal.RenderSize"));
+    if (rs.IsEqualNoCase("halfw")) size[0] /= 2;
+    if (rs.IsEqualNoCase("halfh")) size[1] /= 2;
+    framing->ApplyToTransformation(size, pending, aspectSet ? aspect : nullptr);
+  } else if (aspectSet) {
+    const double a[2] = {aspect[0], aspect[1]};
+    pending.Scale(a);
+  }
+  if (!rest.StartsWith(CMvString("*stretch"), false)) {
+    CMvString front("*opxform|");
+    front += rest;
+    rest = front;
+  }
+}
+
+void Engine::Stretch(const CMvString& token, CStack& stack, CMv2DTransformation& pending) {
+  CMvString body(token.GetText() + 8);
+  const u32 blank = body.Find(" ");
+  if (blank == kMvNotFound) throw ERenderError(kErrorBadStretch);
+  double f = 0;
+  if (!CMvString(body.GetText() + blank + 1).ParseDouble(f, 0.0, 1.0)) throw ERenderError(kErrorBadStretch);
+  const CMvString edge(body.GetText(), blank);
+  if (stack.empty() || !stack.back()->operand) throw ERenderError(kErrorTooFewOperands);
+  COperand* op = stack.back()->operand;
+  if (!op->transformation.isIdentity && !op->ApplyTransformation()) throw ERenderError(kErrorOther);
+  if (!op->buffer) throw ERenderError(kErrorLUTFileMissing);
+  u32 rect[4];
+  op->buffer->GetFrameRect(rect);
+  const double W = rect[2] ? rect[2] : op->buffer->GetWidth(), H = rect[3] ? rect[3] : op->buffer->GetHeight();
+  int kind;
+  if (edge.StartsWith(CMvString("left"), false))
+    kind = 0;
+  else if (edge.StartsWith(CMvString("top"), false))
+    kind = 1;
+  else if (edge.StartsWith(CMvString("right"), false))
+    kind = 2;
+  else if (edge.StartsWith(CMvString("bottom"), false))
+    kind = 3;
+  else
+    throw ERenderError(kErrorBadStretch);
+  const bool full = edge.GetLength() > 0 && (edge[edge.GetLength() - 1] == 'H' || edge[edge.GetLength() - 1] == 'h');
+  const bool horizontal = kind == 0 || kind == 2;
+  const u32 whole = u32(horizontal ? W : H);
+  const double n = full ? double(whole) : double(whole >> 1);
+  const double divisor = kind < 2 ? f : 1 - f;
+  const double k = divisor <= 1e-9 ? 1e9 : n / ((horizontal ? W : H) * divisor);
+  const double sign = kind < 2 ? 1.0 : -1.0;
+  const double t0[2] = {horizontal ? (0.5 - f) * W : 0.0, horizontal ? 0.0 : (0.5 - f) * H};
+  const double sc[2] = {horizontal ? k : 1.0, horizontal ? 1.0 : k};
+  const double t1[2] = {horizontal ? sign * 0.5 * n : 0.0, horizontal ? 0.0 : sign * 0.5 * n};
+  op->transformation.Translate(t0);
+  op->transformation.Scale(sc);
+  op->transformation.Translate(t1);
+  if (!pending.isIdentity) {
+    op->transformation.Compose(pending);
+    pending.Reset();
+  }
+  if (!op->ApplyTransformation()) throw ERenderError(kErrorOther);
+}
+
+void Engine::FloatingWindow(const CMvString& token, CStack& stack, double scale, bool rightEye) {
+  if (stack.empty()) throw ERenderError(kErrorMissingOperand);
+  CMvFloatingWindow* fw = provider ? provider->FindFloatingWindow(token) : nullptr;
+  if (!fw) throw ERenderError(kErrorUnknownFloatingWindow);
+  const i32 size[2] = {i32(viewSize.width), i32(viewSize.height)};
+  double e[4] = {0, 0, 0, 0}, sl[2] = {0, 0};
+  fw->GetEdges(size, e, sl, rightEye);
+  CMvScriptParser parser;
+  const double xz[4] = {e[0], e[0], e[2], e[2]}, yw[4] = {e[1], e[1], e[3], e[3]};
+  const char* c[4] = {".x", ".y", ".z", ".w"};
+  for (int i = 0; i < 4; ++i) {
+    CMvString a("windowXZ"), b("windowYW");
+    a += c[i];
+    b += c[i];
+    parser.DeclareVariable(a, nullptr, xz[i]);
+    parser.DeclareVariable(b, nullptr, yw[i]);
+  }
+  parser.DeclareVariable("rcpHeightAA.x", nullptr, viewSize.height ? 1.0 / viewSize.height : 0.0);
+  parser.DeclareVariable("rcpHeightAA.y", nullptr, sl[0]);
+  parser.DeclareVariable("rcpHeightAA.z", nullptr, sl[1]);
+  // Either failure fails the render: an unwindowed image must not pass.
+  std::unique_ptr<CMvComplexFrameBuffer> out(
+      CMvComplexFrameBuffer::Create(viewSize.width, viewSize.height, WorkingFormat(viewSize.width)));
+  if (!out) throw ERenderError(kErrorApplyFailed);
+  COperandInstance* top = stack.back();
+  stack.pop_back();
+  std::unique_ptr<COperandInstance> hold(top);
+  COperandInstance::Evaluate(top, scale);
+  hold.release();
+  hold.reset(top);
+  if (!top->operand || !top->operand->buffer) throw ERenderError(kErrorApplyFailed);
+  CMvFrameBuffer* source = top->operand->buffer;
+  std::unique_ptr<CMvComplexFrameBuffer> sized;
+  if (source->GetWidth() != viewSize.width || source->GetHeight() != viewSize.height) {
+    // The window is drawn at the view size: bring the image there first.
+    sized.reset(CMvComplexFrameBuffer::Create(viewSize.width, viewSize.height, WorkingFormat(viewSize.width)));
+    if (!sized || !CopyFrameBufferCentered(source, sized.get())) throw ERenderError(kErrorApplyFailed);
+    source = sized.get();
+  }
+  auto executor = std::make_unique<CMvCPUShaderExecutor>();
+  const CMvString pass("FloatingWindow");
+  CMvParserScope scope(&parser);
+  if (!executor->Run(out.get(), source, &pass, 1, &scope, false, 1.0f, nullptr, 0, 0, nullptr, 0))
+    throw ERenderError(kErrorApplyFailed);
+  stack.push_back(new COperandInstance(new COperand(this, out.release(), 0)));
+}
+
 void Engine::RunTokens(CMvString work, CStack& stack, CStack& saved, double scale) {
+  CMv2DTransformation pending;
   CMvString token;
   while (work.NextToken(CMvString("|"), token)) {
     if (cancelRequested.load()) throw ERenderError(kErrorCancelled);
@@ -267,6 +394,7 @@ void Engine::RunTokens(CMvString work, CStack& stack, CStack& saved, double scal
         stack.push_back(new COperandInstance());
       } else if (const CMvFrameBuffer* f = provider ? provider->FindFrame(token) : nullptr) {
         stack.push_back(new COperandInstance(new COperand(this, const_cast<CMvFrameBuffer*>(f), 1)));
+        SizeFrame(*f, work, pending, scale);
       } else if (CMv3DLUT* l = provider ? provider->FindLUT(token) : nullptr) {
         stack.push_back(new COperandInstance(new COperand(this, l)));
       } else {
@@ -313,6 +441,30 @@ void Engine::RunTokens(CMvString work, CStack& stack, CStack& saved, double scal
       const bool vertical = token.GetLength() > 5 && (token[5] == 'v' || token[5] == 'V');
       // A caller's frame that cannot be copied must not be mirrored in place.
       if (!(vertical ? op->FlipOperandVertically() : op->MirrorHorizontally())) throw ERenderError(kErrorOther);
+      continue;
+    }
+    if (token.StartsWith(CMvString("*panscan"), false) || token.StartsWith(CMvString("*xform"), false)) {
+      CMvPanAndScan* ps = provider ? provider->FindPanAndScan(token) : nullptr;
+      if (!ps || stack.empty() || !stack.back()->operand) continue;
+      if (!stack.back()->deferred.empty()) COperandInstance::Evaluate(stack.back(), scale);
+      COperand* op = stack.back()->operand;
+      const i32 size[2] = {i32(viewSize.width), i32(viewSize.height)};
+      ps->ApplyToTransformation(op->transformation, i32(std::floor(ps->GetCurrentTime())), size, scale, rightEye);
+      if (op->transformation.crop.HasEffectiveCrop() && !op->ApplyTransformation()) throw ERenderError(kErrorOther);
+      continue;
+    }
+    if (token.StartsWith(CMvString("*opxform"), false)) {
+      // On an empty stack the pending geometry has nothing to act on.
+      if (!stack.empty() && stack.back()->operand) stack.back()->operand->transformation.Compose(pending);
+      pending.Reset();
+      continue;
+    }
+    if (token.StartsWith(CMvString("*stretch"), false)) {
+      Stretch(token, stack, pending);
+      continue;
+    }
+    if (token.StartsWith(CMvString("*fwindow"), false)) {
+      FloatingWindow(token, stack, scale, rightEye);
       continue;
     }
     if (token.StartsWith(CMvString("*rgb"), false)) {

@@ -6,6 +6,7 @@
 #include "tinctor/foundation/MvThread.h"
 #include "tinctor/looks/Mv3DLUT.h"
 #include "tinctor/masks/MvTypedNotify.h"
+#include "tinctor/reframing/MvFloatingWindow.h"
 
 using namespace compositing_test;
 
@@ -95,6 +96,9 @@ TEST_P(RenderErrors, EndWithTheirCode) {
   auto* g = new CMvGradingParamStorage();
   g->AddLayer(Layer("Missing.Shader"));
   provider.RegisterGrading(CMvString("*gradingmissing"), g);
+  auto* window = new CMvFloatingWindow();
+  provider.RegisterFloatingWindow(CMvString("*fwindow1"), window);
+  Tinctor::ReleaseShared(window);
   auto out = Ramp(4, 2);
   const auto before = Bytes(*frame);
   const bool ok = RenderInto(engine, GetParam().expression, &provider, out.get(), 4, 2);
@@ -115,7 +119,34 @@ INSTANTIATE_TEST_SUITE_P(
                       SErrorCase{"frame|no-such-lut-file.cube|*lut", 17}, SErrorCase{"cube", 21},
                       SErrorCase{"frame|*gradingmissing", 13}, SErrorCase{"frame|*flip|*flipv|*noop", 0},
                       SErrorCase{"?|frame|*over 1", 0}, SErrorCase{"frame|*push|*pop|*over 0.5", 0},
-                      SErrorCase{"frame|*mask anything", 0}));
+                      SErrorCase{"frame|*mask anything", 0}, SErrorCase{"*fwindow1", 5},
+                      SErrorCase{"frame|*fwindow9", 8}, SErrorCase{"cube|*fwindow1", 11},
+                      SErrorCase{"frame|*fwindow1", 0}, SErrorCase{"frame|*stretchleft 1.5", 2},
+                      SErrorCase{"frame|*stretch left 0.5", 2}, SErrorCase{"frame|*stretchmiddle 0.5", 2},
+                      SErrorCase{"frame|*stretchleft", 2}, SErrorCase{"*stretchleft 0.5", 10},
+                      SErrorCase{"?|*stretchleft 0.5", 10}, SErrorCase{"cube|*stretchleft 0.5", 17},
+                      SErrorCase{"frame|*stretchrightH 0.5", 0}, SErrorCase{"*opxform|frame|*xform3", 0},
+                      SErrorCase{"frame|*rgb 0,0,0,1|*over 1|*gradingnone", 6}));
+
+TEST_F(EngineTest, FloatingWindowDrawsAtTheViewSize) {
+  auto frame = Ramp(4, 2);
+  provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
+  auto* window = new CMvFloatingWindow();
+  provider.RegisterFloatingWindow(CMvString("*fwindow2"), window);
+  Tinctor::ReleaseShared(window);
+  auto out = Ramp(8, 6);
+  const SMvRenderSize render{4, 2}, view{8, 6};
+  const SMvRenderRect r{0, 0, 8, 6};
+  ASSERT_TRUE(engine.Render(CMvString("frame|*fwindow2"), &provider, render, view, r, out.get(), nullptr, nullptr,
+                            false, 0, false, 1.0, 2))
+      << engine.GetLastError();
+  float p[4], q[4];
+  Pixel(*out, 0, 0, p);
+  EXPECT_EQ(p[3], 0.0f);  // outside the image
+  Pixel(*out, 3, 2, p);
+  Pixel(*frame, 1, 0, q);
+  EXPECT_EQ(p[0], q[0]);
+}
 
 TEST_F(EngineTest, NoOutputIsCodeOne) {
   const SMvRenderSize s{4, 2};

@@ -109,11 +109,15 @@ class CMvCPUCompositingEngine : public IMvCompositingEngine, public CMvTypedNoti
   std::vector<SVecColorID*> colorIds2;
   std::vector<SCalibrationLUT*> calibrationLUTs;  // least recently used first
   SMvRenderSize inputDataSize{0, 0};
+  bool rightEye = false;
 
  private:
   COperator* FindOperatorLocked(const CMvString& name) const;
   COperator* FindGradingOperatorLocked(const CMvGradingParamStorage* grading) const;
   void DropOperatorLocked(size_t index);
+  void SizeFrame(const CMvFrameBuffer& frame, CMvString& rest, CMv2DTransformation& pending, double scale);
+  void Stretch(const CMvString& token, CStack& stack, CMv2DTransformation& pending);
+  void FloatingWindow(const CMvString& token, CStack& stack, double scale, bool rightEye);
   void RunTokens(CMvString work, CStack& stack, CStack& saved, double scale);
   void HandleOperatorToken(const CMvString& token, CStack& stack, double scale);
   void WriteOutput(CStack& stack, CMvFrameBuffer* output, double scale);
