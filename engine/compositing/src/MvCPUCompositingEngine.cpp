@@ -16,6 +16,7 @@
 #include "tinctor/looks/Mv3DLUT.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
 #include "tinctor/looks/MvShaderParamStorage.h"
+#include "tinctor/masks/MvShadingMask.h"
 #include "tinctor/reframing/MvFloatingWindow.h"
 #include "tinctor/reframing/MvFraming.h"
 #include "tinctor/reframing/MvPanAndScan.h"
@@ -35,6 +36,14 @@ struct CMvCPUCompositingEngine::SVecColorID {
   double x = 0, y = 0;
   float color[4] = {0, 0, 0, 0};
   CMvString name;
+};
+
+class CMvCPUCompositingEngine::CMaskBuffer {
+ public:
+  CMvString key;
+  u8 used = 1;
+  u32 width = 0, height = 0;
+  std::vector<float> pixels;
 };
 
 using Engine = CMvCPUCompositingEngine;
@@ -99,6 +108,63 @@ Engine::~CMvCPUCompositingEngine() {
   for (SVecColorID* c : colorIds2) delete c;
   for (auto& role : scratchBuffers)
     for (auto* b : role) delete b;
+  for (CMaskBuffer* m : maskBuffers) delete m;
+}
+
+float* Engine::BuildMaskBuffer(COperator*, const COperator* owner, u32 layerIndex, const i32 src[4], const i32 dst[4]) {
+  CMvShaderParamStorage* layer = owner && owner->grading ? owner->grading->GetLayerAt(layerIndex) : nullptr;
+  CMvShadingMask* mask = layer ? layer->GetShadingMask() : nullptr;
+  if (!mask) return nullptr;
+  CMvString key("*mask");
+  key += CMvString::FromUInt(mask->GetUniqueId());
+  const u32 w = u32(src[2] - src[0]), h = u32(src[3] - src[1]);
+  for (size_t i = 0; i < maskBuffers.size(); ++i) {
+    if (!(maskBuffers[i]->key == key)) continue;
+    if (maskBuffers[i]->width == w && maskBuffers[i]->height == h) {
+      maskBuffers[i]->used = 1;
+      return maskBuffers[i]->pixels.data();
+    }
+    delete maskBuffers[i];
+    maskBuffers.erase(maskBuffers.begin() + std::ptrdiff_t(i));
+    break;
+  }
+  auto m = std::make_unique<CMaskBuffer>();
+  m->key = key;
+  m->width = w;
+  m->height = h;
+  try {
+    m->pixels.assign(size_t(w) * h, 0.0f);
+  } catch (...) {
+    return nullptr;
+  }
+  const i32 rr[4] = {0, 0, i32(renderSize.width), i32(renderSize.height)};
+  mask->PrepareRaster(rr, false);
+  double sy = 1, oy = 0, x0 = dst[0], x1 = dst[2];
+  const double rw = renderSize.width ? renderSize.width : 1, rh = renderSize.height ? renderSize.height : 1;
+  if (mask->GetKind() != 4 && std::fabs(mask->m_referenceWidth) >= 1e-9 && std::fabs(mask->m_referenceHeight) >= 1e-9) {
+    sy = mask->m_referenceHeight / rh;
+    x0 *= mask->m_referenceWidth / rw;
+    x1 *= mask->m_referenceWidth / rw;
+  } else if ((inputDataSize.width || inputDataSize.height) &&
+             (inputDataSize.width != renderSize.width || inputDataSize.height != renderSize.height) &&
+             inputDataSize.width && inputDataSize.height) {
+    const double iw = inputDataSize.width, ih = inputDataSize.height;
+    const double sx = rw / iw;
+    sy = rh / ih;
+    x0 = (dst[0] - (rw - iw) / 2) * sx;
+    x1 = (dst[2] - (rw - iw) / 2) * sx;
+    oy = -(rh - ih) / 2 * sy;
+  }
+  for (i32 y = dst[1]; y < dst[3]; ++y) {
+    if (cancelRequested.load(std::memory_order_relaxed)) {
+      m->used = 0;
+      break;
+    }
+    mask->RasterizeLine(y * sy + oy, x0, x1, w, u32(y - dst[1]), m->pixels.data(), false);
+  }
+  if (mask->HasKeyframes()) m->used = 0;
+  maskBuffers.push_back(m.release());
+  return maskBuffers.back()->pixels.data();
 }
 
 u32 Engine::GetOperatorCount() {
@@ -223,6 +289,7 @@ bool Engine::Render(const CMvString& expression, IMvCompDataProvider* prov, cons
     if (props.FindValue(CMvString("inData.width")) && props.FindValue(CMvString("inData.height")))
       inputDataSize = {u32(props.GetInt(CMvString("inData.width"))), u32(props.GetInt(CMvString("inData.height")))};
   }
+  for (CMaskBuffer* m : maskBuffers) m->used = 0;
   CMvString work(expression);
   for (int i = 0; i < 5; ++i) {
     // A set above 1 activates no role.
@@ -253,6 +320,14 @@ bool Engine::Render(const CMvString& expression, IMvCompDataProvider* prov, cons
     retired.swap(m_retired);
   }
   for (COperator* op : retired) delete op;
+  for (size_t i = 0; i < maskBuffers.size();) {
+    if (maskBuffers[i]->used) {
+      ++i;
+      continue;
+    }
+    delete maskBuffers[i];
+    maskBuffers.erase(maskBuffers.begin() + std::ptrdiff_t(i));
+  }
   if (lastError) return false;
   if (cancelRequested.load()) {
     lastError = kErrorCancelled;
@@ -864,6 +939,8 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
   }
   std::vector<std::unique_ptr<CMvComplexFrameBuffer>> groups;
   CMvComplexFrameBuffer* current = source;
+  CMvShadingMask* currentMask = nullptr;
+  float* maskPlane = nullptr;
   for (size_t li = 0; li < op->layers.size(); ++li) {
     CLayer* l = op->layers[li];
     if (l->shaderName.StartsWith(CMvString("__"))) {
@@ -887,7 +964,19 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
       continue;
     }
     if (scale >= l->minPixelSize - 1e-9) {
-      if (!l->Run(dest, current, nullptr)) return false;
+      if (l->vectorMask != 0) {
+        CMvShaderParamStorage* gl = op->grading->GetLayerAt(l->layerIndex);
+        CMvShadingMask* sm = gl ? gl->GetShadingMask() : nullptr;
+        if (sm != currentMask) {
+          const CMvRect d =
+              DestinationRect(current->GetWidth(), current->GetHeight(), renderSize.width, renderSize.height);
+          const i32 sr[4] = {0, 0, i32(current->GetWidth()), i32(current->GetHeight())};
+          const i32 dr[4] = {d.left, d.top, d.left + i32(current->GetWidth()), d.top + i32(current->GetHeight())};
+          maskPlane = BuildMaskBuffer(op, op, l->layerIndex, sr, dr);
+          currentMask = sm;
+        }
+      }
+      if (!l->Run(dest, current, maskPlane)) return false;
       current = dest;
     }
     if (probe && !colorIds.empty() && (li + 1 == op->layers.size() || op->layers[li + 1]->layerIndex >= colorIdLayer))

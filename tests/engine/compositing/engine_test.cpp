@@ -113,20 +113,18 @@ TEST_P(RenderErrors, EndWithTheirCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RenderErrors,
-    ::testing::Values(SErrorCase{"", 1}, SErrorCase{"*push", 3}, SErrorCase{"frame|*pop", 4},
-                      SErrorCase{"frame|*lut", 5}, SErrorCase{"frame|frame|*lut", 14},
-                      SErrorCase{"frame|*nosuchop", 6}, SErrorCase{"*noop", 9}, SErrorCase{"frame|*over 1", 10},
-                      SErrorCase{"frame|no-such-lut-file.cube|*lut", 17}, SErrorCase{"cube", 21},
-                      SErrorCase{"frame|*gradingmissing", 13}, SErrorCase{"frame|*flip|*flipv|*noop", 0},
-                      SErrorCase{"?|frame|*over 1", 0}, SErrorCase{"frame|*push|*pop|*over 0.5", 0},
-                      SErrorCase{"frame|*mask anything", 0}, SErrorCase{"*fwindow1", 5},
-                      SErrorCase{"frame|*fwindow9", 8}, SErrorCase{"cube|*fwindow1", 11},
-                      SErrorCase{"frame|*fwindow1", 0}, SErrorCase{"frame|*stretchleft 1.5", 2},
-                      SErrorCase{"frame|*stretch left 0.5", 2}, SErrorCase{"frame|*stretchmiddle 0.5", 2},
-                      SErrorCase{"frame|*stretchleft", 2}, SErrorCase{"*stretchleft 0.5", 10},
-                      SErrorCase{"?|*stretchleft 0.5", 10}, SErrorCase{"cube|*stretchleft 0.5", 17},
-                      SErrorCase{"frame|*stretchrightH 0.5", 0}, SErrorCase{"*opxform|frame|*xform3", 0},
-                      SErrorCase{"frame|*rgb 0,0,0,1|*over 1|*gradingnone", 6}));
+    ::testing::Values(
+        SErrorCase{"", 1}, SErrorCase{"*push", 3}, SErrorCase{"frame|*pop", 4}, SErrorCase{"frame|*lut", 5},
+        SErrorCase{"frame|frame|*lut", 14}, SErrorCase{"frame|*nosuchop", 6}, SErrorCase{"*noop", 9},
+        SErrorCase{"frame|*over 1", 10}, SErrorCase{"frame|no-such-lut-file.cube|*lut", 17}, SErrorCase{"cube", 21},
+        SErrorCase{"frame|*gradingmissing", 13}, SErrorCase{"frame|*flip|*flipv|*noop", 0},
+        SErrorCase{"?|frame|*over 1", 0}, SErrorCase{"frame|*push|*pop|*over 0.5", 0},
+        SErrorCase{"frame|*mask anything", 0}, SErrorCase{"*fwindow1", 5}, SErrorCase{"frame|*fwindow9", 8},
+        SErrorCase{"cube|*fwindow1", 11}, SErrorCase{"frame|*fwindow1", 0}, SErrorCase{"frame|*stretchleft 1.5", 2},
+        SErrorCase{"frame|*stretch left 0.5", 2}, SErrorCase{"frame|*stretchmiddle 0.5", 2},
+        SErrorCase{"frame|*stretchleft", 2}, SErrorCase{"*stretchleft 0.5", 10}, SErrorCase{"?|*stretchleft 0.5", 10},
+        SErrorCase{"cube|*stretchleft 0.5", 17}, SErrorCase{"frame|*stretchrightH 0.5", 0},
+        SErrorCase{"*opxform|frame|*xform3", 0}, SErrorCase{"frame|*rgb 0,0,0,1|*over 1|*gradingnone", 6}));
 
 TEST_F(EngineTest, FloatingWindowDrawsAtTheViewSize) {
   auto frame = Ramp(4, 2);
@@ -151,8 +149,8 @@ TEST_F(EngineTest, FloatingWindowDrawsAtTheViewSize) {
 TEST_F(EngineTest, NoOutputIsCodeOne) {
   const SMvRenderSize s{4, 2};
   const SMvRenderRect r{0, 0, 4, 2};
-  EXPECT_FALSE(engine.Render(CMvString("*rgb 1,0,0,1"), &provider, s, s, r, nullptr, nullptr, nullptr, false, 0,
-                             false, 1.0, 2));
+  EXPECT_FALSE(
+      engine.Render(CMvString("*rgb 1,0,0,1"), &provider, s, s, r, nullptr, nullptr, nullptr, false, 0, false, 1.0, 2));
   EXPECT_EQ(engine.GetLastError(), 1u);
 }
 
@@ -193,13 +191,13 @@ TEST_P(Blends, CombineForegroundOverBackground) {
   EXPECT_EQ(Bytes(*F), f0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Blends,
-    ::testing::Values(SBlendCase{"B|F|*over", {0.2f, 0.4f, 0.6f, 0.5f}},
-                      SBlendCase{"B|F|*over 1", {0.5f, 0.5f, 0.3f, 0.75f}},
-                      SBlendCase{"B|F|*overp 0.5", {0.2f * 0.75f + 0.8f, 0.4f * 0.75f + 0.6f, 0.6f * 0.75f, 0.875f}},
-                      SBlendCase{"B|F|*fade 1", {0.8f, 0.6f, 0.0f, 0.5f}},
-                      SBlendCase{"B|F|*fade 0.25", {0.35f, 0.45f, 0.45f, 0.5f}}));
+INSTANTIATE_TEST_SUITE_P(Table, Blends,
+                         ::testing::Values(SBlendCase{"B|F|*over", {0.2f, 0.4f, 0.6f, 0.5f}},
+                                           SBlendCase{"B|F|*over 1", {0.5f, 0.5f, 0.3f, 0.75f}},
+                                           SBlendCase{"B|F|*overp 0.5",
+                                                      {0.2f * 0.75f + 0.8f, 0.4f * 0.75f + 0.6f, 0.6f * 0.75f, 0.875f}},
+                                           SBlendCase{"B|F|*fade 1", {0.8f, 0.6f, 0.0f, 0.5f}},
+                                           SBlendCase{"B|F|*fade 0.25", {0.35f, 0.45f, 0.45f, 0.5f}}));
 
 TEST_F(EngineTest, SmallerForegroundLandsCentredAndOutsideIsTransparent) {
   const float fg[4] = {1, 1, 1, 1};
@@ -368,6 +366,31 @@ TEST_F(EngineTest, ColourProbeSamplesTheGradingsImage) {
   EXPECT_NEAR(c[0], 2 * 0.5f, 1e-6);
   EXPECT_FALSE(engine.TakeColorID(c, name));
   provider.RegisterGrading(CMvString("*probe"), nullptr);
+  delete g;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineTest, MaskBuffersAreKeptWhileUsedAndSweptAfter) {
+  auto frame = Ramp(6, 4);
+  provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
+  auto* g = new CMvGradingParamStorage();
+  CMvShaderParamStorage* l = Layer("Gain", 2.0);
+  l->SetVectorMask(1);
+  g->AddLayer(l);
+  provider.RegisterGrading(CMvString("*gradingm"), g);
+  auto out = Ramp(6, 4);
+  ASSERT_TRUE(RenderInto(engine, "frame|*gradingm", &provider, out.get(), 6, 4)) << engine.GetLastError();
+  ASSERT_EQ(engine.maskBuffers.size(), 1u);
+  const void* first = engine.maskBuffers[0];
+  ASSERT_TRUE(RenderInto(engine, "frame|*gradingm", &provider, out.get(), 6, 4));
+  ASSERT_EQ(engine.maskBuffers.size(), 1u);
+  EXPECT_EQ(engine.maskBuffers[0], first);
+  ASSERT_TRUE(RenderInto(engine, "frame", &provider, out.get(), 6, 4));
+  EXPECT_TRUE(engine.maskBuffers.empty());
+  provider.RegisterGrading(CMvString("*gradingm"), nullptr);
   delete g;
 }
 

@@ -62,8 +62,8 @@ inline std::vector<u8> Bytes(CMvComplexFrameBuffer& b) {
 
 inline void Pixel(CMvComplexFrameBuffer& b, u32 x, u32 y, float out[4]) { b.GetPixelFloat(x, y, out); }
 
-inline bool RenderInto(CMvCPUCompositingEngine& e, const char* expr, IMvCompDataProvider* p, CMvFrameBuffer* out,
-                       u32 w, u32 h, bool useReadout = false, u8 set = 0, double scale = 1.0) {
+inline bool RenderInto(CMvCPUCompositingEngine& e, const char* expr, IMvCompDataProvider* p, CMvFrameBuffer* out, u32 w,
+                       u32 h, bool useReadout = false, u8 set = 0, double scale = 1.0) {
   const SMvRenderSize s{w, h};
   const SMvRenderRect r{0, 0, i32(w), i32(h)};
   return e.Render(CMvString(expr), p, s, s, r, out, nullptr, nullptr, false, set, useReadout, scale, 2);

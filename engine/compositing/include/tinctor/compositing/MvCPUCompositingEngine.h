@@ -110,6 +110,13 @@ class CMvCPUCompositingEngine : public IMvCompositingEngine, public CMvTypedNoti
   std::vector<SCalibrationLUT*> calibrationLUTs;  // least recently used first
   SMvRenderSize inputDataSize{0, 0};
   bool rightEye = false;
+  // Rasterised masks by the mask's unique name (case-sensitive), owned.
+  std::vector<CMaskBuffer*> maskBuffers;
+
+  // One float per pixel of sourceRect's size; null when the layer has no
+  // mask or memory fails. Rects are left, top, right, bottom.
+  float* BuildMaskBuffer(COperator* op, const COperator* layerOwner, u32 layerIndex, const i32 sourceRect[4],
+                         const i32 destRect[4]);
 
  private:
   COperator* FindOperatorLocked(const CMvString& name) const;
