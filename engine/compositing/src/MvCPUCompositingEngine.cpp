@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "records.h"
 #include "tinctor/composition/MvCompDataProvider.h"
@@ -764,38 +765,73 @@ bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
     if (!target) return false;
     result = new COperandInstance(new COperand(this, target, 0));
   }
-  std::vector<float> row(size_t(rw) * 4), fg(size_t(rw) * 4);
   const float pf = float(p);
-  for (u32 y = 0; y < rh && !cancelRequested.load(std::memory_order_relaxed); ++y) {
-    std::fill(row.begin(), row.end(), 0.0f);
-    if (i32(y) >= bd.top && i32(y) < bd.bottom)
-      cb->ReadSpanFloat(u32(i32(y) - bd.top + bsy), u32(bsx), u32(bd.right - bd.left), &row[size_t(bd.left) * 4]);
-    if (i32(y) >= fd.top && i32(y) < fd.bottom && p != 0) {
-      const u32 n = u32(fd.right - fd.left);
-      cf->ReadSpanFloat(u32(i32(y) - fd.top + fsy), u32(fsx), n, fg.data());
-      float* r = &row[size_t(fd.left) * 4];
-      for (u32 x = 0; x < n; ++x, r += 4) {
-        const float* f = &fg[size_t(x) * 4];
+  target->MakeUnique();
+  const bool directB = IsWorkingFormat(cb->GetFormat()) && cb != target;
+  const bool directF = IsWorkingFormat(cf->GetFormat());
+  const std::atomic<u8>& cancel = cancelRequested;
+  auto band = [&](u32 y0, u32 y1) {
+    std::vector<float> row(size_t(rw) * 4), fg(size_t(rw) * 4);
+    for (u32 y = y0; y < y1 && !cancel.load(std::memory_order_relaxed); ++y) {
+      // The target's own row when it is the background: read before it is written.
+      float* out = reinterpret_cast<float*>(target->GetRows()[y]);
+      float* r = target == cb && IsWorkingFormat(target->GetFormat()) ? row.data() : out;
+      std::memset(r, 0, size_t(rw) * 16);
+      if (i32(y) >= bd.top && i32(y) < bd.bottom) {
+        const u32 sy = u32(i32(y) - bd.top + bsy), n = u32(bd.right - bd.left);
+        if (directB)
+          std::memcpy(r + size_t(bd.left) * 4, reinterpret_cast<const float*>(cb->GetConstRows()[sy]) + size_t(bsx) * 4,
+                      size_t(n) * 16);
+        else
+          cb->ReadSpanFloat(sy, u32(bsx), n, r + size_t(bd.left) * 4);
+      }
+      if (i32(y) >= fd.top && i32(y) < fd.bottom && p != 0) {
+        const u32 n = u32(fd.right - fd.left), sy = u32(i32(y) - fd.top + fsy);
+        const float* f = fg.data();
+        if (directF)
+          f = reinterpret_cast<const float*>(cf->GetConstRows()[sy]) + size_t(fsx) * 4;
+        else
+          cf->ReadSpanFloat(sy, u32(fsx), n, fg.data());
+        float* q = r + size_t(fd.left) * 4;
         if (kind == 1) {
-          const float a = pf * f[3];
-          if (a != 0) {
-            for (int c = 0; c < 3; ++c) r[c] = r[c] + (f[c] - r[c]) * a;
-            r[3] = r[3] + (1 - r[3]) * a;
+          for (u32 x = 0; x < n; ++x, q += 4, f += 4) {
+            const float a = pf * f[3];
+            if (a != 0) {
+              for (int c = 0; c < 3; ++c) q[c] = q[c] + (f[c] - q[c]) * a;
+              q[3] = q[3] + (1 - q[3]) * a;
+            }
           }
         } else if (kind == 2) {
-          const float k = 1 - pf * f[3];
-          if (k < 1) {
-            for (int c = 0; c < 3; ++c) r[c] = k * r[c] + f[c];
-            r[3] = k * r[3] + f[3];
+          for (u32 x = 0; x < n; ++x, q += 4, f += 4) {
+            const float k = 1 - pf * f[3];
+            if (k < 1) {
+              for (int c = 0; c < 3; ++c) q[c] = k * q[c] + f[c];
+              q[3] = k * q[3] + f[3];
+            }
           }
         } else if (p == 1) {
-          std::memcpy(r, f, 16);
+          std::memcpy(q, f, size_t(n) * 16);
         } else {
-          for (int c = 0; c < 4; ++c) r[c] = r[c] + (f[c] - r[c]) * pf;
+          for (u32 x = 0; x < size_t(n) * 4; ++x) q[x] = q[x] + (f[x] - q[x]) * pf;
         }
       }
+      if (r != out) {
+        if (IsWorkingFormat(target->GetFormat()))
+          std::memcpy(out, r, size_t(rw) * 16);
+        else
+          target->WriteSpanFloat(y, 0, rw, r, true);
+      }
     }
-    target->WriteSpanFloat(y, 0, rw, row.data(), false);
+  };
+  // Large images in a few bands at once; rows are independent.
+  const u32 bands = IsWorkingFormat(target->GetFormat()) && u64(rw) * rh >= (1u << 20) ? 4 : 1;
+  if (bands == 1) {
+    band(0, rh);
+  } else {
+    std::vector<std::thread> workers;
+    for (u32 i = 1; i < bands; ++i) workers.emplace_back(band, rh * i / bands, rh * (i + 1) / bands);
+    band(0, rh / bands);
+    for (auto& t : workers) t.join();
   }
   delete stack.back();
   stack.pop_back();

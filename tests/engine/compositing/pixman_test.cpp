@@ -32,9 +32,9 @@ std::unique_ptr<CMvComplexFrameBuffer> ToFrame(const SImage& im) {
 }
 
 SImage PixmanOver(const SImage& fg, SImage bg) {
-  pixman_image_t* s = pixman_image_create_bits(PIXMAN_rgba_float, int(fg.w), int(fg.h),
-                                               reinterpret_cast<uint32_t*>(const_cast<float*>(fg.px.data())),
-                                               int(fg.w * 16));
+  pixman_image_t* s =
+      pixman_image_create_bits(PIXMAN_rgba_float, int(fg.w), int(fg.h),
+                               reinterpret_cast<uint32_t*>(const_cast<float*>(fg.px.data())), int(fg.w * 16));
   pixman_image_t* d = pixman_image_create_bits(PIXMAN_rgba_float, int(bg.w), int(bg.h),
                                                reinterpret_cast<uint32_t*>(bg.px.data()), int(bg.w * 16));
   pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, int(bg.w), int(bg.h));
