@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (text.find('\0') != std::string::npos) return 0;
   const SMvRenderSize s{8, 4}, v{12, 6};
   const SMvRenderRect r{0, 0, 8, 4};
-  world->engine.Render(CMvString(text.c_str()), &world->provider, s, v, r, world->out.get(), nullptr, nullptr,
-                       size & 1, u8(size % 3), (size & 2) != 0, 1.0, 2);
+  world->engine.Render(CMvString(text.c_str()), &world->provider, s, v, r, world->out.get(), nullptr, nullptr, size & 1,
+                       u8(size % 3), (size & 2) != 0, 1.0, 2);
   return 0;
 }

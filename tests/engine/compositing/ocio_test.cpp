@@ -1,8 +1,12 @@
 // Renders against OpenColorIO 2.1 processors on the same pixels.
 #include <OpenColorIO/OpenColorIO.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 #include "fixture.h"
 #include "tinctor/script/MvColorCurveManager.h"
@@ -94,6 +98,76 @@ TEST(CompositingOpenColorIO, ColorSpaceLayerAgainstLogCameraAndMatrices) {
     }
   provider.RegisterGrading(CMvString("*grading4"), nullptr);
   delete g;
+}
+
+}  // namespace
+
+namespace {
+
+// A 33^3 bake (order 0, red fastest) written as .cube and applied by
+// FileTransform (INTERP_LINEAR) against Render of the same grading. The
+// grading is affine (exposure, black level, matrix), which trilinear
+// interpolation reproduces: float rounding only.
+TEST(CompositingOpenColorIO, BakedGradingThroughFileTransformMatchesTheRender) {
+  char folder[] = "/tmp/compositing_bake_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/baked.cube";
+  auto* g = new CMvGradingParamStorage();
+  auto* layer = new CMvShaderParamStorage();
+  layer->SetName(CMvString("MORVEK.ColorSpace"));
+  layer->SetParameter(CMvString("Exposure.x"), 1.25, CMvString("1"));
+  layer->SetParameter(CMvString("Exposure.z"), 0.75, CMvString("1"));
+  layer->SetParameter(CMvString("BlackLevel.y"), 0.02, CMvString("0"));
+  layer->SetParameter(CMvString("matrixR.y"), 0.2, CMvString("0"));
+  layer->SetParameter(CMvString("matrixB.x"), -0.1, CMvString("0"));
+  g->AddLayer(layer);
+  CMvCPUCompositingEngine engine;
+  const u32 n = 33;
+  float* lattice = engine.BakeGrading(*g, true, n, nullptr, 0, CMvString(), nullptr);
+  ASSERT_NE(lattice, nullptr) << engine.GetLastError();
+  {
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "LUT_3D_SIZE %u\n", n);
+    for (u32 i = 0; i < n * n * n; ++i)
+      std::fprintf(f, "%.9g %.9g %.9g\n", lattice[i * 3], lattice[i * 3 + 1], lattice[i * 3 + 2]);
+    std::fclose(f);
+  }
+  delete[] lattice;
+
+  const u32 w = 31, h = 5;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> dist(0.0f, 1.0f);
+  std::vector<float> px(size_t(w) * h * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = i % 4 == 3 ? 1.0f : dist(rng);
+  std::unique_ptr<CMvComplexFrameBuffer> frame(CMvComplexFrameBuffer::Create(w, h, FloatRGBA(w)));
+  for (u32 y = 0; y < h; ++y) frame->WriteSpanFloat(y, 0, w, &px[size_t(y) * w * 4], true);
+  CMvSimpleCompDataProvider provider;
+  provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
+  provider.RegisterGrading(CMvString("*grading5"), g);
+  auto out = Ramp(w, h);
+  ASSERT_TRUE(RenderInto(engine, "frame|*grading5", &provider, out.get(), w, h)) << engine.GetLastError();
+
+  OCIO::ClearAllCaches();
+  auto config = OCIO::Config::CreateRaw()->createEditableCopy();
+  config->setProcessorCacheFlags(OCIO::PROCESSOR_CACHE_OFF);
+  auto file = OCIO::FileTransform::Create();
+  file->setSrc(path.c_str());
+  file->setInterpolation(OCIO::INTERP_LINEAR);
+  std::vector<float> want = px;
+  auto cpu = config->getProcessor(file)->getDefaultCPUProcessor();
+  OCIO::PackedImageDesc desc(want.data(), w, h, 4);
+  cpu->apply(desc);
+  for (u32 y = 0; y < h; ++y)
+    for (u32 x = 0; x < w; ++x) {
+      float p[4];
+      out->GetPixelFloat(x, y, p);
+      for (int ch = 0; ch < 3; ++ch) ASSERT_NEAR(p[ch], want[(size_t(y) * w + x) * 4 + ch], 2e-6) << x << "," << y;
+    }
+  provider.RegisterGrading(CMvString("*grading5"), nullptr);
+  delete g;
+  std::remove(path.c_str());
+  rmdir(folder);
 }
 
 }  // namespace
