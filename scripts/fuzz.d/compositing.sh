@@ -1,6 +1,6 @@
 # Composition expressions over a fixed provider (frames A and B, LUT L, *grading1, *fwindow1), seeded with
 # expressions of every token kind; the LUT folder is empty, so file names find nothing.
-folders="engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/text;engine/style;engine/markup;engine/script;engine/masks;engine/looks;engine/templates;engine/composition;engine/shaderops;engine/compositing"
+folders="platform/host;platform/gbr;engine/kernels;engine/foundation;engine/geometry;engine/storage;engine/bigint;engine/settings;engine/framebuffer;engine/text;engine/style;engine/markup;engine/script;engine/masks;engine/looks;engine/templates;engine/composition;engine/shaderops;engine/compositing"
 target=compositing_fuzz
 seconds=30
 # The foundation's cipher tables are built at compile time, beyond clang's default step limit.
