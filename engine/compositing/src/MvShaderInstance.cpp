@@ -172,6 +172,7 @@ CLayer::CLayer(Engine* e, const CMvGradingParamStorage* g, u32 index, double pix
     CMvString name = tx.defaultName;
     if (const CMvValue* p = layer->FindParameter(tx.name)) name = p->GetText();
     CMvCPUTexture*& slot = textureUnits[tx.unit - 1];
+    unitLUTs[tx.unit - 1] = nullptr;
     if (name.IsEmpty() || name == "*") {
       if (slot) ReleaseShared(slot);
       slot = nullptr;
@@ -180,6 +181,8 @@ CLayer::CLayer(Engine* e, const CMvGradingParamStorage* g, u32 index, double pix
     if (CMv3DLUT* lut = e->provider ? e->provider->FindLUT(name) : nullptr) {
       if (slot) ReleaseShared(slot);
       slot = new CMvCPUTexture(*lut);
+      unitLUTs[tx.unit - 1] = lut;
+      unitLUTNames[tx.unit - 1] = name;
       continue;
     }
     const CMvString path = CMvGlobalSettings::GetInstance().FindLUTFile(name, t.folder);
@@ -195,6 +198,18 @@ CLayer::CLayer(Engine* e, const CMvGradingParamStorage* g, u32 index, double pix
 CLayer::~CLayer() {
   for (CMvCPUTexture*& t : textureUnits)
     if (t) ReleaseShared(t);
+}
+
+void CLayer::RefreshProviderTextures() {
+  if (!engine->provider) return;
+  for (u32 u = 0; u < 15; ++u) {
+    if (!unitLUTs[u]) continue;
+    CMv3DLUT* now = engine->provider->FindLUT(unitLUTNames[u]);
+    if (!now || now == unitLUTs[u]) continue;
+    if (textureUnits[u]) ReleaseShared(textureUnits[u]);
+    textureUnits[u] = new CMvCPUTexture(*now);
+    unitLUTs[u] = now;
+  }
 }
 
 bool CLayer::LoadUnitTexture(u32 unit, u32 target, const CMvString& path) {
@@ -319,6 +334,7 @@ bool CLayer::BindLUT(u32 n, const CMv3DLUT& lut, const char* scaleName, const ch
 
 bool CLayer::Run(CMvFrameBuffer* d, CMvFrameBuffer* s, float* maskBuffer) {
   if (passCount == 0) return true;
+  RefreshProviderTextures();
   const SVars v{script.get()};
   const CMvString& first = passNames[0];
   const i32 vm = i32(vectorMask);

@@ -118,6 +118,11 @@ class CMvCPUCompositingEngine::COperator::CLayer : public CMvCPUShaderExecutor {
   float opacity = 1.0f;
   double minPixelSize = 0.0;
   CMvCPUTexture* textureUnits[15] = {};
+  // The provider's LUT each unit was made from and its name: another object
+  // under that name at render time replaces the texture.
+  const CMv3DLUT* unitLUTs[15] = {};
+  CMvString unitLUTNames[15];
+  void RefreshProviderTextures();
   std::vector<SMvTemplateLookupTable> lookupTables;
 
  private:

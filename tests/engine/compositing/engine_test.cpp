@@ -395,3 +395,45 @@ TEST_F(EngineTest, MaskBuffersAreKeptWhileUsedAndSweptAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+void FillLUT(Tinctor::CMv3DLUT& lut, float v) {
+  ASSERT_TRUE(lut.Allocate(4, false));
+  for (u32 i = 0; i < 16; ++i) lut.data[i] = i % 4 == 3 ? 1.0f : v;
+}
+
+TEST_F(EngineTest, ALUTReachesACachedInstanceOnlyAsAnotherObject) {
+  auto frame = Ramp(4, 2);
+  provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
+  Tinctor::CMv3DLUT first, second;
+  FillLUT(first, 0.3f);
+  FillLUT(second, 0.7f);
+  provider.RegisterLUT(CMvString("look"), &first);
+  auto* g = new CMvGradingParamStorage();
+  auto* layer = new CMvShaderParamStorage();
+  layer->SetName(CMvString("MORVEK.ColorSpace"));
+  layer->SetParameter(CMvString("BaseLUT"), CMvString("look"), CMvString(""));
+  g->AddLayer(layer);
+  provider.RegisterGrading(CMvString("*gradinglut"), g);
+  auto out = Ramp(4, 2);
+  float p[4];
+  ASSERT_TRUE(RenderInto(engine, "frame|*gradinglut", &provider, out.get(), 4, 2)) << engine.GetLastError();
+  Pixel(*out, 2, 1, p);
+  EXPECT_NEAR(p[0], 0.3f, 1e-6);
+  // The same object refilled: the instance keeps the texels it bound.
+  FillLUT(first, 0.5f);
+  ASSERT_TRUE(RenderInto(engine, "frame|*gradinglut", &provider, out.get(), 4, 2));
+  Pixel(*out, 2, 1, p);
+  EXPECT_NEAR(p[0], 0.3f, 1e-6);
+  provider.RegisterLUT(CMvString("look"), nullptr);
+  provider.RegisterLUT(CMvString("look"), &second);
+  ASSERT_TRUE(RenderInto(engine, "frame|*gradinglut", &provider, out.get(), 4, 2));
+  Pixel(*out, 2, 1, p);
+  EXPECT_NEAR(p[0], 0.7f, 1e-6);
+  provider.RegisterLUT(CMvString("look"), nullptr);
+  provider.RegisterGrading(CMvString("*gradinglut"), nullptr);
+  delete g;
+}
+
+}  // namespace
