@@ -110,6 +110,20 @@ Engine::~CMvCPUCompositingEngine() {
   for (auto& role : scratchBuffers)
     for (auto* b : role) delete b;
   for (CMaskBuffer* m : maskBuffers) delete m;
+  if (m_spareMemory) ReleaseShared(m_spareMemory);
+}
+
+CMvComplexFrameBuffer* Engine::NewWorkingBuffer(u32 w, u32 h) {
+  const SFrameBufferFormat f = WorkingFormat(w);
+  if (m_spareMemory && m_spareMemory->GetReferenceCount() == 1 && m_spareMemory->GetDataOffset() == 0 &&
+      m_spareMemory->GetCapacity() >= f.GetImageSize64(w, h)) {
+    auto* b = new (std::nothrow) CMvComplexFrameBuffer(m_spareMemory, w, h, f, 0);
+    ReleaseShared(m_spareMemory);
+    m_spareMemory = nullptr;
+    if (b && b->GetWidth() == w && b->GetHeight() == h) return b;
+    delete b;
+  }
+  return CMvComplexFrameBuffer::Create(w, h, f);
 }
 
 float* Engine::BuildMaskBuffer(COperator*, const COperator* owner, u32 layerIndex, const i32 src[4], const i32 dst[4]) {
@@ -675,6 +689,13 @@ void Engine::WriteOutput(CStack& stack, CMvFrameBuffer* output, double scale) {
   if (result->GetWidth() == out->GetWidth() && result->GetHeight() == out->GetHeight()) {
     if (!ow && !rw && result->GetFormat().type == out->GetFormat().type &&
         result->GetFormat().precision == out->GetFormat().precision) {
+      // The output's old pixels serve the next render's new image.
+      CMvSharedBuffer* old = out->GetMemory();
+      if (old && old != result->GetMemory() && !old->IsForeign() && old->GetReferenceCount() == 1) {
+        old->AddReference();
+        if (m_spareMemory) ReleaseShared(m_spareMemory);
+        m_spareMemory = old;
+      }
       out->AssignFrom(*result);
     } else if (!result->ConvertInto(*out)) {
       throw ERenderError(kErrorOther);
@@ -761,7 +782,7 @@ bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
     cf = target;
     result = new COperandInstance(new COperand(this, target, 0));
   } else {
-    target = CMvComplexFrameBuffer::Create(rw, rh, WorkingFormat(rw));
+    target = NewWorkingBuffer(rw, rh);
     if (!target) return false;
     result = new COperandInstance(new COperand(this, target, 0));
   }

@@ -437,3 +437,31 @@ TEST_F(EngineTest, ALUTReachesACachedInstanceOnlyAsAnotherObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large enough for the banded blend; the second render runs on the memory
+// the output gave up in the first.
+TEST_F(EngineTest, RepeatedLargeBlendsKeepEveryRow) {
+  const u32 w = 1024, h = 1030;
+  const float fg[4] = {0.5f, 0.25f, 1.0f, 0.5f};
+  auto B = Ramp(w, h), F = Solid(w, h, fg);
+  provider.RegisterFrame(CMvString("B"), B.get(), nullptr);
+  provider.RegisterFrame(CMvString("F"), F.get(), nullptr);
+  const auto b0 = Bytes(*B);
+  auto out = Ramp(w, h);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(RenderInto(engine, "B|F|*over 1", &provider, out.get(), w, h));
+    ASSERT_EQ(out->GetWidth(), w);
+    for (u32 y : {0u, 1u, 257u, 514u, 515u, 1029u}) {
+      float p[4], q[4];
+      Pixel(*out, 700, y, p);
+      Pixel(*B, 700, y, q);
+      EXPECT_NEAR(p[0], q[0] + (0.5f - q[0]) * 0.5f, 1e-6) << round << " row " << y;
+      EXPECT_NEAR(p[1], q[1] + (0.25f - q[1]) * 0.5f, 1e-6) << round << " row " << y;
+    }
+  }
+  EXPECT_EQ(Bytes(*B), b0);
+}
+
+}  // namespace

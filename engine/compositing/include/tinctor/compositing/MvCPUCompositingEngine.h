@@ -134,6 +134,10 @@ class CMvCPUCompositingEngine : public IMvCompositingEngine, public CMvTypedNoti
   bool ApplyGrading(COperator* op, double scale, CStack& stack);
   void BuildLayers(COperator* op, double scale);
   void AnswerProbe(CMvFrameBuffer* image);
+  // A float RGBA image, on the memory the output gave up last time when it
+  // fits (already mapped, so no page faults); null when allocation fails.
+  CMvComplexFrameBuffer* NewWorkingBuffer(u32 width, u32 height);
+  CMvSharedBuffer* m_spareMemory = nullptr;
 
   // Guards operators: senders of notifications call the handler on their
   // own threads. Operators dropped during a render wait in retired.
