@@ -332,6 +332,8 @@ TEST_F(EngineTest, ACubesShaperOfManyEntriesBindsAsATable) {
 TEST_F(EngineTest, BakeOfAnEmptyGradingIsTheIdentityLattice) {
   CMvGradingParamStorage g;
   EXPECT_EQ(engine.BakeGrading(g, true, 0, nullptr, 0, CMvString(), nullptr), nullptr);
+  // 65536^2 rows and 65536^3 entries do not fit 32 bits: refused, not wrapped.
+  EXPECT_EQ(engine.BakeGrading(g, true, 65536, nullptr, 0, CMvString(), nullptr), nullptr);
   for (i32 order : {0, 1, 2}) {
     float* d = engine.BakeGrading(g, true, 2, nullptr, order, CMvString(), nullptr);
     ASSERT_NE(d, nullptr) << engine.GetLastError();
