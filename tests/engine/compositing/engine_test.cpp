@@ -4,6 +4,7 @@
 #include "records.h"
 #include "tinctor/foundation/MvList.h"
 #include "tinctor/foundation/MvThread.h"
+#include "tinctor/frame/MvPassRunner.h"
 #include "tinctor/looks/Mv3DLUT.h"
 #include "tinctor/masks/MvTypedNotify.h"
 #include "tinctor/reframing/MvFloatingWindow.h"
@@ -464,6 +465,31 @@ TEST_F(EngineTest, RepeatedLargeBlendsKeepEveryRow) {
     }
   }
   EXPECT_EQ(Bytes(*B), b0);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame buffers reach the executor through the runner the engine puts in.
+TEST_F(EngineTest, TheEngineServesTheFrameBuffersPassRuns) {
+  auto src = Ramp(4, 2), dst = Ramp(4, 2, 0.0f);
+  const CMvString pass("Gain");
+  const Tinctor::SMvPassValue values[] = {{CMvString("gain.x"), 3.0}, {CMvString("gain.y"), 1.0},
+                                          {CMvString("gain.z"), 1.0}, {CMvString("gain.w"), 1.0}};
+  Tinctor::SMvPassRun run;
+  run.destination = dst.get();
+  run.source = src.get();
+  run.passes = &pass;
+  run.passCount = 1;
+  run.values = values;
+  run.valueCount = 4;
+  ASSERT_TRUE(Tinctor::RunPasses(run));
+  float p[4], q[4];
+  Pixel(*dst, 3, 1, p);
+  Pixel(*src, 3, 1, q);
+  EXPECT_NEAR(p[0], 3 * q[0], 1e-6);
+  EXPECT_NEAR(p[1], q[1], 1e-6);
 }
 
 }  // namespace
