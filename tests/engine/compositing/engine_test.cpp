@@ -493,3 +493,32 @@ TEST_F(EngineTest, TheEngineServesTheFrameBuffersPassRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+class CCanceller : public CMvThread {
+ public:
+  explicit CCanceller(CMvCPUCompositingEngine& e) : engine(e) {}
+  ~CCanceller() override { Wait(0xFFFFFFFFu); }
+  CMvCPUCompositingEngine& engine;
+
+ protected:
+  void Run() override { engine.RequestCancel(); }
+};
+
+// The second "*readout" waits for the thread that asked to cancel, so the
+// next token sees the request.
+TEST_F(EngineTest, ACancelFromAnotherThreadStopsBeforeTheNextToken) {
+  auto frame = Ramp(4, 2);
+  provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
+  CCanceller canceller(engine);
+  engine.SetBuffer(&canceller, 4, 0);
+  auto out = Ramp(4, 2);
+  EXPECT_FALSE(RenderInto(engine, "frame|*readout|*readout|*noop", &provider, out.get(), 4, 2, true, 0));
+  EXPECT_EQ(engine.GetLastError(), 20u);
+  canceller.Wait(0xFFFFFFFFu);
+  // The next render starts afresh.
+  EXPECT_TRUE(RenderInto(engine, "frame|*noop", &provider, out.get(), 4, 2));
+}
+
+}  // namespace
