@@ -490,7 +490,6 @@ bool CLayer::RunSecondary(CMvFrameBuffer* d, CMvFrameBuffer* s) {
   bool ran = false;
   if (showKey < 3) {
     if (cf[0] || cf[1] || cf[2] || cf[3] || cf[4] || cf[5]) {
-      for (const SMvTemplateLookupTable& t : lookupTables) (void)t;
       if (!BindTable(3)) return false;
       result = RunPasses(d, s, 0, 1, plane.data(), cf, 0, 1) && result;
       ran = true;
