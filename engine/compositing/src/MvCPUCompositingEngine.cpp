@@ -880,7 +880,7 @@ bool Engine::ApplyLUT(CStack& stack) {
     dst = src;
     inPlace = true;
   } else {
-    fresh.reset(CMvComplexFrameBuffer::Create(src->GetWidth(), src->GetHeight(), WorkingFormat(src->GetWidth())));
+    fresh.reset(NewWorkingBuffer(src->GetWidth(), src->GetHeight()));
     if (!fresh) return false;
     dst = fresh.get();
   }
@@ -989,8 +989,7 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
     dest = source;
     result = nullptr;
   } else {
-    fresh.reset(
-        CMvComplexFrameBuffer::Create(source->GetWidth(), source->GetHeight(), WorkingFormat(source->GetWidth())));
+    fresh.reset(NewWorkingBuffer(source->GetWidth(), source->GetHeight()));
     if (!fresh) return false;
     dest = fresh.get();
   }

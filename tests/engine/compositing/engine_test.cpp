@@ -475,8 +475,8 @@ namespace {
 TEST_F(EngineTest, TheEngineServesTheFrameBuffersPassRuns) {
   auto src = Ramp(4, 2), dst = Ramp(4, 2, 0.0f);
   const CMvString pass("Gain");
-  const Tinctor::SMvPassValue values[] = {{CMvString("gain.x"), 3.0}, {CMvString("gain.y"), 1.0},
-                                          {CMvString("gain.z"), 1.0}, {CMvString("gain.w"), 1.0}};
+  const Tinctor::SMvPassValue values[] = {
+      {CMvString("gain.x"), 3.0}, {CMvString("gain.y"), 1.0}, {CMvString("gain.z"), 1.0}, {CMvString("gain.w"), 1.0}};
   Tinctor::SMvPassRun run;
   run.destination = dst.get();
   run.source = src.get();
@@ -519,6 +519,47 @@ TEST_F(EngineTest, ACancelFromAnotherThreadStopsBeforeTheNextToken) {
   canceller.Wait(0xFFFFFFFFu);
   // The next render starts afresh.
   EXPECT_TRUE(RenderInto(engine, "frame|*noop", &provider, out.get(), 4, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// Layers over a large image (on reused memory): every row as the same row
+// rendered alone.
+TEST_F(EngineTest, LargeImageLayerRunsMatchRowsRenderedAlone) {
+  const u32 w = 1024, h = 1030;
+  auto big = Ramp(w, h);
+  provider.RegisterFrame(CMvString("big"), big.get(), nullptr);
+  auto* g = new CMvGradingParamStorage();
+  g->AddLayer(Layer("Gain", 1.75));
+  auto* cs = new CMvShaderParamStorage();
+  cs->SetName(CMvString("MORVEK.ColorSpace"));
+  cs->SetParameter(CMvString("Exposure.y"), 1.5, CMvString("1"));
+  cs->SetParameter(CMvString("matrixG.x"), 0.25, CMvString("0"));
+  g->AddLayer(cs);
+  provider.RegisterGrading(CMvString("*gradingband"), g);
+  auto out = Ramp(w, h);
+  ASSERT_TRUE(RenderInto(engine, "big|*gradingband", &provider, out.get(), w, h)) << engine.GetLastError();
+  EXPECT_EQ(engine.GetPassRunCount(), 2u);
+  for (u32 y : {0u, 256u, 257u, 514u, 515u, 772u, 773u, 1029u}) {
+    std::unique_ptr<CMvComplexFrameBuffer> row(CMvComplexFrameBuffer::Create(w, 1, FloatRGBA(w)));
+    std::vector<float> px(size_t(w) * 4), got(size_t(w) * 4), want(size_t(w) * 4);
+    big->ReadSpanFloat(y, 0, w, px.data());
+    row->WriteSpanFloat(0, 0, w, px.data(), true);
+    CMvSimpleCompDataProvider p;
+    p.RegisterFrame(CMvString("row"), row.get(), nullptr);
+    p.RegisterGrading(CMvString("*gradingband"), g);
+    auto one = Ramp(w, 1);
+    CMvCPUCompositingEngine alone;
+    ASSERT_TRUE(RenderInto(alone, "row|*gradingband", &p, one.get(), w, 1));
+    one->ReadSpanFloat(0, 0, w, want.data());
+    out->ReadSpanFloat(y, 0, w, got.data());
+    ASSERT_EQ(got, want) << "row " << y;
+    p.RegisterGrading(CMvString("*gradingband"), nullptr);
+  }
+  provider.RegisterGrading(CMvString("*gradingband"), nullptr);
+  delete g;
 }
 
 }  // namespace
