@@ -127,7 +127,7 @@ CMvComplexFrameBuffer* Engine::NewWorkingBuffer(u32 w, u32 h) {
 }
 
 float* Engine::BuildMaskBuffer(COperator*, const COperator* owner, u32 layerIndex, const i32 src[4], const i32 dst[4]) {
-  CMvShaderParamStorage* layer = owner && owner->grading ? owner->grading->GetLayerAt(layerIndex) : nullptr;
+  CMvShaderParamStorage* layer = owner && owner->grading ? owner->grading->GetShader(layerIndex) : nullptr;
   CMvShadingMask* mask = layer ? layer->GetShadingMask() : nullptr;
   if (!mask) return nullptr;
   CMvString key("*mask");
@@ -915,7 +915,7 @@ void Engine::BuildLayers(COperator* op, double scale) {
   const CMvGradingParamStorage* g = op->grading;
   std::vector<CLayer*> open;  // group-begin instances
   for (u32 i = 0; i < g->GetLayerCount(); ++i) {
-    const CMvShaderParamStorage* layer = g->GetLayerAt(i);
+    const CMvShaderParamStorage* layer = g->GetShader(i);
     if (!layer) continue;
     const CMvString& n = layer->GetName();
     if (n.IsEqualNoCase("__GroupBegin")) {
@@ -1021,7 +1021,7 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
     }
     if (scale >= l->minPixelSize - 1e-9) {
       if (l->vectorMask != 0) {
-        CMvShaderParamStorage* gl = op->grading->GetLayerAt(l->layerIndex);
+        CMvShaderParamStorage* gl = op->grading->GetShader(l->layerIndex);
         CMvShadingMask* sm = gl ? gl->GetShadingMask() : nullptr;
         if (sm != currentMask) {
           const CMvRect d =
@@ -1088,10 +1088,10 @@ float* Engine::BakeGrading(const CMvGradingParamStorage& grading, bool is3D, u32
   // A LUT cannot hold spatial masks: masked layers are left out.
   CMvGradingParamStorage copy;
   for (u32 i = 0; i < grading.GetLayerCount(); ++i) {
-    const CMvShaderParamStorage* l = grading.GetLayerAt(i);
+    const CMvShaderParamStorage* l = grading.GetShader(i);
     if (!l) continue;
     if (!IsGroupShader(*l) && (l->GetMask() != 0 || l->GetVectorMask() != 0)) continue;
-    copy.AddLayer(new CMvShaderParamStorage(*l));
+    copy.AddShader(new CMvShaderParamStorage(*l));
   }
   bool ok;
   {
