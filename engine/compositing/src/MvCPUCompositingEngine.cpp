@@ -13,9 +13,11 @@
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/foundation/MvList.h"
 #include "tinctor/foundation/MvThread.h"
+#include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/frame/MvPassRunner.h"
 #include "tinctor/looks/Mv3DLUT.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
+#include "tinctor/looks/MvLookFiles.h"
 #include "tinctor/looks/MvShaderParamStorage.h"
 #include "tinctor/masks/MvShadingMask.h"
 #include "tinctor/reframing/MvFloatingWindow.h"
@@ -61,6 +63,32 @@ bool RunPassesForFrames(const SMvPassRun& run) {
   return executor->Run(run.destination, run.source, run.passes, run.passCount, &scope, run.noBlend, run.opacity,
                        nullptr, 0, 0, nullptr, 0);
 }
+
+// The same over fast frame buffers.
+bool RunPassesForFastFrames(const SMvFastPassRun& run) {
+  CMvScriptParser parser;
+  for (size_t i = 0; i < run.valueCount; ++i) parser.DeclareVariable(run.values[i].name, nullptr, run.values[i].value);
+  CMvParserScope scope(&parser);
+  auto executor = std::make_unique<CMvCPUShaderExecutor>();
+  return executor->RunOnFastFrameBuffers(run.destination, run.source, run.passes, run.passCount, &scope, run.noBlend,
+                                         run.opacity, nullptr, 0, 0, nullptr, 0);
+}
+
+// The look writer's bake, on an engine of its own.
+float* BakeForLooks(const CMvGradingParamStorage& grading, bool is3D, u32 size, float* data, i32 axisOrder,
+                    const CMvString& lutName, const CMvList<CMv3DLUT>* luts) {
+  CMvCPUCompositingEngine engine;
+  return engine.BakeGrading(grading, is3D, size, data, axisOrder, lutName, luts);
+}
+
+// The layers below call upward through these hooks: installed while the
+// program starts, as soon as this library is part of it.
+const bool g_hooksInstalled = [] {
+  SetPassRunner(&RunPassesForFrames);
+  SetFastPassRunner(&RunPassesForFastFrames);
+  SetGradingBakeHook(&BakeForLooks);
+  return true;
+}();
 
 CMvComplexFrameBuffer* AsComplex(CMvFrameBuffer* b, std::unique_ptr<CMvComplexFrameBuffer>& wrapper) {
   if (b->IsKindOf(CMvComplexFrameBuffer::ClassTypeId())) return static_cast<CMvComplexFrameBuffer*>(b);

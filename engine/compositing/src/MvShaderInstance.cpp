@@ -94,7 +94,8 @@ const SMvCachedTemplate& FindOrParseTemplate(const CMvString& shaderName, u32 mo
     BuildCalibrationTemplate(*t);
   } else {
     MvShaderTemplateSourceFn source = g_source.load();
-    if (!source || !source(shaderName, *t))
+    if (!source) source = &TemplatesFromEngineFolder;
+    if (!source(shaderName, *t))
       throw IMvCompositingEngine::ERenderError(IMvCompositingEngine::kErrorTemplateNotFound);
   }
   std::lock_guard<std::mutex> lock(cache.mutex);
