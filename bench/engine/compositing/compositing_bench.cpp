@@ -84,7 +84,7 @@ void BM_ColorSpaceGradingAgainstOCIO(benchmark::State& state) {
   layer->SetParameter(CMvString("InputCurve"), 3.0, CMvString("0"));
   layer->SetParameter(CMvString("Exposure.x"), 1.5, CMvString("1"));
   layer->SetParameter(CMvString("matrixR.y"), 0.1, CMvString("0"));
-  grading->AddLayer(layer);
+  grading->AddShader(layer);
   provider.RegisterGrading(CMvString("*grading1"), grading);
   for (auto _ : state) {
     if (!Render(engine, "frame|*grading1", &provider, out.get(), kW, kH)) state.SkipWithError("render failed");
@@ -120,7 +120,7 @@ void BM_SmallRenderFirst(benchmark::State& state) {
   auto* grading = new Tinctor::CMvGradingParamStorage();
   auto* layer = new Tinctor::CMvShaderParamStorage();
   layer->SetName(CMvString("MORVEK.ColorSpace"));
-  grading->AddLayer(layer);
+  grading->AddShader(layer);
   provider.RegisterGrading(CMvString("*grading1"), grading);
   const bool cached = state.range(0) != 0;
   CMvCPUCompositingEngine engine;

@@ -13,9 +13,11 @@
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/foundation/MvList.h"
 #include "tinctor/foundation/MvThread.h"
+#include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/frame/MvPassRunner.h"
 #include "tinctor/looks/Mv3DLUT.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
+#include "tinctor/looks/MvLookFiles.h"
 #include "tinctor/looks/MvShaderParamStorage.h"
 #include "tinctor/masks/MvShadingMask.h"
 #include "tinctor/reframing/MvFloatingWindow.h"
@@ -61,6 +63,32 @@ bool RunPassesForFrames(const SMvPassRun& run) {
   return executor->Run(run.destination, run.source, run.passes, run.passCount, &scope, run.noBlend, run.opacity,
                        nullptr, 0, 0, nullptr, 0);
 }
+
+// The same over fast frame buffers.
+bool RunPassesForFastFrames(const SMvFastPassRun& run) {
+  CMvScriptParser parser;
+  for (size_t i = 0; i < run.valueCount; ++i) parser.DeclareVariable(run.values[i].name, nullptr, run.values[i].value);
+  CMvParserScope scope(&parser);
+  auto executor = std::make_unique<CMvCPUShaderExecutor>();
+  return executor->RunOnFastFrameBuffers(run.destination, run.source, run.passes, run.passCount, &scope, run.noBlend,
+                                         run.opacity, nullptr, 0, 0, nullptr, 0);
+}
+
+// The look writer's bake, on an engine of its own.
+float* BakeForLooks(const CMvGradingParamStorage& grading, bool is3D, u32 size, float* data, i32 axisOrder,
+                    const CMvString& lutName, const CMvList<CMv3DLUT>* luts) {
+  CMvCPUCompositingEngine engine;
+  return engine.BakeGrading(grading, is3D, size, data, axisOrder, lutName, luts);
+}
+
+// The layers below call upward through these hooks: installed while the
+// program starts, as soon as this library is part of it.
+const bool g_hooksInstalled = [] {
+  SetPassRunner(&RunPassesForFrames);
+  SetFastPassRunner(&RunPassesForFastFrames);
+  SetGradingBakeHook(&BakeForLooks);
+  return true;
+}();
 
 CMvComplexFrameBuffer* AsComplex(CMvFrameBuffer* b, std::unique_ptr<CMvComplexFrameBuffer>& wrapper) {
   if (b->IsKindOf(CMvComplexFrameBuffer::ClassTypeId())) return static_cast<CMvComplexFrameBuffer*>(b);
@@ -127,7 +155,7 @@ CMvComplexFrameBuffer* Engine::NewWorkingBuffer(u32 w, u32 h) {
 }
 
 float* Engine::BuildMaskBuffer(COperator*, const COperator* owner, u32 layerIndex, const i32 src[4], const i32 dst[4]) {
-  CMvShaderParamStorage* layer = owner && owner->grading ? owner->grading->GetLayerAt(layerIndex) : nullptr;
+  CMvShaderParamStorage* layer = owner && owner->grading ? owner->grading->GetShader(layerIndex) : nullptr;
   CMvShadingMask* mask = layer ? layer->GetShadingMask() : nullptr;
   if (!mask) return nullptr;
   CMvString key("*mask");
@@ -915,7 +943,7 @@ void Engine::BuildLayers(COperator* op, double scale) {
   const CMvGradingParamStorage* g = op->grading;
   std::vector<CLayer*> open;  // group-begin instances
   for (u32 i = 0; i < g->GetLayerCount(); ++i) {
-    const CMvShaderParamStorage* layer = g->GetLayerAt(i);
+    const CMvShaderParamStorage* layer = g->GetShader(i);
     if (!layer) continue;
     const CMvString& n = layer->GetName();
     if (n.IsEqualNoCase("__GroupBegin")) {
@@ -1021,7 +1049,7 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
     }
     if (scale >= l->minPixelSize - 1e-9) {
       if (l->vectorMask != 0) {
-        CMvShaderParamStorage* gl = op->grading->GetLayerAt(l->layerIndex);
+        CMvShaderParamStorage* gl = op->grading->GetShader(l->layerIndex);
         CMvShadingMask* sm = gl ? gl->GetShadingMask() : nullptr;
         if (sm != currentMask) {
           const CMvRect d =
@@ -1088,10 +1116,10 @@ float* Engine::BakeGrading(const CMvGradingParamStorage& grading, bool is3D, u32
   // A LUT cannot hold spatial masks: masked layers are left out.
   CMvGradingParamStorage copy;
   for (u32 i = 0; i < grading.GetLayerCount(); ++i) {
-    const CMvShaderParamStorage* l = grading.GetLayerAt(i);
+    const CMvShaderParamStorage* l = grading.GetShader(i);
     if (!l) continue;
     if (!IsGroupShader(*l) && (l->GetMask() != 0 || l->GetVectorMask() != 0)) continue;
-    copy.AddLayer(new CMvShaderParamStorage(*l));
+    copy.AddShader(new CMvShaderParamStorage(*l));
   }
   bool ok;
   {

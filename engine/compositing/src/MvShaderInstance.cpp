@@ -94,7 +94,8 @@ const SMvCachedTemplate& FindOrParseTemplate(const CMvString& shaderName, u32 mo
     BuildCalibrationTemplate(*t);
   } else {
     MvShaderTemplateSourceFn source = g_source.load();
-    if (!source || !source(shaderName, *t))
+    if (!source) source = &TemplatesFromEngineFolder;
+    if (!source(shaderName, *t))
       throw IMvCompositingEngine::ERenderError(IMvCompositingEngine::kErrorTemplateNotFound);
   }
   std::lock_guard<std::mutex> lock(cache.mutex);
@@ -137,7 +138,7 @@ using CLayer = Engine::COperator::CLayer;
 
 CLayer::CLayer(Engine* e, const CMvGradingParamStorage* g, u32 index, double pixelSize)
     : engine(e), grading(g), layerIndex(index) {
-  const CMvShaderParamStorage* layer = g ? g->GetLayerAt(index) : nullptr;
+  const CMvShaderParamStorage* layer = g ? g->GetShader(index) : nullptr;
   if (!layer) return;
   opacity = layer->GetOpacity();
   mask = layer->GetMask();
@@ -416,7 +417,7 @@ bool CLayer::Run(CMvFrameBuffer* d, CMvFrameBuffer* s, float* maskBuffer) {
   }
   if (is("MnColor.ToneCurves")) {
     if (!BindTable(2)) return false;
-    const CMvShaderParamStorage* layer = grading ? grading->GetLayerAt(layerIndex) : nullptr;
+    const CMvShaderParamStorage* layer = grading ? grading->GetShader(layerIndex) : nullptr;
     u8 f[3] = {u8(Differs(v("HDR"), 0)), u8(!CurveIsIdentity(layer, "ToneCurvesLuma")),
                u8(!CurveIsIdentity(layer, "ToneCurvesRed") || !CurveIsIdentity(layer, "ToneCurvesGreen") ||
                   !CurveIsIdentity(layer, "ToneCurvesBlue"))};

@@ -142,7 +142,7 @@ bool CMvFastFrameBuffer::AssignFromComplexFrameBuffer(Tinctor::CMvComplexFrameBu
 Tinctor::CMvComplexFrameBuffer* CMvFastFrameBuffer::ToComplexFrameBuffer(bool allowConversion) {
   if (m_state != kAllocated || m_planeCount != 1) return nullptr;
   const bool convertOrder = m_channelOrder != 1 && m_channelOrder != 6 && m_channelOrder != 33;
-  // A mirrored mosaic stays exact as the mirrored pattern.
+  // A mirrored mosaic stays exact as the pattern of its stored order.
   const bool mosaic = m_layout == 15 && m_bayerPattern != 0;
   if (!allowConversion && (convertOrder || (m_mirrored && !mosaic))) return nullptr;
   const u32 precision = PrecisionFromDepth(m_depth);
@@ -171,7 +171,10 @@ Tinctor::CMvComplexFrameBuffer* CMvFastFrameBuffer::ToComplexFrameBuffer(bool al
   }
   if (m_layout == 15 && m_bayerPattern) {
     complex->SetBayer(true);
-    complex->SetBayerPattern(m_mirrored && !allowConversion ? MirroredPattern(m_bayerPattern) : m_bayerPattern);
+    // Read from the other side, an even row starts on the other colour of its
+    // pair; an odd one starts on the same colour.
+    const bool swapped = m_mirrored && !allowConversion && (m_width & 1) == 0;
+    complex->SetBayerPattern(swapped ? MirroredPattern(m_bayerPattern) : m_bayerPattern);
   }
   if (allowConversion) {
     // The complex buffer reads these pixels now: a deferred buffer must not

@@ -38,7 +38,7 @@ struct SWorld {
     auto* layer = new Tinctor::CMvShaderParamStorage();
     layer->SetName(CMvString("MORVEK.ColorSpace"));
     layer->SetParameter(CMvString("Exposure.x"), 2.0, CMvString("1"));
-    grading.AddLayer(layer);
+    grading.AddShader(layer);
     provider.RegisterFrame(CMvString("A"), a.get(), nullptr);
     provider.RegisterFrame(CMvString("B"), b.get(), nullptr);
     provider.RegisterLUT(CMvString("L"), &lut);

@@ -95,7 +95,7 @@ TEST_P(RenderErrors, EndWithTheirCode) {
   ASSERT_TRUE(lut->Allocate(2, true));
   provider.RegisterLUT(CMvString("cube"), lut);
   auto* g = new CMvGradingParamStorage();
-  g->AddLayer(Layer("Missing.Shader"));
+  g->AddShader(Layer("Missing.Shader"));
   provider.RegisterGrading(CMvString("*gradingmissing"), g);
   auto* window = new CMvFloatingWindow();
   provider.RegisterFloatingWindow(CMvString("*fwindow1"), window);
@@ -253,7 +253,7 @@ TEST_F(EngineTest, GradingLayersRunThroughTheExecutorAndAreCached) {
   auto frame = Ramp(4, 2);
   provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
   auto* g = new CMvGradingParamStorage();
-  g->AddLayer(Layer("Gain", 2.0));
+  g->AddShader(Layer("Gain", 2.0));
   provider.RegisterGrading(CMvString("*grading1"), g);
   const auto before = Bytes(*frame);
   auto out = Ramp(4, 2);
@@ -269,7 +269,7 @@ TEST_F(EngineTest, GradingLayersRunThroughTheExecutorAndAreCached) {
   ASSERT_TRUE(RenderInto(engine, "frame|*grading1", &provider, out.get(), 4, 2));
   EXPECT_EQ(engine.GetOperatorCount(), 7u);
   // A shader parameter notification removes nothing; the grading's does.
-  ShaderParameterNotifications.NotifyThird(g->GetLayerAt(0));
+  ShaderParameterNotifications.NotifyThird(g->GetShader(0));
   EXPECT_EQ(engine.GetOperatorCount(), 7u);
   GradingNotifications.NotifyThird(g);
   EXPECT_EQ(engine.GetOperatorCount(), 6u);
@@ -285,7 +285,7 @@ TEST_F(EngineTest, ThreeStripWithoutItsTextureCopiesTheImage) {
   auto frame = Ramp(4, 2);
   provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
   auto* g = new CMvGradingParamStorage();
-  g->AddLayer(Layer("fxTechnicolor(3strip)"));
+  g->AddShader(Layer("fxTechnicolor(3strip)"));
   provider.RegisterGrading(CMvString("*g"), g);
   auto out = Ramp(4, 2, 0.5f);
   ASSERT_TRUE(RenderInto(engine, "frame|*g", &provider, out.get(), 4, 2)) << engine.GetLastError();
@@ -298,12 +298,12 @@ TEST_F(EngineTest, GroupEndAtFullOpacityActsAsTheBareLayers) {
   auto frame = Ramp(4, 2);
   provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
   auto* grouped = new CMvGradingParamStorage();
-  grouped->AddLayer(Layer("__GroupBegin"));
-  grouped->AddLayer(Layer("Gain", 2.0));
+  grouped->AddShader(Layer("__GroupBegin"));
+  grouped->AddShader(Layer("Gain", 2.0));
   CMvShaderParamStorage* end = Layer("__GroupEnd");
   end->SetOpacity(0.5f);
-  grouped->AddLayer(end);
-  grouped->AddLayer(Layer("__GroupEnd"));  // unmatched: skipped
+  grouped->AddShader(end);
+  grouped->AddShader(Layer("__GroupEnd"));  // unmatched: skipped
   provider.RegisterGrading(CMvString("*half"), grouped);
   auto out = Ramp(4, 2);
   ASSERT_TRUE(RenderInto(engine, "frame|*half", &provider, out.get(), 4, 2)) << engine.GetLastError();
@@ -344,7 +344,7 @@ TEST_F(EngineTest, BakeOfAnEmptyGradingIsTheIdentityLattice) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(d[6 + c], third[order][c]) << order;
     delete[] d;
   }
-  g.AddLayer(Layer("Gain", 0.5));
+  g.AddShader(Layer("Gain", 0.5));
   float* d = engine.BakeGrading(g, false, 3, nullptr, 0, CMvString(), nullptr);
   ASSERT_NE(d, nullptr);
   EXPECT_FLOAT_EQ(d[6], 0.5f);
@@ -355,7 +355,7 @@ TEST_F(EngineTest, ColourProbeSamplesTheGradingsImage) {
   auto frame = Ramp(4, 2);
   provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
   auto* g = new CMvGradingParamStorage();
-  g->AddLayer(Layer("Gain", 2.0));
+  g->AddShader(Layer("Gain", 2.0));
   provider.RegisterGrading(CMvString("*probe"), g);
   engine.SetColorIdProbe(g, 0);
   engine.AddColorID(0.5, 0.5, CMvString("centre"));
@@ -382,7 +382,7 @@ TEST_F(EngineTest, MaskBuffersAreKeptWhileUsedAndSweptAfter) {
   auto* g = new CMvGradingParamStorage();
   CMvShaderParamStorage* l = Layer("Gain", 2.0);
   l->SetVectorMask(1);
-  g->AddLayer(l);
+  g->AddShader(l);
   provider.RegisterGrading(CMvString("*gradingm"), g);
   auto out = Ramp(6, 4);
   ASSERT_TRUE(RenderInto(engine, "frame|*gradingm", &provider, out.get(), 6, 4)) << engine.GetLastError();
@@ -417,7 +417,7 @@ TEST_F(EngineTest, ALUTReachesACachedInstanceOnlyAsAnotherObject) {
   auto* layer = new CMvShaderParamStorage();
   layer->SetName(CMvString("MORVEK.ColorSpace"));
   layer->SetParameter(CMvString("BaseLUT"), CMvString("look"), CMvString(""));
-  g->AddLayer(layer);
+  g->AddShader(layer);
   provider.RegisterGrading(CMvString("*gradinglut"), g);
   auto out = Ramp(4, 2);
   float p[4];
@@ -532,12 +532,12 @@ TEST_F(EngineTest, LargeImageLayerRunsMatchRowsRenderedAlone) {
   auto big = Ramp(w, h);
   provider.RegisterFrame(CMvString("big"), big.get(), nullptr);
   auto* g = new CMvGradingParamStorage();
-  g->AddLayer(Layer("Gain", 1.75));
+  g->AddShader(Layer("Gain", 1.75));
   auto* cs = new CMvShaderParamStorage();
   cs->SetName(CMvString("MORVEK.ColorSpace"));
   cs->SetParameter(CMvString("Exposure.y"), 1.5, CMvString("1"));
   cs->SetParameter(CMvString("matrixG.x"), 0.25, CMvString("0"));
-  g->AddLayer(cs);
+  g->AddShader(cs);
   provider.RegisterGrading(CMvString("*gradingband"), g);
   auto out = Ramp(w, h);
   ASSERT_TRUE(RenderInto(engine, "big|*gradingband", &provider, out.get(), w, h)) << engine.GetLastError();

@@ -77,7 +77,7 @@ TEST(CompositingOpenColorIO, ColorSpaceLayerAgainstLogCameraAndMatrices) {
     layer->SetParameter(CMvString("BlackLevel") + comp[i], BL[i], CMvString("0"));
     for (int j = 0; j < 3; ++j) layer->SetParameter(CMvString(rows[i]) + comp[j], M[i][j], CMvString("0"));
   }
-  g->AddLayer(layer);
+  g->AddShader(layer);
   provider.RegisterGrading(CMvString("*grading4"), g);
   auto out = Ramp(w, h);
   ASSERT_TRUE(RenderInto(engine, "frame|*grading4", &provider, out.get(), w, h)) << engine.GetLastError();
@@ -120,7 +120,7 @@ TEST(CompositingOpenColorIO, BakedGradingThroughFileTransformMatchesTheRender) {
   layer->SetParameter(CMvString("BlackLevel.y"), 0.02, CMvString("0"));
   layer->SetParameter(CMvString("matrixR.y"), 0.2, CMvString("0"));
   layer->SetParameter(CMvString("matrixB.x"), -0.1, CMvString("0"));
-  g->AddLayer(layer);
+  g->AddShader(layer);
   CMvCPUCompositingEngine engine;
   const u32 n = 33;
   float* lattice = engine.BakeGrading(*g, true, n, nullptr, 0, CMvString(), nullptr);

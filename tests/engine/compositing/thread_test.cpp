@@ -16,8 +16,8 @@ TEST(CompositingThreads, GradingNotificationsDuringRendersDropOperatorsSafely) {
   auto frame = Ramp(16, 8);
   provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
   auto* g = new CMvGradingParamStorage();
-  g->AddLayer(Layer("Gain", 2.0));
-  g->AddLayer(Layer("Gain", 0.5));
+  g->AddShader(Layer("Gain", 2.0));
+  g->AddShader(Layer("Gain", 0.5));
   provider.RegisterGrading(CMvString("*grading7"), g);
   const auto before = Bytes(*frame);
   std::atomic<bool> stop{false};

@@ -97,6 +97,16 @@ TEST(Exchange, ToComplexCarriesMatrixAndPatternOnly) {
   EXPECT_EQ(m1->GetFormat().type, u32(kFrameTypeIntensity));
   EXPECT_TRUE(m1->IsBayer());
   EXPECT_EQ(m1->GetBayerPattern(), 2u);
+  // An odd width: the stored row ends, and so starts, on the shown row's
+  // first colour, so the pattern stays.
+  for (u32 p = 1; p <= 4; ++p) {
+    Buffer narrow(7, 2, true, 1, 15, 33, false, true);
+    ASSERT_TRUE(narrow.Allocate());
+    ASSERT_TRUE(narrow.SetBayerPattern(p));
+    std::unique_ptr<CMvComplexFrameBuffer> m7(narrow.ToComplexFrameBuffer(false));
+    ASSERT_TRUE(m7);
+    EXPECT_EQ(m7->GetBayerPattern(), p);
+  }
 
   // An order that needs converting: refused, or converted in the shared memory.
   Buffer odd(4, 1, false, 1, 1, 4, false, true);

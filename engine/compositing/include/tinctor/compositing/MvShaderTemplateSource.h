@@ -3,11 +3,14 @@
 // the installed source (the template library's parser and shader manager).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/foundation/MvTypes.h"
 #include "tinctor/script/MvScriptParser.h"
+
+class CMvShaderLookupTable;
 
 namespace Tinctor {
 
@@ -27,8 +30,11 @@ struct SMvTemplateLookupTable {
   u32 unit = 0;
   u32 rows = 0;
   std::vector<float> data;  // rows x 1024 x 4
-  // Refills data from the instance's script and the layer; null keeps it.
-  void (*update)(SMvTemplateLookupTable& table, const CMvScriptParser& script,
+  // The parsed table whose kinds bake data, when the template has one.
+  std::shared_ptr<const CMvShaderLookupTable> prototype;
+  // Refills data from the instance's script and the layer (publishing the
+  // kinds' variables into the script); null keeps it.
+  void (*update)(SMvTemplateLookupTable& table, CMvScriptParser& script,
                  const CMvShaderParamStorage& layer) = nullptr;
 };
 
@@ -45,7 +51,11 @@ struct SMvCachedTemplate {
 // "__PixelSize" and "__AlgorithmVersion" already declared); false when there
 // is no template of that name.
 using MvShaderTemplateSourceFn = bool (*)(const CMvString& shaderName, SMvCachedTemplate& out);
+// Null (the start) means TemplatesFromEngineFolder.
 void SetShaderTemplateSource(MvShaderTemplateSourceFn source);
+// The shader manager's template of that name in the engine folder, parsed by
+// the template parser; its lookup tables bake through their kinds.
+bool TemplatesFromEngineFolder(const CMvString& shaderName, SMvCachedTemplate& out);
 
 // The built-in template of "MORVEK.ColorSpace" as text.
 const char* CalibrationTemplateText();
