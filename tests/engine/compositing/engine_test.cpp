@@ -136,8 +136,7 @@ TEST_F(EngineTest, FloatingWindowDrawsAtTheViewSize) {
   auto out = Ramp(8, 6);
   const SMvRenderSize render{4, 2}, view{8, 6};
   const SMvRenderRect r{0, 0, 8, 6};
-  ASSERT_TRUE(engine.Render(CMvString("frame|*fwindow2"), &provider, render, view, r, out.get(), nullptr, nullptr,
-                            false, 0, false, 1.0, 2))
+  ASSERT_TRUE(RenderGuarded(engine, "frame|*fwindow2", &provider, render, view, r, out.get()))
       << engine.GetLastError();
   float p[4], q[4];
   Pixel(*out, 0, 0, p);

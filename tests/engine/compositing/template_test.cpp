@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fixture.h"
@@ -124,6 +126,57 @@ TEST(TemplateLayers, TheLibraryInstallsTheHooksOfTheLayersBelow) {
   Drop(g);
 }
 
+// The secondary layer as a grading's first layer, out of place: its source is
+// the caller's frame. The runs after the correction (sharpen, show-key) read
+// and write the destination, so the caller's bytes stay as they were and the
+// result is in the output.
+TEST(TemplateLayers, TheSecondaryLayerLeavesTheCallersFrameAndWritesTheOutput) {
+  struct Case {
+    const char* shader;
+    double showKey;
+    bool fillAllowed;
+    float fill;
+  };
+  // "SecondarySharpen" is the secondary layer with a second (copying) pass,
+  // so the sharpen run is reached; the project's template has none.
+  const Case cases[] = {{"SecondaryLayer", 1, true, 0.456f},
+                        {"SecondaryLayer", 2, true, 0.0f},
+                        {"SecondarySharpen", 0, false, 0.0f},
+                        {"SecondarySharpen", 1, true, 0.456f}};
+  auto make = [](const char* shader, double showKey) {
+    return Layer(shader, {{"Midtones.x", 1.3}, {"Midtones.y", 0.8}, {"Midtones.z", 1.1}, {"ShowKey", showKey},
+                          {"Sharpness", 0.5}});
+  };
+  const float sentinel[4] = {-7, -7, -7, -7};
+  auto frame = Ramp(16, 8);
+  const std::vector<u8> before = Bytes(*frame);
+  // The correction alone: no run after it.
+  auto reference = Solid(16, 8, sentinel);
+  {
+    CMvSimpleCompDataProvider provider;
+    RenderLayer(make("SecondaryLayer", 0), *frame, *reference, provider);
+  }
+  ASSERT_NE(Bytes(*reference), before);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shader) + " ShowKey " + std::to_string(int(c.showKey)));
+    auto out = Solid(16, 8, sentinel);
+    CMvSimpleCompDataProvider provider;
+    RenderLayer(make(c.shader, c.showKey), *frame, *out, provider);
+    EXPECT_EQ(Bytes(*frame), before);
+    for (u32 y = 0; y < 8; ++y)
+      for (u32 x = 0; x < 16; ++x) {
+        float r[4], p[4];
+        reference->GetPixelFloat(x, y, r);
+        out->GetPixelFloat(x, y, p);
+        const bool isResult = std::fabs(p[0] - r[0]) < 1e-6f && std::fabs(p[1] - r[1]) < 1e-6f &&
+                              std::fabs(p[2] - r[2]) < 1e-6f;
+        const bool isFill = c.fillAllowed && std::fabs(p[0] - c.fill) < 1e-6f && std::fabs(p[1] - c.fill) < 1e-6f &&
+                            std::fabs(p[2] - c.fill) < 1e-6f;
+        EXPECT_TRUE(isResult || isFill) << x << "," << y << ": " << p[0] << " " << p[1] << " " << p[2];
+      }
+  }
+}
+
 TEST(TemplateLayers, AnUnknownShaderFailsTheRender) {
   auto frame = Ramp(8, 2);
   auto out = Ramp(8, 2);
@@ -157,6 +210,15 @@ int main(int argc, char** argv) {
   if (ec) {
     std::fprintf(stderr, "templates not staged at %s: %s\n", staged.c_str(), ec.message().c_str());
     return 1;
+  }
+  {
+    // The secondary layer with a second pass after it (a copy), for its sharpen run.
+    std::ifstream in(staged / "SecondaryLayer.mvtp");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string head = "<shader name=\"SecondaryLayer\" passes=\"MnColor.SecondaryLayer\">";
+    if (text.compare(0, head.size(), head) != 0) return 1;
+    text.replace(0, head.size(), "<shader name=\"SecondarySharpen\" passes=\"MnColor.SecondaryLayer,TestShader\">");
+    std::ofstream(fs::path(dir) / "app" / "Tinctor" / "Base" / "SecondarySharpen.mvtp") << text;
   }
   setenv("TINCTOR_APP_FOLDER", (dir + "/app/").c_str(), 1);
   setenv("TINCTOR_USER_FOLDER", (dir + "/user/").c_str(), 1);
