@@ -238,9 +238,8 @@ bool IsCubic(const SSpan& s, const float* xs, u32 count) {
 }
 
 // Raises value[k] to the span's profile at xs[k] where that is larger.
-__attribute__((target_clones("avx2", "default"))) void RaiseToProfile(const SSpan& span,
-                                                                       const float* __restrict xs, u32 count,
-                                                                       float* __restrict value) {
+[[gnu::always_inline]] inline void RaiseToProfileBody(const SSpan& span, const float* __restrict xs, u32 count,
+                                                      float* __restrict value) {
   if (!IsCubic(span, xs, count)) {
     for (u32 k = 0; k < count; ++k) {
       const float pr = CContour::SpanProfile(span, xs[k]);
@@ -257,9 +256,8 @@ __attribute__((target_clones("avx2", "default"))) void RaiseToProfile(const SSpa
 
 // A run that one default-exponent span reaches: its profile, limited to 1,
 // written where it is above 0.
-__attribute__((target_clones("avx2", "default"))) void WriteCubicRun(const SSpan& span,
-                                                                      const float* __restrict xs, u32 count,
-                                                                      bool positive, float* __restrict out) {
+[[gnu::always_inline]] inline void WriteCubicRunBody(const SSpan& span, const float* __restrict xs, u32 count,
+                                                     bool positive, float* __restrict out) {
   const SCubicEnds s(span);  // held apart from the row it writes
   // v or 1 - v, exactly, without a choice in the loop.
   const float base = positive ? 0.f : 1.f, sign = positive ? 1.f : -1.f;
@@ -270,6 +268,39 @@ __attribute__((target_clones("avx2", "default"))) void WriteCubicRun(const SSpan
     const float kept = out[k];
     out[k] = pr > 0.f ? r : kept;  // a pixel without coverage keeps its value
   }
+}
+
+// The same loops compiled for AVX2 and chosen once at run time (not through
+// an ifunc: its resolver runs before a sanitizer's run time is ready).
+__attribute__((target("avx2"))) void RaiseToProfileAvx2(const SSpan& span, const float* __restrict xs, u32 count,
+                                                        float* __restrict value) {
+  RaiseToProfileBody(span, xs, count, value);
+}
+void RaiseToProfilePlain(const SSpan& span, const float* __restrict xs, u32 count, float* __restrict value) {
+  RaiseToProfileBody(span, xs, count, value);
+}
+__attribute__((target("avx2"))) void WriteCubicRunAvx2(const SSpan& span, const float* __restrict xs, u32 count,
+                                                       bool positive, float* __restrict out) {
+  WriteCubicRunBody(span, xs, count, positive, out);
+}
+void WriteCubicRunPlain(const SSpan& span, const float* __restrict xs, u32 count, bool positive,
+                        float* __restrict out) {
+  WriteCubicRunBody(span, xs, count, positive, out);
+}
+
+bool HasAvx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+
+void RaiseToProfile(const SSpan& span, const float* xs, u32 count, float* value) {
+  HasAvx2() ? RaiseToProfileAvx2(span, xs, count, value) : RaiseToProfilePlain(span, xs, count, value);
+}
+void WriteCubicRun(const SSpan& span, const float* xs, u32 count, bool positive, float* out) {
+  HasAvx2() ? WriteCubicRunAvx2(span, xs, count, positive, out) : WriteCubicRunPlain(span, xs, count, positive, out);
 }
 
 // A run of pixels that the same spans reach, outside the inner area: the
