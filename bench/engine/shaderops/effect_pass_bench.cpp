@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/kernels/cpu_features.h"
@@ -23,51 +24,10 @@
 
 using namespace Tinctor;
 
+using namespace shaderops_bench;
+
 namespace {
 
-constexpr std::uint32_t kW = 4096, kH = 2160;
-
-class Vars : public CMvShaderVariableScope {
- public:
-  void Set4(const std::string& n, double x, double y, double z, double w) {
-    v_[n + ".x"] = x, v_[n + ".y"] = y, v_[n + ".z"] = z, v_[n + ".w"] = w;
-  }
-  double GetVariable(const CMvString& name, double fallback) const override {
-    auto it = v_.find(name.GetText());
-    return it == v_.end() ? fallback : it->second;
-  }
-
- private:
-  std::map<std::string, double> v_;
-};
-
-struct Frame {
-  std::unique_ptr<CMvComplexFrameBuffer> fb;
-  Frame() {
-    const SFrameBufferFormat f(kFrameTypeRGBA, kPrecision32Float, kChannelOrderRGB, false, true, 0, kW * 16);
-    fb.reset(CMvComplexFrameBuffer::Create(kW, kH, f));
-    for (std::uint32_t y = 0; y < kH; ++y) {
-      float* row = reinterpret_cast<float*>(fb->GetRows()[y]);
-      for (std::uint32_t i = 0; i < kW * 4; ++i) row[i] = float((y * 7 + i) % 1021) / 1021.0f;
-    }
-  }
-};
-
-SMvCpuState StateFor(int wide) {
-  SMvCpuState s{};
-  const CpuFeature narrow[] = {kCpuSSE2, kCpuSSE3, kCpuSSSE3, kCpuSSE41};
-  for (CpuFeature f : narrow) s.effectiveFeatures[0][f] = s.detectedFeatures[0][f] = 1;
-  if (wide)
-    for (CpuFeature f : {kCpuAVX, kCpuAVX2, kCpuFMA}) s.effectiveFeatures[0][f] = s.detectedFeatures[0][f] = 1;
-  return s;
-}
-
-template <class F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // A name whose case-blind key is `key` (a prefix and four steering bytes
 // that upper-casing leaves alone), as a template would reach the pass.

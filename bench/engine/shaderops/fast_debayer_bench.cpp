@@ -20,6 +20,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "bench_support.h"
 #include "tinctor/frame/MvPassRunner.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/geometry/MvCropScale.h"
@@ -30,32 +31,16 @@ extern "C" {
 
 using namespace Tinctor;
 
+using namespace shaderops_bench;
+
 namespace {
-
-constexpr u32 kW = 4096, kH = 2160;
-
-class Vars : public CMvShaderVariableScope {
- public:
-  std::map<std::string, double> v;
-  double GetVariable(const CMvString& name, double fallback) const override {
-    auto it = v.find(name.GetText());
-    return it == v.end() ? fallback : it->second;
-  }
-};
 
 bool Runner(const SMvFastPassRun& run) {
   Vars vars;
-  for (size_t i = 0; i < run.valueCount; ++i) vars.v[run.values[i].name.GetText()] = run.values[i].value;
+  for (size_t i = 0; i < run.valueCount; ++i) vars.Set(run.values[i].name.GetText(), run.values[i].value);
   CMvCPUShaderExecutor ex;
   return ex.RunOnFastFrameBuffers(run.destination, run.source, run.passes, run.passCount, &vars, run.noBlend,
                                   run.opacity, nullptr, 0, 0, nullptr, 0);
-}
-
-template <class F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 const std::vector<std::uint16_t>& Raw() {

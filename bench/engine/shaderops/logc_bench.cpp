@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/frame/MvPassRunner.h"
 #include "tinctor/shaderops/shader_executor.h"
@@ -21,22 +22,13 @@
 namespace OCIO = OCIO_NAMESPACE;
 using namespace Tinctor;
 
+using namespace shaderops_bench;
+
 namespace {
-
-constexpr std::uint32_t kW = 4096, kH = 2160;
-
-class Vars : public CMvShaderVariableScope {
- public:
-  std::map<std::string, double> v;
-  double GetVariable(const CMvString& name, double fallback) const override {
-    auto it = v.find(name.GetText());
-    return it == v.end() ? fallback : it->second;
-  }
-};
 
 bool Runner(const SMvPassRun& run) {
   Vars vars;
-  for (size_t i = 0; i < run.valueCount; ++i) vars.v[run.values[i].name.GetText()] = run.values[i].value;
+  for (size_t i = 0; i < run.valueCount; ++i) vars.Set(run.values[i].name.GetText(), run.values[i].value);
   CMvCPUShaderExecutor ex;
   return ex.Run(run.destination, run.source, run.passes, run.passCount, &vars, run.noBlend, run.opacity, nullptr, 0,
                 0, nullptr, 0);
@@ -44,13 +36,6 @@ bool Runner(const SMvPassRun& run) {
 
 void Fill(float* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) p[i] = float(i % 1021) / 1021.0f * 0.03f;
-}
-
-template <class F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_ApplyLogCEncoding(benchmark::State& st) {

@@ -15,42 +15,17 @@
 #include <string>
 
 #include "effect_reference.h"
+#include "ppm16.h"
 
 namespace effect_test {
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char templ[] = "/tmp/shaderops_fx_XXXXXX";
-    const char* p = mkdtemp(templ);
-    path = p ? p : "";
-  }
-  ~TempDir() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
+// The test's own folder for the files it hands ImageMagick.
+struct TempDir : ppm16::TempDir {
+  TempDir() : ppm16::TempDir("shaderops_fx") {}
 };
-
-void WritePpm16(const std::string& file, const std::vector<std::uint16_t>& rgb, int w, int h) {
-  std::ofstream out(file, std::ios::binary);
-  out << "P6\n" << w << " " << h << "\n65535\n";
-  for (std::uint16_t v : rgb) out.put(char(v >> 8)), out.put(char(v & 255));
-}
-
-bool ReadPpm16(const std::string& file, std::vector<std::uint16_t>& rgb, int w, int h) {
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int fw = 0, fh = 0, max = 0;
-  in >> magic >> fw >> fh >> max;
-  in.get();
-  if (magic != "P6" || fw != w || fh != h || max != 65535) return false;
-  rgb.resize(std::size_t(w) * h * 3);
-  for (auto& v : rgb) {
-    const int hi = in.get(), lo = in.get();
-    v = std::uint16_t(hi << 8 | lo);
-  }
-  return bool(in);
-}
+using ppm16::Read;
+using ppm16::Write;
 
 // A random 16-bit image, as samples and as a float image (alpha 1).
 struct Fixture {
@@ -100,7 +75,7 @@ TEST(EffectJudges, MediansAgainstImageMagickAndPython) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   Fixture f(37, 23, 5);
-  WritePpm16(dir.path + "/in.ppm", f.rgb, f.w, f.h);
+  Write(dir.path + "/in.ppm", f.rgb, f.w, f.h);
   struct M {
     const char* key;
     const char* geometry;
@@ -116,7 +91,7 @@ TEST(EffectJudges, MediansAgainstImageMagickAndPython) {
     const std::string out = dir.path + "/median.ppm";
     ASSERT_TRUE(Convert(dir.path + "/in.ppm", std::string("-statistic Median ") + m.geometry, out));
     std::vector<std::uint16_t> im;
-    ASSERT_TRUE(ReadPpm16(out, im, f.w, f.h));
+    ASSERT_TRUE(Read(out, im, f.w, f.h));
     Image dst = RunPasses(f.src, {m.key}, v);
     std::vector<std::uint16_t> ours(im.size());
     for (int y = 0; y < f.h; ++y)
@@ -160,15 +135,15 @@ TEST(EffectJudges, SobelGradientsAgainstImageMagick) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   Fixture f(37, 23, 9);
-  WritePpm16(dir.path + "/in.ppm", f.rgb, f.w, f.h);
+  Write(dir.path + "/in.ppm", f.rgb, f.w, f.h);
   const std::string scale = "-bias 50% -define convolve:scale=0.125 ";
   ASSERT_TRUE(
       Convert(dir.path + "/in.ppm", scale + "-morphology Correlate '3x3: -1,0,1 -2,0,2 -1,0,1'", dir.path + "/gx.ppm"));
   ASSERT_TRUE(
       Convert(dir.path + "/in.ppm", scale + "-morphology Correlate '3x3: -1,-2,-1 0,0,0 1,2,1'", dir.path + "/gy.ppm"));
   std::vector<std::uint16_t> gx, gy;
-  ASSERT_TRUE(ReadPpm16(dir.path + "/gx.ppm", gx, f.w, f.h));
-  ASSERT_TRUE(ReadPpm16(dir.path + "/gy.ppm", gy, f.w, f.h));
+  ASSERT_TRUE(Read(dir.path + "/gx.ppm", gx, f.w, f.h));
+  ASSERT_TRUE(Read(dir.path + "/gy.ppm", gy, f.w, f.h));
   // The gradients themselves, from the clamped taps of the samples,
   // against the scaled judges within 2/65535.
   auto S = [&](int x, int y, int c) { return f.S(std::clamp(x, 0, f.w - 1), std::clamp(y, 0, f.h - 1), c) / 65535.0; };
@@ -214,7 +189,7 @@ TEST(EffectJudges, BloomBlursAgainstImageMagick) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   Fixture f(41, 29, 13);
-  WritePpm16(dir.path + "/in.ppm", f.rgb, f.w, f.h);
+  Write(dir.path + "/in.ppm", f.rgb, f.w, f.h);
   double w[8] = {1, 0.9, 0.75, 0.6, 0.45, 0.3, 0.2, 0.1}, total = 1;
   for (int i = 1; i <= 7; ++i) total += 2 * w[i];
   std::ostringstream row;
@@ -227,7 +202,7 @@ TEST(EffectJudges, BloomBlursAgainstImageMagick) {
       "-evaluate Max 40% -morphology Correlate '15x1:" + row.str() + "' -morphology Correlate '1x15:" + row.str() + "'",
       dir.path + "/bloom.ppm"));
   std::vector<std::uint16_t> im;
-  ASSERT_TRUE(ReadPpm16(dir.path + "/bloom.ppm", im, f.w, f.h));
+  ASSERT_TRUE(Read(dir.path + "/bloom.ppm", im, f.w, f.h));
   // intensity 1, blend 1 and no negated threshold: the output is the blur
   // plus the source.
   Variables v;

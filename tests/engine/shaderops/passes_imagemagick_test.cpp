@@ -11,42 +11,17 @@
 #include <string>
 
 #include "run_images.h"
+#include "ppm16.h"
 
 namespace run_test {
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char templ[] = "/tmp/shaderops_im_XXXXXX";
-    const char* p = mkdtemp(templ);
-    path = p ? p : "";
-  }
-  ~TempDir() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
+// The test's own folder for the files it hands ImageMagick.
+struct TempDir : ppm16::TempDir {
+  TempDir() : ppm16::TempDir("shaderops_im") {}
 };
-
-void WritePpm16(const std::string& file, const std::vector<std::uint16_t>& rgb, int w, int h) {
-  std::ofstream out(file, std::ios::binary);
-  out << "P6\n" << w << " " << h << "\n65535\n";
-  for (std::uint16_t v : rgb) out.put(char(v >> 8)), out.put(char(v & 255));
-}
-
-bool ReadPpm16(const std::string& file, std::vector<std::uint16_t>& rgb, int w, int h) {
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  int fw = 0, fh = 0, max = 0;
-  in >> magic >> fw >> fh >> max;
-  in.get();
-  if (magic != "P6" || fw != w || fh != h || max != 65535) return false;
-  rgb.resize(std::size_t(w) * h * 3);
-  for (auto& v : rgb) {
-    const int hi = in.get(), lo = in.get();
-    v = std::uint16_t(hi << 8 | lo);
-  }
-  return bool(in);
-}
+using ppm16::Read;
+using ppm16::Write;
 
 std::string Join(const std::vector<double>& k) {
   std::ostringstream s;
@@ -64,7 +39,7 @@ TEST(ConvolutionAgainstImageMagick, CorrelateWithEdgePixels) {
   std::uniform_int_distribution<int> u(0, 65535);
   std::vector<std::uint16_t> rgb(std::size_t(w) * h * 3);
   for (auto& v : rgb) v = std::uint16_t(u(g));
-  WritePpm16(dir.path + "/in.ppm", rgb, w, h);
+  Write(dir.path + "/in.ppm", rgb, w, h);
   Image src(w, h, ((w * 4 + 31) / 32) * 32, true);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -94,7 +69,7 @@ TEST(ConvolutionAgainstImageMagick, CorrelateWithEdgePixels) {
                             c.kernel + "' -depth 16 '" + out + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::vector<std::uint16_t> im;
-    ASSERT_TRUE(ReadPpm16(out, im, w, h));
+    ASSERT_TRUE(Read(out, im, w, h));
     Image dst(w, h, ((w * 4 + 31) / 32) * 32, true);
     CMvCPUShaderExecutor ex;
     CMvString n(c.pass);
