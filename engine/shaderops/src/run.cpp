@@ -197,6 +197,8 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
   if (passBufferB) BindRectangle(7, width, height, std::int64_t{rowFloats} * 4, 4, passBufferB, false);
 
   CMvShaderAccumulatorScope accumulatorScope(*this);
+  // Before any row swaps the fetch entries.
+  const EShaderOpLevel level = MatchShaderOpLevel(opTable);
   bool ok = true;
   bool streamed = false;
   float* dstPixels = nullptr;
@@ -253,7 +255,9 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
         r124[4 * j + 2] = r125[4 * j + 2] = r124[4 * j + 3] = r125[4 * j + 3] = 0.0f;
       }
       const auto addComponent = Op<ShaderOpFn>(kShaderOpAddComponent);
-      const auto kernel = passes[i]->kernel;
+      ShaderPassFn kernel = passes[i]->kernel;
+      if (level != EShaderOpLevel::None && passes[i]->compiled)
+        if (const ShaderPassFn compiled = passes[i]->compiled(*this, level)) kernel = compiled;
       const std::uint32_t outLimit = writeInPlace && lastPass ? width : paddedWidth;
       // Only whole blocks inside the limit are copied whole.
       const std::uint32_t fullBlocks = outLimit / 8;

@@ -2,6 +2,8 @@
 // processor runs.
 #include "tinctor/kernels/shader/shader_context.h"
 
+#include <initializer_list>
+
 namespace Tinctor {
 namespace {
 
@@ -341,6 +343,33 @@ bool FillShaderOpTable(ShaderOpAny* t, const SMvCpuState& cpu) {
   t[61] = t[11];
   t[77] = t[27];
   return roundDownFloor;
+}
+
+namespace {
+
+struct SLevelTable {
+  ShaderOpAny t[kShaderOpCount];
+  explicit SLevelTable(bool wide) {
+    SMvCpuState cpu{};
+    for (CpuFeature f : {kCpuSSE2, kCpuSSE3, kCpuSSSE3, kCpuSSE41}) cpu.effectiveFeatures[0][f] = 1;
+    if (wide)
+      for (CpuFeature f : {kCpuAVX, kCpuAVX2, kCpuFMA}) cpu.effectiveFeatures[0][f] = 1;
+    FillShaderOpTable(t, cpu);
+  }
+  bool Equals(const ShaderOpAny* table) const {
+    for (std::uint32_t i = 0; i < kShaderOpCount; ++i)
+      if (t[i] != table[i]) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+EShaderOpLevel MatchShaderOpLevel(const ShaderOpAny* table) {
+  static const SLevelTable narrow(false), wide(true);
+  if (wide.Equals(table)) return EShaderOpLevel::Avx2;
+  if (narrow.Equals(table)) return EShaderOpLevel::Sse41;
+  return EShaderOpLevel::None;
 }
 
 }  // namespace Tinctor

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "tinctor/kernels/shader/shader_context.h"
+
 class CMvString;
 
 namespace Tinctor {
@@ -20,12 +22,19 @@ inline constexpr std::uint8_t kPassUnit0 = 1u << 0;
 inline constexpr std::uint8_t kPassUnit1 = 1u << 1;
 inline constexpr std::uint8_t kPassUnit7 = 1u << 7;
 
+// A kernel with the pass's op sequence compiled in for one built-in op set:
+// it leaves in the result register, bit for bit, what the kernel leaves
+// through a table of that level, for the executor's flags and mode as set
+// up. Null where the pass has none for them.
+using ShaderPassCompiledFn = ShaderPassFn (*)(const CMvCPUShaderExecutor& executor, EShaderOpLevel level);
+
 struct SMvShaderPass {
   std::uint32_t key;
   ShaderPassFn setup;
   ShaderPassFn kernel;
   std::uint8_t units;
   ShaderPassUnitsFn moreUnits = nullptr;
+  ShaderPassCompiledFn compiled = nullptr;
 };
 
 // One name of every key the table knows: the spelled names, and for the

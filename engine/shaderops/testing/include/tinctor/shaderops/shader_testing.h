@@ -11,4 +11,9 @@ namespace Tinctor {
 // state, as its constructor does for the process-wide one.
 void FillOpTableForTesting(CMvCPUShaderExecutor& executor, const SMvCpuState& cpu);
 
+// Puts an equivalent Move of its own in the executor's table, which then
+// matches no built-in set: every pass runs its op-table kernel, never a
+// compiled one (their results are to agree bit for bit).
+void UseOpTableKernelsForTesting(CMvCPUShaderExecutor& executor);
+
 }  // namespace Tinctor

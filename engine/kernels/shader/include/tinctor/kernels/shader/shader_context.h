@@ -46,6 +46,15 @@ inline constexpr std::uint32_t kShaderRegisterFloats = 32;  // 8 pixels x RGBA
 // infinity (the 128-bit set without SSE4.1).
 bool FillShaderOpTable(ShaderOpAny* table, const SMvCpuState& cpu);
 
+// The two sets that passes may have compiled forms of: the 128-bit set of a
+// processor with SSE3, SSSE3 and SSE4.1, and the 256-bit set of one with
+// AVX2 and FMA3 (no FMA4, no XOP).
+enum class EShaderOpLevel : std::uint8_t { None = 0, Sse41 = 1, Avx2 = 2 };
+
+// The level whose table this one equals entry for entry; None otherwise (an
+// injected set, or a processor of another kind).
+EShaderOpLevel MatchShaderOpLevel(const ShaderOpAny* table);
+
 // Points this thread's accumulator at a context's 64-byte slot for the
 // scope's lifetime and restores the previous slot afterwards (runs may nest).
 class CMvShaderAccumulatorScope {

@@ -1,0 +1,96 @@
+// Passes with compiled kernels: under a built-in set the run takes the
+// compiled form, under the same set with one entry swapped for an equal one
+// it takes the op-table kernel, and the two agree bit for bit. Images of
+// several sizes (edges, interior rows and blocks, a ragged last block),
+// values past [0, 1] and of both signs.
+#include <cstring>
+#include <random>
+
+#include "pass_reference.h"
+#include "tinctor/shaderops/shader_passes.h"
+
+namespace pass_test {
+namespace {
+
+struct SCompiledCase {
+  const char* name;
+  const char* pass;
+  std::function<void(Variables&)> vars;
+  std::vector<std::uint8_t> flags;  // empty: none
+  std::int32_t mode;
+  double lo, hi;  // source values
+};
+
+std::vector<SCompiledCase> Cases() {
+  return {
+      // Further passes add their rows here.
+  };
+}
+
+void Fill(Image& im, std::mt19937& g, double lo, double hi) {
+  std::uniform_real_distribution<double> u(lo, hi);
+  for (std::uint32_t y = 0; y < im.height; ++y)
+    for (std::uint32_t x = 0; x < im.width; ++x)
+      for (int c = 0; c < 4; ++c) im.At(x, y)[c] = static_cast<float>(u(g));
+}
+
+std::vector<float> RunOnce(const SCompiledCase& c, Image& src, const InjectedSet& set, bool tableKernels) {
+  CMvCPUShaderExecutor ex;
+  EXPECT_TRUE(Inject(ex, set));
+  if (tableKernels) UseOpTableKernelsForTesting(ex);
+  Variables v;
+  if (c.vars) c.vars(v);
+  std::vector<std::uint8_t> flags = c.flags;
+  flags.resize(8);
+  Image dst(src.width, src.height, ((src.width * 4 + 31) / 32) * 32, true);
+  CMvString n(c.pass);
+  EXPECT_TRUE(ex.Run(dst.fb.get(), src.fb.get(), &n, 1, &v, true, 1, nullptr, 0, 0,
+                     c.flags.empty() ? nullptr : flags.data(), c.mode));
+  std::vector<float> out;
+  for (std::uint32_t y = 0; y < src.height; ++y)
+    for (std::uint32_t x = 0; x < src.width; ++x) out.insert(out.end(), dst.At(x, y), dst.At(x, y) + 4);
+  return out;
+}
+
+TEST(CompiledKernels, BuiltInSetsAreRecognisedAndASwappedEntryIsNot) {
+  for (const InjectedSet& set : InjectedSets()) {
+    CMvCPUShaderExecutor ex;
+    if (!Inject(ex, set)) continue;
+    const std::string n = set.name;
+    const EShaderOpLevel want = n == "SSE4.1" ? EShaderOpLevel::Sse41
+                                : n == "AVX2+FMA3" ? EShaderOpLevel::Avx2
+                                                   : EShaderOpLevel::None;
+    EXPECT_EQ(MatchShaderOpLevel(ex.opTable), want) << n;
+    UseOpTableKernelsForTesting(ex);
+    EXPECT_EQ(MatchShaderOpLevel(ex.opTable), EShaderOpLevel::None) << n;
+  }
+}
+
+TEST(CompiledKernels, AgreeBitForBitWithTheOpTableKernels) {
+  std::mt19937 g(7);
+  for (const SCompiledCase& c : Cases()) {
+    ASSERT_NE(FindShaderPass(CMvString(c.pass)), nullptr) << c.pass;
+    EXPECT_NE(FindShaderPass(CMvString(c.pass))->compiled, nullptr) << c.pass;
+    for (const auto& [w, h] : {std::pair{16u, 16u}, {24u, 10u}, {40u, 24u}, {53u, 19u}}) {
+      Image src(w, h, ((w * 4 + 31) / 32) * 32, true);
+      Fill(src, g, c.lo, c.hi);
+      for (const InjectedSet& set : InjectedSets()) {
+        if (set.portable) continue;
+        {
+          CMvCPUShaderExecutor probe;
+          if (!Inject(probe, set) || MatchShaderOpLevel(probe.opTable) == EShaderOpLevel::None) continue;
+        }
+        SCOPED_TRACE(testing::Message() << c.name << " on " << set.name << ", " << w << "x" << h);
+        const std::vector<float> compiled = RunOnce(c, src, set, false);
+        const std::vector<float> table = RunOnce(c, src, set, true);
+        ASSERT_EQ(compiled.size(), table.size());
+        for (std::size_t i = 0; i < compiled.size(); ++i)
+          ASSERT_EQ(std::memcmp(&compiled[i], &table[i], 4), 0)
+              << "pixel " << i / 4 % w << "," << i / 4 / w << " ch " << i % 4 << ": " << compiled[i] << " vs " << table[i];
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pass_test
