@@ -1,6 +1,7 @@
 // Bayer raw passes over a one-channel mosaic: "RAWGain" (a gain per 2x2
 // pattern position) and the demosaics, bilinear ("LQDeBayer*") and with
 // the 5x5 gradient-corrected filters ("SQDeBayer*"), for the four patterns.
+#include "debayer_compiled.h"
 #include "pass_blocks_panel.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/shaderops/shader_passes.h"
@@ -215,14 +216,35 @@ void CpuShaderKernel_SQDeBayerGRBG(CMvCPUShaderExecutor& e) { KernelSQ(e, kGRBG)
 void CpuShaderSetup_SQDeBayerRGGB(CMvCPUShaderExecutor& e) { SetupSQ(e); }
 void CpuShaderKernel_SQDeBayerRGGB(CMvCPUShaderExecutor& e) { KernelSQ(e, kRGGB); }
 
+namespace {
+
+template <std::uint32_t Pattern>
+ShaderPassFn CompiledLQ(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
+  return level == EShaderOpLevel::Avx2    ? CompiledLQDeBayer_Avx2(Pattern)
+         : level == EShaderOpLevel::Sse41 ? CompiledLQDeBayer_Sse41(Pattern)
+                                          : nullptr;
+}
+
+}  // namespace
+
 std::span<const SMvShaderPass> ShaderPasses_BayerRaw() {
 #define TINCTOR_BAYER_PASS(name) \
   {CMvString(#name).GetHash(true), &CpuShaderSetup_##name, &CpuShaderKernel_##name, kPassUnit0}
+#define TINCTOR_BAYER_COMPILED(name, pattern)                                                      \
+  {CMvString(#name).GetHash(true), &CpuShaderSetup_##name, &CpuShaderKernel_##name, kPassUnit0, nullptr, \
+   &CompiledLQ<pattern>}
   static const SMvShaderPass passes[] = {
-      TINCTOR_BAYER_PASS(RAWGain),       TINCTOR_BAYER_PASS(LQDeBayerBGGR), TINCTOR_BAYER_PASS(LQDeBayerGBRG),
-      TINCTOR_BAYER_PASS(LQDeBayerGRBG), TINCTOR_BAYER_PASS(LQDeBayerRGGB), TINCTOR_BAYER_PASS(SQDeBayerBGGR),
-      TINCTOR_BAYER_PASS(SQDeBayerGBRG), TINCTOR_BAYER_PASS(SQDeBayerGRBG), TINCTOR_BAYER_PASS(SQDeBayerRGGB),
+      TINCTOR_BAYER_PASS(RAWGain),
+      TINCTOR_BAYER_COMPILED(LQDeBayerBGGR, 2),
+      TINCTOR_BAYER_COMPILED(LQDeBayerGBRG, 1),
+      TINCTOR_BAYER_COMPILED(LQDeBayerGRBG, 4),
+      TINCTOR_BAYER_COMPILED(LQDeBayerRGGB, 3),
+      TINCTOR_BAYER_PASS(SQDeBayerBGGR),
+      TINCTOR_BAYER_PASS(SQDeBayerGBRG),
+      TINCTOR_BAYER_PASS(SQDeBayerGRBG),
+      TINCTOR_BAYER_PASS(SQDeBayerRGGB),
   };
+#undef TINCTOR_BAYER_COMPILED
 #undef TINCTOR_BAYER_PASS
   return passes;
 }

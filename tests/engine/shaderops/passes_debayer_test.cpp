@@ -2,9 +2,13 @@
 // every injected set. Bound 2e-6 absolute (fused rounding; no POW or LG2);
 // where the first pass's choice between the vertical, horizontal and mean
 // green estimates sits within 1e-5 of its threshold, either choice passes.
+#include <cstring>
+#include <limits>
 #include <random>
 
 #include "pass_reference.h"
+#include "tinctor/framebuffer/FastFrameBuffer.h"
+#include "tinctor/shaderops/shader_passes.h"
 
 namespace pass_test {
 namespace {
@@ -188,6 +192,100 @@ TEST(ArtifactPasses, MatchTheirReferences) {
         }
         ASSERT_EQ(dst.At(x, y)[3], src.At(x, y)[3]);
       }
+  }
+}
+
+
+// Compiled mosaic kernels against the op-table kernels of the same set, bit
+// for bit: through Run over a complex mosaic (top-down and bottom-up, so the
+// row fetches walk both ways) and through RunOnFastFrameBuffers, on sizes
+// with and without interior rows and blocks, odd ones included, over values
+// of both signs past [0, 1] with a few infinities, NaNs and denormals.
+const char* const kCompiledMosaicPasses[] = {"LQDeBayerGBRG", "LQDeBayerBGGR", "LQDeBayerRGGB", "LQDeBayerGRBG"};
+
+std::vector<float> MosaicValues(std::uint32_t w, std::uint32_t h, std::mt19937& g) {
+  const float special[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), -0.0f, 1e-40f};
+  std::uniform_real_distribution<float> u(-0.5f, 1.5f);
+  std::vector<float> v(std::size_t{w} * h);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = g() % 61 == 0 ? special[g() % 5] : u(g);
+  return v;
+}
+
+std::vector<float> RunComplex(const char* pass, const std::vector<float>& values, std::uint32_t w, std::uint32_t h,
+                              bool bottomUp, const InjectedSet& set, bool table) {
+  std::vector<float> pixels(values);
+  pixels.resize(values.size() + 16);
+  const u64 bytes = u64{w} * h * 4;
+  auto* block = new CMvSharedBuffer(pixels.data(), bytes, bytes);
+  const SFrameBufferFormat f(kFrameTypeIntensity, kPrecision32Float, kChannelOrderRGB, false, !bottomUp, 0, w * 4);
+  CMvComplexFrameBuffer src(block, w, h, f, 0);
+  Drop(block);
+  CMvCPUShaderExecutor ex;
+  EXPECT_TRUE(Inject(ex, set));
+  if (table) UseOpTableKernelsForTesting(ex);
+  Image dst(w, h, ((w * 4 + 31) / 32) * 32, true);
+  CMvString n(pass);
+  EXPECT_TRUE(ex.Run(dst.fb.get(), &src, &n, 1, nullptr, true, 1, nullptr, 0, 0, nullptr, 0));
+  std::vector<float> out;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) out.insert(out.end(), dst.At(x, y), dst.At(x, y) + 4);
+  return out;
+}
+
+std::vector<float> RunFast(const char* pass, std::uint32_t pattern, const std::vector<float>& values, std::uint32_t w,
+                           std::uint32_t h, const InjectedSet& set, bool table) {
+  CMvFastFrameBuffer src, dst;
+  EXPECT_TRUE(src.Describe(w, h, true, fastfb::kDepthFloat, 15, 33, false, false));
+  EXPECT_TRUE(src.SetBayerPattern(pattern));
+  EXPECT_TRUE(src.Allocate());
+  for (std::uint32_t y = 0; y < h; ++y)
+    std::memcpy(src.GetPlaneData(0) + u64{y} * src.GetLineStride(), values.data() + std::size_t{y} * w, w * 4);
+  EXPECT_TRUE(dst.Describe(w, h, false, fastfb::kDepthFloat, 1, 1, false, false));
+  EXPECT_TRUE(dst.Allocate());
+  CMvCPUShaderExecutor ex;
+  EXPECT_TRUE(Inject(ex, set));
+  if (table) UseOpTableKernelsForTesting(ex);
+  CMvString n(pass);
+  EXPECT_TRUE(ex.RunOnFastFrameBuffers(&dst, &src, &n, 1, nullptr, true, 1, nullptr, 0, 0, nullptr, 0));
+  std::vector<float> out(std::size_t{w} * h * 4);
+  for (std::uint32_t y = 0; y < h; ++y)
+    std::memcpy(out.data() + std::size_t{y} * w * 4, dst.GetPlaneData(0) + u64{y} * dst.GetLineStride(), w * 16);
+  return out;
+}
+
+void ExpectSameBits(const std::vector<float>& compiled, const std::vector<float>& table, std::uint32_t w) {
+  ASSERT_EQ(compiled.size(), table.size());
+  for (std::size_t i = 0; i < compiled.size(); ++i)
+    ASSERT_EQ(std::memcmp(&compiled[i], &table[i], 4), 0)
+        << "pixel " << i / 4 % w << "," << i / 4 / w << " ch " << i % 4 << ": " << compiled[i] << " vs " << table[i];
+}
+
+TEST(DebayerPasses, CompiledMosaicKernelsAgreeBitForBitWithTheOpTable) {
+  std::mt19937 g(11);
+  for (std::uint32_t k = 0; k < std::size(kCompiledMosaicPasses); ++k) {
+    const char* pass = kCompiledMosaicPasses[k];
+    ASSERT_NE(FindShaderPass(CMvString(pass)), nullptr) << pass;
+    EXPECT_NE(FindShaderPass(CMvString(pass))->compiled, nullptr) << pass;
+    for (const auto& [w, h] : {std::pair{9u, 7u}, {16u, 16u}, {33u, 17u}, {53u, 19u}, {64u, 40u}, {71u, 33u}}) {
+      const std::vector<float> values = MosaicValues(w, h, g);
+      for (const InjectedSet& set : InjectedSets()) {
+        if (set.portable) continue;
+        {
+          CMvCPUShaderExecutor probe;
+          if (!Inject(probe, set) || MatchShaderOpLevel(probe.opTable) == EShaderOpLevel::None) continue;
+        }
+        SCOPED_TRACE(testing::Message() << pass << " on " << set.name << ", " << w << "x" << h);
+        for (bool bottomUp : {false, true}) {
+          SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
+          ExpectSameBits(RunComplex(pass, values, w, h, bottomUp, set, false),
+                         RunComplex(pass, values, w, h, bottomUp, set, true), w);
+        }
+        SCOPED_TRACE("fast frame buffers");
+        ExpectSameBits(RunFast(pass, k + 1, values, w, h, set, false), RunFast(pass, k + 1, values, w, h, set, true),
+                       w);
+      }
+    }
   }
 }
 

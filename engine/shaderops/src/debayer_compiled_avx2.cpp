@@ -1,0 +1,49 @@
+// The debayer kernels compiled for the 256-bit op set (AVX2 and FMA3).
+#include <immintrin.h>
+
+#include "debayer_compiled.h"
+
+namespace Tinctor {
+namespace {
+
+// 8 pixels in one 256-bit register.
+struct V {
+  __m256 v;
+  static V Load(const float* p) { return {_mm256_loadu_ps(p)}; }
+  static V Set1(float f) { return {_mm256_set1_ps(f)}; }
+  static V Add(V a, V b) { return {_mm256_add_ps(a.v, b.v)}; }
+  static V Sub(V a, V b) { return {_mm256_sub_ps(a.v, b.v)}; }
+  static V Mul(V a, V b) { return {_mm256_mul_ps(a.v, b.v)}; }
+  static V Floor(V a) { return {_mm256_round_ps(a.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}; }
+  static V And(V a, V b) { return {_mm256_and_ps(a.v, b.v)}; }
+  static V AndNot(V a, V b) { return {_mm256_andnot_ps(a.v, b.v)}; }
+  static V Or(V a, V b) { return {_mm256_or_ps(a.v, b.v)}; }
+  // All ones where !(0 <= a).
+  static V NotNonNegative(V a) { return {_mm256_cmp_ps(_mm256_setzero_ps(), a.v, _CMP_NLE_US)}; }
+  // Component c of the 8 pixels of a register.
+  static V Coords(const float* r, int c) {
+    return {_mm256_setr_ps(r[c], r[4 + c], r[8 + c], r[12 + c], r[16 + c], r[20 + c], r[24 + c], r[28 + c])};
+  }
+  // The 8 pixels (r, g, b, a) of a register.
+  static void StoreRGBA(float* d, V r, V g, V b, V a) {
+    const __m256 rg0 = _mm256_unpacklo_ps(r.v, g.v), rg1 = _mm256_unpackhi_ps(r.v, g.v);  // 0 1 | 4 5, 2 3 | 6 7
+    const __m256 ba0 = _mm256_unpacklo_ps(b.v, a.v), ba1 = _mm256_unpackhi_ps(b.v, a.v);
+    const __m256 p04 = _mm256_shuffle_ps(rg0, ba0, 0x44), p15 = _mm256_shuffle_ps(rg0, ba0, 0xEE);
+    const __m256 p26 = _mm256_shuffle_ps(rg1, ba1, 0x44), p37 = _mm256_shuffle_ps(rg1, ba1, 0xEE);
+    _mm256_store_ps(d, _mm256_permute2f128_ps(p04, p15, 0x20));
+    _mm256_store_ps(d + 8, _mm256_permute2f128_ps(p26, p37, 0x20));
+    _mm256_store_ps(d + 16, _mm256_permute2f128_ps(p04, p15, 0x31));
+    _mm256_store_ps(d + 24, _mm256_permute2f128_ps(p26, p37, 0x31));
+  }
+};
+
+}  // namespace
+}  // namespace Tinctor
+
+#include "debayer_compiled_kernels.h"
+
+namespace Tinctor {
+
+ShaderPassFn CompiledLQDeBayer_Avx2(std::uint32_t pattern) { return SelectLQ(pattern); }
+
+}  // namespace Tinctor

@@ -1,0 +1,54 @@
+// The debayer kernels compiled for the 128-bit op set (SSE2 to SSE4.1).
+#include <immintrin.h>
+
+#include "debayer_compiled.h"
+
+namespace Tinctor {
+namespace {
+
+// 8 pixels in two 128-bit registers.
+struct V {
+  __m128 lo, hi;
+  static V Load(const float* p) { return {_mm_loadu_ps(p), _mm_loadu_ps(p + 4)}; }
+  static V Set1(float f) { return {_mm_set1_ps(f), _mm_set1_ps(f)}; }
+  static V Add(V a, V b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
+  static V Sub(V a, V b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
+  static V Mul(V a, V b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+  static V Floor(V a) {
+    return {_mm_round_ps(a.lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+            _mm_round_ps(a.hi, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)};
+  }
+  static V And(V a, V b) { return {_mm_and_ps(a.lo, b.lo), _mm_and_ps(a.hi, b.hi)}; }
+  static V AndNot(V a, V b) { return {_mm_andnot_ps(a.lo, b.lo), _mm_andnot_ps(a.hi, b.hi)}; }
+  static V Or(V a, V b) { return {_mm_or_ps(a.lo, b.lo), _mm_or_ps(a.hi, b.hi)}; }
+  // All ones where !(0 <= a).
+  static V NotNonNegative(V a) { return {_mm_cmpnle_ps(_mm_setzero_ps(), a.lo), _mm_cmpnle_ps(_mm_setzero_ps(), a.hi)}; }
+  // Component c of the 8 pixels of a register.
+  static V Coords(const float* r, int c) {
+    return {_mm_setr_ps(r[c], r[4 + c], r[8 + c], r[12 + c]), _mm_setr_ps(r[16 + c], r[20 + c], r[24 + c], r[28 + c])};
+  }
+  static void Store4(float* d, __m128 r, __m128 g, __m128 b, __m128 a) {
+    const __m128 rg0 = _mm_unpacklo_ps(r, g), rg1 = _mm_unpackhi_ps(r, g);
+    const __m128 ba0 = _mm_unpacklo_ps(b, a), ba1 = _mm_unpackhi_ps(b, a);
+    _mm_store_ps(d, _mm_movelh_ps(rg0, ba0));
+    _mm_store_ps(d + 4, _mm_movehl_ps(ba0, rg0));
+    _mm_store_ps(d + 8, _mm_movelh_ps(rg1, ba1));
+    _mm_store_ps(d + 12, _mm_movehl_ps(ba1, rg1));
+  }
+  // The 8 pixels (r, g, b, a) of a register.
+  static void StoreRGBA(float* d, V r, V g, V b, V a) {
+    Store4(d, r.lo, g.lo, b.lo, a.lo);
+    Store4(d + 16, r.hi, g.hi, b.hi, a.hi);
+  }
+};
+
+}  // namespace
+}  // namespace Tinctor
+
+#include "debayer_compiled_kernels.h"
+
+namespace Tinctor {
+
+ShaderPassFn CompiledLQDeBayer_Sse41(std::uint32_t pattern) { return SelectLQ(pattern); }
+
+}  // namespace Tinctor
