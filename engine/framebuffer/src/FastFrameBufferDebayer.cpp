@@ -8,8 +8,13 @@
 // the passes, the gains and the split all see the pixels the pattern
 // describes, whatever the row order, the mirroring or the parity of the
 // size.
+#include <cstring>
 #include <memory>
+#include <mutex>
 
+#include "os/os_memory.h"
+#include "tinctor/foundation/MvHeap.h"
+#include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/frame/MvPassRunner.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/PixelRecipeBuilders.h"
@@ -26,6 +31,82 @@ using Tinctor::SMvPassValue;
 constexpr u32 kMosaicLayout = 15, kMosaicOrder = 33;
 
 const char* const kPatternNames[5] = {"NONE", "GBRG", "BGGR", "RGGB", "GRBG"};
+
+// The plane block of the last development a frame buffer let go, kept for
+// the next development of about its size: a fresh 4096x2160 float RGBA
+// plane faults in 141 MB, which took longer than the passes writing it. One
+// block at most; never destroyed, as planes may outlive static objects.
+class CResultBlocks {
+ public:
+  static CResultBlocks& Get() {
+    static CResultBlocks* blocks = new CResultBlocks;
+    return *blocks;
+  }
+  // A block of at least bytes bytes, below the 4/3 a frame buffer attaches;
+  // reused says whether it held an earlier picture.
+  void* Take(u64 bytes, u64& capacity, bool& reused) {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      if (m_block && m_bytes >= bytes && m_bytes < u64(double(bytes) * 1.333)) {
+        void* p = m_block;
+        capacity = m_bytes;
+        m_block = nullptr;
+        reused = true;
+        return p;
+      }
+    }
+    void* p = AlignedAlloc(bytes);
+    if (p && bytes >= (4u << 20)) mvos::AdviseLargePages(p, bytes);
+    capacity = bytes;
+    reused = false;
+    return p;
+  }
+  // The newest block stays; an older one is freed.
+  void Give(void* p, u64 bytes) {
+    void* old = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      old = m_block;
+      m_block = p;
+      m_bytes = bytes;
+    }
+    AlignedFree(old);
+  }
+
+ private:
+  std::mutex m_lock;
+  void* m_block = nullptr;
+  u64 m_bytes = 0;
+};
+
+class CResultPlane final : public Tinctor::CMvSharedBuffer {
+ public:
+  CResultPlane(void* p, u64 bytes) : CMvSharedBuffer(p, bytes, bytes) {}
+  ~CResultPlane() override { CResultBlocks::Get().Give(block, capacity); }
+};
+
+// Allocates the described single-plane buffer over a recycled block when
+// one fits. A reused block gets its row padding cleared, so that nothing of
+// an earlier picture stays where the passes do not write.
+bool AllocateResult(CMvFastFrameBuffer& b) {
+  if (b.GetPlaneCount() != 1) return b.Allocate();
+  u64 capacity = 0;
+  bool reused = false;
+  void* p = CResultBlocks::Get().Take(b.GetPlaneBytes(), capacity, reused);
+  if (!p) return false;
+  auto* plane = new (std::nothrow) CResultPlane(p, capacity);
+  if (!plane) {
+    CResultBlocks::Get().Give(p, capacity);
+    return false;
+  }
+  const bool ok = b.AttachBuffers(plane, nullptr, nullptr, nullptr);
+  plane->ReleaseReference();
+  if (!ok) return false;
+  const u64 row = u64(b.GetWidth()) * b.GetPixelBytes(), stride = b.GetLineStride();
+  if (reused && stride > row)
+    for (u32 y = 0; y < b.GetHeight(); ++y) std::memset(b.GetPlaneData(0) + y * stride + row, 0, stride - row);
+  return true;
+}
 
 // The two high-quality passes by pattern.
 const char* const kHighQuality[5][2] = {{nullptr, nullptr},
@@ -92,9 +173,13 @@ bool CMvFastFrameBuffer::Debayer(const SScaleParameters* scale, const CMvPropert
     artifacts = quality == "HQ" && !Below(1.1f, w, h, m_width, m_height);
   }
 
-  // The working copy: the mosaic plane alone, upright.
-  std::unique_ptr<CMvFastFrameBuffer> work(Clone(1));
+  // The working copy: the mosaic plane alone, upright. A mosaic the passes
+  // read as float is converted from its own plane into a new one, without a
+  // copy of the samples first (the mosaic's plane is only read).
+  const bool direct = m_layout == kMosaicLayout && !m_deferred && !half && m_depth != fastfb::kDepthFloat;
+  std::unique_ptr<CMvFastFrameBuffer> work(Clone(direct ? 2 : 1));
   if (!work || !work->IsAllocated()) return false;
+  if (direct && !work->ConvertFormat(fastfb::kDepthFloat, kMosaicLayout, kMosaicOrder, true)) return false;
   if (m_layout != kMosaicLayout && !work->ConvertFormat(m_depth, kMosaicLayout, kMosaicOrder, true)) return false;
   if (work->GetBayerPattern() != pattern && !work->SetBayerPattern(pattern)) return false;
   if ((m_bottomUp || m_mirrored) && !work->Flip(m_bottomUp ? 3 : 0, m_mirrored ? 3 : 0)) return false;
@@ -129,7 +214,8 @@ bool CMvFastFrameBuffer::Debayer(const SScaleParameters* scale, const CMvPropert
       count = 1;
     }
     // Described as packed float RGBA, the runner develops into colour.
-    if (!result->Describe(m_width, m_height, false, fastfb::kDepthFloat, 1, 1, false, false) || !result->Allocate())
+    if (!result->Describe(m_width, m_height, false, fastfb::kDepthFloat, 1, 1, false, false) ||
+        !AllocateResult(*result))
       return false;
     if (!Run(result.get(), work.get(), passes, count)) return false;
     work.reset();

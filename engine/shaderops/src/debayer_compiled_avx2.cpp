@@ -20,9 +20,16 @@ struct V {
   static V Or(V a, V b) { return {_mm256_or_ps(a.v, b.v)}; }
   // All ones where !(0 <= a).
   static V NotNonNegative(V a) { return {_mm256_cmp_ps(_mm256_setzero_ps(), a.v, _CMP_NLE_US)}; }
-  // Component c of the 8 pixels of a register.
-  static V Coords(const float* r, int c) {
-    return {_mm256_setr_ps(r[c], r[4 + c], r[8 + c], r[12 + c], r[16 + c], r[20 + c], r[24 + c], r[28 + c])};
+  // Components x and y of the 8 pixels of a register.
+  static void Coords(const float* r, V& x, V& y) {
+    const __m256 a0 = _mm256_load_ps(r), a1 = _mm256_load_ps(r + 8);  // pixels 0 1, 2 3
+    const __m256 a2 = _mm256_load_ps(r + 16), a3 = _mm256_load_ps(r + 24);
+    const __m256 b0 = _mm256_permute2f128_ps(a0, a2, 0x20), b1 = _mm256_permute2f128_ps(a0, a2, 0x31);  // 0 4, 1 5
+    const __m256 b2 = _mm256_permute2f128_ps(a1, a3, 0x20), b3 = _mm256_permute2f128_ps(a1, a3, 0x31);  // 2 6, 3 7
+    const __m256 t0 = _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(1, 0, 1, 0));  // x0 y0 x1 y1 | x4 y4 x5 y5
+    const __m256 t1 = _mm256_shuffle_ps(b2, b3, _MM_SHUFFLE(1, 0, 1, 0));
+    x.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0));
+    y.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1));
   }
   // The 8 pixels (r, g, b, a) of a register.
   static void StoreRGBA(float* d, V r, V g, V b, V a) {

@@ -34,10 +34,17 @@ inline std::int32_t RowIndex(float v, __m128 limit) {
   return _mm_cvttss_si32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), zero), limit));
 }
 
-// The 3x3 neighbourhood's rows as the row fetch reads them: t[dy + 1][dx + 1]
-// starts the 8 texels of tap (dx, dy). False where the row fetch would not
-// read 8 texels of a row.
-inline bool RowTaps(const CMvCPUShaderExecutor& e, const float* t[3][3]) {
+// The 3x3 neighbourhood as the row fetch reads it from pixel 0's
+// coordinates: rows[dy + 1] the row of offset dy, ix[dx + 1] the first
+// texel of offset dx. False where the row fetch would not read 8 texels of
+// a row.
+struct RowTaps {
+  const float* rows[3];
+  std::int32_t ix[3];
+  V At(int dx, int dy) const { return V::Load(rows[dy + 1] + ix[dx + 1]); }
+};
+
+inline bool FormRowTaps(const CMvCPUShaderExecutor& e, RowTaps& t) {
   const SShaderTextureUnit* u = e.texturePtr[0];
   if (u->width[0] < 8.0f) return false;
   const float* c = e.registerPtr[kCoordReg];
@@ -45,59 +52,65 @@ inline bool RowTaps(const CMvCPUShaderExecutor& e, const float* t[3][3]) {
   const __m128 zero = _mm_setzero_ps();
   const __m128 limX = _mm_max_ss(_mm_set_ss(u->width[0] - 8.0f), zero);
   const __m128 limY = _mm_max_ss(_mm_set_ss(u->maxNearestY[0]), zero);
-  const std::int32_t ix[3] = {RowIndex(c[0] + minusOne, limX), RowIndex(c[0], limX), RowIndex(c[0] + one, limX)};
-  const std::int32_t iy[3] = {RowIndex(c[1] + minusOne, limY), RowIndex(c[1], limY), RowIndex(c[1] + one, limY)};
+  t.ix[0] = RowIndex(c[0] + minusOne, limX);
+  t.ix[1] = RowIndex(c[0], limX);
+  t.ix[2] = RowIndex(c[0] + one, limX);
   const char* data = reinterpret_cast<const char*>(u->data);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 3; ++x)
-      t[y][x] = reinterpret_cast<const float*>(data + std::int64_t{ix[x]} * 4 + std::int64_t{iy[y]} * std::int64_t{u->rowStride[0]});
+  const std::int64_t stride = u->rowStride[0];
+  t.rows[0] = reinterpret_cast<const float*>(data + std::int64_t{RowIndex(c[1] + minusOne, limY)} * stride);
+  t.rows[1] = reinterpret_cast<const float*>(data + std::int64_t{RowIndex(c[1], limY)} * stride);
+  t.rows[2] = reinterpret_cast<const float*>(data + std::int64_t{RowIndex(c[1] + one, limY)} * stride);
   return true;
 }
 
+struct Rgb {
+  V r, g, b;
+};
+
 // (R, G, B) of a site from the centre and the estimates around it.
 template <Site S>
-inline void SiteColour(V p, V g, V dRB, V h, V v, V out[3]) {
-  if constexpr (S == kRed) out[0] = p, out[1] = g, out[2] = dRB;
-  if constexpr (S == kBlue) out[0] = dRB, out[1] = g, out[2] = p;
-  if constexpr (S == kGreenH) out[0] = h, out[1] = p, out[2] = v;
-  if constexpr (S == kGreenV) out[0] = v, out[1] = p, out[2] = h;
+inline Rgb SiteColour(V p, V g, V dRB, V h, V v) {
+  if constexpr (S == kRed) return {p, g, dRB};
+  if constexpr (S == kBlue) return {dRB, g, p};
+  if constexpr (S == kGreenH) return {h, p, v};
+  return {v, p, h};
 }
 
 // r120 = the colour of each pixel's site: the sites at (even, even), (odd,
 // even), (even, odd), (odd, odd) by the parity of the pixel's coordinates.
 template <Site S0, Site S1, Site S2, Site S3>
 inline void Compose(CMvCPUShaderExecutor& e, V p, V g, V dRB, V h, V v) {
-  const float* c = e.registerPtr[kCoordReg];
+  V x, y;
+  V::Coords(e.registerPtr[kCoordReg], x, y);
   const V half = V::Set1(e.componentPtr[4 * kHalfReg][0]), quarter = V::Set1(e.componentPtr[4 * kQuarterReg][0]);
-  const V px = V::Sub(Frac(V::Mul(V::Floor(V::Coords(c, 0)), half)), quarter);
-  const V py = V::Sub(Frac(V::Mul(V::Floor(V::Coords(c, 1)), half)), quarter);
-  V s0[3], s1[3], s2[3], s3[3], rgb[3];
-  SiteColour<S0>(p, g, dRB, h, v, s0);
-  SiteColour<S1>(p, g, dRB, h, v, s1);
-  SiteColour<S2>(p, g, dRB, h, v, s2);
-  SiteColour<S3>(p, g, dRB, h, v, s3);
-  for (int k = 0; k < 3; ++k) rgb[k] = Sel(py, Sel(px, s0[k], s1[k]), Sel(px, s2[k], s3[k]));
-  V::StoreRGBA(e.registerPtr[kResultReg], rgb[0], rgb[1], rgb[2], V::Set1(e.registerPtr[kOneReg][3]));
+  const V px = V::Sub(Frac(V::Mul(V::Floor(x), half)), quarter);
+  const V py = V::Sub(Frac(V::Mul(V::Floor(y), half)), quarter);
+  const Rgb s0 = SiteColour<S0>(p, g, dRB, h, v), s1 = SiteColour<S1>(p, g, dRB, h, v);
+  const Rgb s2 = SiteColour<S2>(p, g, dRB, h, v), s3 = SiteColour<S3>(p, g, dRB, h, v);
+  const V r = Sel(py, Sel(px, s0.r, s1.r), Sel(px, s2.r, s3.r));
+  const V gg = Sel(py, Sel(px, s0.g, s1.g), Sel(px, s2.g, s3.g));
+  const V b = Sel(py, Sel(px, s0.b, s1.b), Sel(px, s2.b, s3.b));
+  V::StoreRGBA(e.registerPtr[kResultReg], r, gg, b, V::Set1(e.registerPtr[kOneReg][3]));
 }
 
 // Bilinear: green from the cross, the other colour at red and blue sites
 // from the diagonals, red and blue at green sites from the row or column.
 template <Site S0, Site S1, Site S2, Site S3, ShaderPassFn Table>
 void LQKernel(CMvCPUShaderExecutor& e) {
-  const float* t[3][3];
-  if (e.opTable[kShaderOpFetchTexelClamped1] != e.opTable[kShaderOpFetchTexelRow1] || !RowTaps(e, t)) {
+  RowTaps t;
+  if (e.opTable[kShaderOpFetchTexelClamped1] != e.opTable[kShaderOpFetchTexelRow1] || !FormRowTaps(e, t)) {
     Table(e);  // clamped fetches: the edges
     return;
   }
   const V half = V::Set1(e.componentPtr[4 * kHalfReg][0]), quarter = V::Set1(e.componentPtr[4 * kQuarterReg][0]);
-  const V p = V::Load(t[1][1]);
-  const V we = V::Add(V::Load(t[1][0]), V::Load(t[1][2]));
-  const V sn = V::Add(V::Load(t[2][1]), V::Load(t[0][1]));
+  const V p = t.At(0, 0);
+  const V we = V::Add(t.At(-1, 0), t.At(1, 0));
+  const V sn = V::Add(t.At(0, 1), t.At(0, -1));
   const V h = V::Mul(we, half), v = V::Mul(sn, half);
   const V cross = V::Add(V::Mul(we, quarter), V::Mul(sn, quarter));
-  V diag = V::Add(V::Load(t[2][0]), V::Load(t[0][0]));
-  diag = V::Add(diag, V::Load(t[0][2]));
-  diag = V::Add(diag, V::Load(t[2][2]));
+  V diag = V::Add(t.At(-1, 1), t.At(-1, -1));
+  diag = V::Add(diag, t.At(1, -1));
+  diag = V::Add(diag, t.At(1, 1));
   diag = V::Mul(diag, quarter);
   Compose<S0, S1, S2, S3>(e, p, cross, diag, h, v);
 }

@@ -23,9 +23,16 @@ struct V {
   static V Or(V a, V b) { return {_mm_or_ps(a.lo, b.lo), _mm_or_ps(a.hi, b.hi)}; }
   // All ones where !(0 <= a).
   static V NotNonNegative(V a) { return {_mm_cmpnle_ps(_mm_setzero_ps(), a.lo), _mm_cmpnle_ps(_mm_setzero_ps(), a.hi)}; }
-  // Component c of the 8 pixels of a register.
-  static V Coords(const float* r, int c) {
-    return {_mm_setr_ps(r[c], r[4 + c], r[8 + c], r[12 + c]), _mm_setr_ps(r[16 + c], r[20 + c], r[24 + c], r[28 + c])};
+  static void Coords4(const float* r, __m128& x, __m128& y) {
+    const __m128 t0 = _mm_shuffle_ps(_mm_load_ps(r), _mm_load_ps(r + 4), _MM_SHUFFLE(1, 0, 1, 0));
+    const __m128 t1 = _mm_shuffle_ps(_mm_load_ps(r + 8), _mm_load_ps(r + 12), _MM_SHUFFLE(1, 0, 1, 0));
+    x = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0));
+    y = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  // Components x and y of the 8 pixels of a register.
+  static void Coords(const float* r, V& x, V& y) {
+    Coords4(r, x.lo, y.lo);
+    Coords4(r + 16, x.hi, y.hi);
   }
   static void Store4(float* d, __m128 r, __m128 g, __m128 b, __m128 a) {
     const __m128 rg0 = _mm_unpacklo_ps(r, g), rg1 = _mm_unpackhi_ps(r, g);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -213,6 +214,34 @@ std::vector<std::uint16_t> SwscaleDevelop(const std::vector<std::uint16_t>& mosa
   sws_freeContext(c);
   return out;
 }
+
+// A development into the block an earlier one let go equals one into fresh
+// memory bit for bit, and leaves no earlier pixel in the row padding.
+TEST_F(FastDebayerEngine, AReusedResultBlockDevelopsLikeAFreshOne) {
+  const SQuality qualities[] = {{"", 0, 0, false}, {"SQ", 0.6, 0.6, false}, {"LQ", 0.3, 0.3, false}};
+  constexpr u32 w = 37, h = 21;
+  for (const SQuality& q : qualities) {
+    if (!QualityBuilt(q)) continue;
+    SCOPED_TRACE(q.name[0] ? q.name : "HQ");
+    const SScaleParameters scale = ScaleFor(q, w, h);
+    const SScaleParameters* sp = q.tw > 0 ? &scale : nullptr;
+    auto other = Mosaic(w, h, 3, 4, false, false, [](u32 x, u32 y) { return 1.0 - Noise(y, x); });
+    auto fresh = Mosaic(w, h, 3, 4, false, false, Noise);
+    ASSERT_TRUE(other && other->Debayer(sp, nullptr, false, false, true));
+    ASSERT_TRUE(fresh && fresh->Debayer(sp, nullptr, false, false, true));
+    other.reset();  // its block is free for the next development
+    auto reused = Mosaic(w, h, 3, 4, false, false, Noise);
+    ASSERT_TRUE(reused && reused->Debayer(sp, nullptr, false, false, true));
+    ASSERT_EQ(reused->GetLineStride(), fresh->GetLineStride());
+    const u32 row = w * reused->GetPixelBytes(), stride = reused->GetLineStride();
+    for (u32 y = 0; y < h; ++y) {
+      const u8* a = reused->GetPlaneData(0) + u64(y) * stride;
+      ASSERT_EQ(std::memcmp(a, fresh->GetPlaneData(0) + u64(y) * stride, row), 0) << "row " << y;
+      for (u32 i = row; i < stride; ++i) ASSERT_EQ(a[i], 0) << "row " << y << " byte " << i;
+    }
+  }
+}
+
 
 TEST_F(FastDebayerEngine, LowQualityAgreesWithSwscale) {
   if (!FindShaderPass(CMvString("LQDeBayerRGGB"))) GTEST_SKIP() << "the LQDeBayer passes are not built yet";
