@@ -2,8 +2,9 @@
 // LQ and the half-size split, through a fast pass runner over the executor,
 // one thread) beside libswscale's bayer_rggb16le to rgba64le on the same
 // mosaic in the same run. Counter ratio_vs_swscale = libswscale's time /
-// ours (above 1 we are faster). Qualities whose passes are not built yet are
-// skipped.
+// ours (above 1 we are faster), both writing memory already mapped;
+// first_ms is our untimed first development. Qualities whose passes are
+// not built yet are skipped.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -89,6 +90,14 @@ void BM_FastDebayer(benchmark::State& st) {
 
   double ours = 0, theirs = 0;
   bool ok = true;
+  // One development before the timed ones: libswscale writes into a vector
+  // already touched, and ours then writes planes whose memory is mapped too
+  // (first_ms: that first development, which faults the planes in).
+  double first = 0;
+  {
+    std::unique_ptr<CMvFastFrameBuffer> work(mosaic.Clone(1));
+    first = Seconds([&] { ok = work->Debayer(sp, nullptr, false, q == 3, true); });
+  }
   for (auto _ : st) {
     std::unique_ptr<CMvFastFrameBuffer> work(mosaic.Clone(1));
     ours += Seconds([&] { ok = ok && work->Debayer(sp, nullptr, false, q == 3, true); });
@@ -98,6 +107,7 @@ void BM_FastDebayer(benchmark::State& st) {
   sws_freeContext(sws);
   SetFastPassRunner(nullptr);
   if (!ok) st.SkipWithError("the debayer failed");
+  st.counters["first_ms"] = first * 1e3;
   st.counters["ours_ms"] = ours / double(st.iterations()) * 1e3;
   st.counters["swscale_ms"] = theirs / double(st.iterations()) * 1e3;
   st.counters["ratio_vs_swscale"] = theirs / ours;

@@ -16,6 +16,7 @@
 #include "tinctor/foundation/MvHeap.h"
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/frame/MvPassRunner.h"
+#include "tinctor/framebuffer/RecipeBuilders.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
 #include "tinctor/framebuffer/PixelRecipeBuilders.h"
 #include "tinctor/geometry/MvCropScale.h"
@@ -32,14 +33,15 @@ constexpr u32 kMosaicLayout = 15, kMosaicOrder = 33;
 
 const char* const kPatternNames[5] = {"NONE", "GBRG", "BGGR", "RGGB", "GRBG"};
 
-// The plane block of the last development a frame buffer let go, kept for
-// the next development of about its size: a fresh 4096x2160 float RGBA
-// plane faults in 141 MB, which took longer than the passes writing it. One
-// block at most; never destroyed, as planes may outlive static objects.
-class CResultBlocks {
+// Plane blocks of the debayer's working copy and development that their
+// frame buffers let go, kept for the next debayer of about their size: a
+// fresh 4096x2160 float RGBA plane faults in 141 MB, which took longer than
+// the passes writing it. Two blocks and 1 GiB at most; never destroyed, as
+// planes may outlive static objects.
+class CPlaneBlocks {
  public:
-  static CResultBlocks& Get() {
-    static CResultBlocks* blocks = new CResultBlocks;
+  static CPlaneBlocks& Get() {
+    static CPlaneBlocks* blocks = new CPlaneBlocks;
     return *blocks;
   }
   // A block of at least bytes bytes, below the 4/3 a frame buffer attaches;
@@ -47,12 +49,14 @@ class CResultBlocks {
   void* Take(u64 bytes, u64& capacity, bool& reused) {
     {
       std::lock_guard<std::mutex> lock(m_lock);
-      if (m_block && m_bytes >= bytes && m_bytes < u64(double(bytes) * 1.333)) {
-        void* p = m_block;
-        capacity = m_bytes;
-        m_block = nullptr;
-        reused = true;
-        return p;
+      for (SBlock& b : m_blocks) {
+        if (b.p && b.bytes >= bytes && b.bytes < u64(double(bytes) * 1.333)) {
+          void* p = b.p;
+          capacity = b.bytes;
+          b = SBlock{};
+          reused = true;
+          return p;
+        }
       }
     }
     void* p = AlignedAlloc(bytes);
@@ -61,42 +65,53 @@ class CResultBlocks {
     reused = false;
     return p;
   }
-  // The newest block stays; an older one is freed.
+  // The newest blocks stay; the oldest goes when a third comes or the bytes
+  // would pass the limit.
   void Give(void* p, u64 bytes) {
-    void* old = nullptr;
+    constexpr u64 kLimit = u64{1} << 30;
+    void* freed[2] = {nullptr, nullptr};
     {
       std::lock_guard<std::mutex> lock(m_lock);
-      old = m_block;
-      m_block = p;
-      m_bytes = bytes;
+      if (bytes > kLimit) {
+        freed[0] = p;
+      } else {
+        if (m_blocks[0].p) freed[0] = m_blocks[0].p;
+        m_blocks[0] = m_blocks[1];
+        m_blocks[1] = SBlock{p, bytes};
+        if (m_blocks[0].bytes + bytes > kLimit) freed[1] = m_blocks[0].p, m_blocks[0] = SBlock{};
+      }
     }
-    AlignedFree(old);
+    AlignedFree(freed[0]);
+    AlignedFree(freed[1]);
   }
 
  private:
+  struct SBlock {
+    void* p = nullptr;
+    u64 bytes = 0;
+  };
   std::mutex m_lock;
-  void* m_block = nullptr;
-  u64 m_bytes = 0;
+  SBlock m_blocks[2];  // oldest first
 };
 
-class CResultPlane final : public Tinctor::CMvSharedBuffer {
+class CRecycledPlane final : public Tinctor::CMvSharedBuffer {
  public:
-  CResultPlane(void* p, u64 bytes) : CMvSharedBuffer(p, bytes, bytes) {}
-  ~CResultPlane() override { CResultBlocks::Get().Give(block, capacity); }
+  CRecycledPlane(void* p, u64 bytes) : CMvSharedBuffer(p, bytes, bytes) {}
+  ~CRecycledPlane() override { CPlaneBlocks::Get().Give(block, capacity); }
 };
 
 // Allocates the described single-plane buffer over a recycled block when
 // one fits. A reused block gets its row padding cleared, so that nothing of
 // an earlier picture stays where the passes do not write.
-bool AllocateResult(CMvFastFrameBuffer& b) {
+bool AllocateRecycled(CMvFastFrameBuffer& b) {
   if (b.GetPlaneCount() != 1) return b.Allocate();
   u64 capacity = 0;
   bool reused = false;
-  void* p = CResultBlocks::Get().Take(b.GetPlaneBytes(), capacity, reused);
+  void* p = CPlaneBlocks::Get().Take(b.GetPlaneBytes(), capacity, reused);
   if (!p) return false;
-  auto* plane = new (std::nothrow) CResultPlane(p, capacity);
+  auto* plane = new (std::nothrow) CRecycledPlane(p, capacity);
   if (!plane) {
-    CResultBlocks::Get().Give(p, capacity);
+    CPlaneBlocks::Get().Give(p, capacity);
     return false;
   }
   const bool ok = b.AttachBuffers(plane, nullptr, nullptr, nullptr);
@@ -105,6 +120,25 @@ bool AllocateResult(CMvFastFrameBuffer& b) {
   const u64 row = u64(b.GetWidth()) * b.GetPixelBytes(), stride = b.GetLineStride();
   if (reused && stride > row)
     for (u32 y = 0; y < b.GetHeight(); ++y) std::memset(b.GetPlaneData(0) + y * stride + row, 0, stride - row);
+  return true;
+}
+
+// The float mosaic of a working copy that shares the mosaic's plane, into a
+// recycled block: the conversion ConvertDepth makes, row by row, reading the
+// shared plane only.
+bool ConvertToFloat(CMvFastFrameBuffer& work) {
+  std::unique_ptr<CMvOpRecipe> recipe(fastfb::BuildConvertDepthRecipe(work.GetDepth(), fastfb::kDepthFloat, nullptr));
+  if (!recipe) return false;
+  std::unique_ptr<CMvFastFrameBuffer> previous(work.Redescribe(work.GetWidth(), work.GetHeight(), true,
+                                                               fastfb::kDepthFloat, kMosaicLayout, kMosaicOrder,
+                                                               work.IsBottomUp(), work.IsMirrored(), false));
+  if (!previous || !AllocateRecycled(work)) return false;
+  const u64 oldBytes = previous->GetBytesPerSample(), newBytes = work.GetBytesPerSample();
+  const u64 oldUnits = previous->GetLineStride() / 16, newUnits = work.GetLineStride() / 16;
+  const u32 count = newUnits * oldBytes < oldUnits * newBytes ? u32(newUnits * oldBytes / newBytes) : u32(oldUnits);
+  for (u32 y = 0; y < work.GetHeight(); ++y)
+    recipe->Apply(work.GetPlaneData(0) + u64(y) * work.GetLineStride(),
+                  previous->GetPlaneData(0) + u64(y) * previous->GetLineStride(), count);
   return true;
 }
 
@@ -179,7 +213,7 @@ bool CMvFastFrameBuffer::Debayer(const SScaleParameters* scale, const CMvPropert
   const bool direct = m_layout == kMosaicLayout && !m_deferred && !half && m_depth != fastfb::kDepthFloat;
   std::unique_ptr<CMvFastFrameBuffer> work(Clone(direct ? 2 : 1));
   if (!work || !work->IsAllocated()) return false;
-  if (direct && !work->ConvertFormat(fastfb::kDepthFloat, kMosaicLayout, kMosaicOrder, true)) return false;
+  if (direct && !ConvertToFloat(*work)) return false;
   if (m_layout != kMosaicLayout && !work->ConvertFormat(m_depth, kMosaicLayout, kMosaicOrder, true)) return false;
   if (work->GetBayerPattern() != pattern && !work->SetBayerPattern(pattern)) return false;
   if ((m_bottomUp || m_mirrored) && !work->Flip(m_bottomUp ? 3 : 0, m_mirrored ? 3 : 0)) return false;
@@ -215,7 +249,7 @@ bool CMvFastFrameBuffer::Debayer(const SScaleParameters* scale, const CMvPropert
     }
     // Described as packed float RGBA, the runner develops into colour.
     if (!result->Describe(m_width, m_height, false, fastfb::kDepthFloat, 1, 1, false, false) ||
-        !AllocateResult(*result))
+        !AllocateRecycled(*result))
       return false;
     if (!Run(result.get(), work.get(), passes, count)) return false;
     work.reset();
