@@ -16,10 +16,16 @@ void CpuShaderKernel_LQDeBayerBGGR(CMvCPUShaderExecutor& e);
 void CpuShaderKernel_LQDeBayerGBRG(CMvCPUShaderExecutor& e);
 void CpuShaderKernel_LQDeBayerGRBG(CMvCPUShaderExecutor& e);
 void CpuShaderKernel_LQDeBayerRGGB(CMvCPUShaderExecutor& e);
+void CpuShaderKernel_SQDeBayerBGGR(CMvCPUShaderExecutor& e);
+void CpuShaderKernel_SQDeBayerGBRG(CMvCPUShaderExecutor& e);
+void CpuShaderKernel_SQDeBayerGRBG(CMvCPUShaderExecutor& e);
+void CpuShaderKernel_SQDeBayerRGGB(CMvCPUShaderExecutor& e);
 
-// Bilinear debayer by pattern (1 GBRG, 2 BGGR, 3 RGGB, 4 GRBG); null for
-// any other.
+// The bilinear (LQ) and 5x5 (SQ) debayers by pattern (1 GBRG, 2 BGGR,
+// 3 RGGB, 4 GRBG); null for any other.
 ShaderPassFn CompiledLQDeBayer_Sse41(std::uint32_t pattern);
 ShaderPassFn CompiledLQDeBayer_Avx2(std::uint32_t pattern);
+ShaderPassFn CompiledSQDeBayer_Sse41(std::uint32_t pattern);
+ShaderPassFn CompiledSQDeBayer_Avx2(std::uint32_t pattern);
 
 }  // namespace Tinctor

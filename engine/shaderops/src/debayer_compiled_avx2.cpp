@@ -14,6 +14,8 @@ struct V {
   static V Add(V a, V b) { return {_mm256_add_ps(a.v, b.v)}; }
   static V Sub(V a, V b) { return {_mm256_sub_ps(a.v, b.v)}; }
   static V Mul(V a, V b) { return {_mm256_mul_ps(a.v, b.v)}; }
+  // a b + c, fused as this level's op table fuses it.
+  static V Mad(V a, V b, V c) { return {_mm256_fmadd_ps(a.v, b.v, c.v)}; }
   static V Floor(V a) { return {_mm256_round_ps(a.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}; }
   static V And(V a, V b) { return {_mm256_and_ps(a.v, b.v)}; }
   static V AndNot(V a, V b) { return {_mm256_andnot_ps(a.v, b.v)}; }
@@ -52,5 +54,6 @@ struct V {
 namespace Tinctor {
 
 ShaderPassFn CompiledLQDeBayer_Avx2(std::uint32_t pattern) { return SelectLQ(pattern); }
+ShaderPassFn CompiledSQDeBayer_Avx2(std::uint32_t pattern) { return SelectSQ(pattern); }
 
 }  // namespace Tinctor

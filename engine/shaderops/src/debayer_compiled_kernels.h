@@ -34,32 +34,39 @@ inline std::int32_t RowIndex(float v, __m128 limit) {
   return _mm_cvttss_si32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), zero), limit));
 }
 
-// The 3x3 neighbourhood as the row fetch reads it from pixel 0's
-// coordinates: rows[dy + 1] the row of offset dy, ix[dx + 1] the first
+// The (2R + 1)^2 neighbourhood as the row fetch reads it from pixel 0's
+// coordinates: rows[dy + R] the row of offset dy, ix[dx + R] the first
 // texel of offset dx. False where the row fetch would not read 8 texels of
 // a row.
+template <int R>
 struct RowTaps {
-  const float* rows[3];
-  std::int32_t ix[3];
-  V At(int dx, int dy) const { return V::Load(rows[dy + 1] + ix[dx + 1]); }
+  const float* rows[2 * R + 1];
+  std::int32_t ix[2 * R + 1];
+  V At(int dx, int dy) const { return V::Load(rows[dy + R] + ix[dx + R]); }
 };
 
-inline bool FormRowTaps(const CMvCPUShaderExecutor& e, RowTaps& t) {
+// The built-in constant the kernels add for an offset k (|k| <= 2).
+inline float OffsetConstant(const CMvCPUShaderExecutor& e, int k) {
+  constexpr std::uint32_t regs[5] = {101, kMinusOneReg, 0, kOneReg, 98};  // -2, -1, -, 1, 2
+  return e.componentPtr[4 * regs[k + 2]][0];
+}
+
+template <int R>
+inline bool FormRowTaps(const CMvCPUShaderExecutor& e, RowTaps<R>& t) {
   const SShaderTextureUnit* u = e.texturePtr[0];
   if (u->width[0] < 8.0f) return false;
   const float* c = e.registerPtr[kCoordReg];
-  const float one = e.componentPtr[4 * kOneReg][0], minusOne = e.componentPtr[4 * kMinusOneReg][0];
   const __m128 zero = _mm_setzero_ps();
   const __m128 limX = _mm_max_ss(_mm_set_ss(u->width[0] - 8.0f), zero);
   const __m128 limY = _mm_max_ss(_mm_set_ss(u->maxNearestY[0]), zero);
-  t.ix[0] = RowIndex(c[0] + minusOne, limX);
-  t.ix[1] = RowIndex(c[0], limX);
-  t.ix[2] = RowIndex(c[0] + one, limX);
   const char* data = reinterpret_cast<const char*>(u->data);
   const std::int64_t stride = u->rowStride[0];
-  t.rows[0] = reinterpret_cast<const float*>(data + std::int64_t{RowIndex(c[1] + minusOne, limY)} * stride);
-  t.rows[1] = reinterpret_cast<const float*>(data + std::int64_t{RowIndex(c[1], limY)} * stride);
-  t.rows[2] = reinterpret_cast<const float*>(data + std::int64_t{RowIndex(c[1] + one, limY)} * stride);
+  for (int k = -R; k <= R; ++k) {
+    // No offset adds nothing, as the kernels add none.
+    const float x = k ? c[0] + OffsetConstant(e, k) : c[0], y = k ? c[1] + OffsetConstant(e, k) : c[1];
+    t.ix[k + R] = RowIndex(x, limX);
+    t.rows[k + R] = reinterpret_cast<const float*>(data + std::int64_t{RowIndex(y, limY)} * stride);
+  }
   return true;
 }
 
@@ -97,7 +104,7 @@ inline void Compose(CMvCPUShaderExecutor& e, V p, V g, V dRB, V h, V v) {
 // from the diagonals, red and blue at green sites from the row or column.
 template <Site S0, Site S1, Site S2, Site S3, ShaderPassFn Table>
 void LQKernel(CMvCPUShaderExecutor& e) {
-  RowTaps t;
+  RowTaps<1> t;
   if (e.opTable[kShaderOpFetchTexelClamped1] != e.opTable[kShaderOpFetchTexelRow1] || !FormRowTaps(e, t)) {
     Table(e);  // clamped fetches: the edges
     return;
@@ -115,12 +122,63 @@ void LQKernel(CMvCPUShaderExecutor& e) {
   Compose<S0, S1, S2, S3>(e, p, cross, diag, h, v);
 }
 
+// The 5x5 gradient-corrected filters: green at red and blue sites, the
+// other colour at red and blue sites, red and blue at green sites along and
+// across the row.
+template <Site S0, Site S1, Site S2, Site S3, ShaderPassFn Table>
+void SQKernel(CMvCPUShaderExecutor& e) {
+  RowTaps<2> t;
+  if (e.opTable[kShaderOpFetchTexelClamped1] != e.opTable[kShaderOpFetchTexelRow1] || !FormRowTaps(e, t)) {
+    Table(e);
+    return;
+  }
+  const auto k = [&](std::uint32_t reg, std::uint32_t comp) { return V::Set1(e.componentPtr[4 * reg + comp][0]); };
+  const V half = k(kHalfReg, 0), quarter = k(kQuarterReg, 0), sixteenth = k(111, 0);
+  const V far = k(38, 0), farD = k(43, 0);
+  const V p = t.At(0, 0);
+  const V hp = V::Add(t.At(-1, 0), t.At(1, 0));
+  const V vp = V::Add(t.At(0, 1), t.At(0, -1));
+  V diag = V::Add(t.At(-1, 1), t.At(-1, -1));
+  diag = V::Add(diag, t.At(1, -1));
+  diag = V::Add(diag, t.At(1, 1));
+  const V vp2 = V::Add(t.At(0, 2), t.At(0, -2));
+  const V hp2 = V::Add(t.At(-2, 0), t.At(2, 0));
+  V g = V::Mul(V::Add(hp, vp), quarter);
+  g = V::Mad(V::Add(vp2, hp2), far, g);
+  g = V::Mad(p, k(44, 0), g);
+  V dRB = V::Mul(diag, quarter);
+  dRB = V::Mad(V::Add(vp2, hp2), farD, dRB);
+  dRB = V::Mad(p, k(44, 3), dRB);
+  const V pg = k(44, 1);
+  V h = V::Mul(hp, half);
+  h = V::Mad(diag, far, h);
+  h = V::Mad(vp2, sixteenth, h);
+  h = V::Mad(hp2, far, h);
+  h = V::Mad(p, pg, h);
+  V v = V::Mul(vp, half);
+  v = V::Mad(diag, far, v);
+  v = V::Mad(vp2, far, v);
+  v = V::Mad(hp2, sixteenth, v);
+  v = V::Mad(p, pg, v);
+  Compose<S0, S1, S2, S3>(e, p, g, dRB, h, v);
+}
+
 inline ShaderPassFn SelectLQ(std::uint32_t pattern) {
   switch (pattern) {
     case 1: return &LQKernel<kGreenV, kBlue, kRed, kGreenH, &CpuShaderKernel_LQDeBayerGBRG>;
     case 2: return &LQKernel<kBlue, kGreenV, kGreenH, kRed, &CpuShaderKernel_LQDeBayerBGGR>;
     case 3: return &LQKernel<kRed, kGreenH, kGreenV, kBlue, &CpuShaderKernel_LQDeBayerRGGB>;
     case 4: return &LQKernel<kGreenH, kRed, kBlue, kGreenV, &CpuShaderKernel_LQDeBayerGRBG>;
+    default: return nullptr;
+  }
+}
+
+inline ShaderPassFn SelectSQ(std::uint32_t pattern) {
+  switch (pattern) {
+    case 1: return &SQKernel<kGreenV, kBlue, kRed, kGreenH, &CpuShaderKernel_SQDeBayerGBRG>;
+    case 2: return &SQKernel<kBlue, kGreenV, kGreenH, kRed, &CpuShaderKernel_SQDeBayerBGGR>;
+    case 3: return &SQKernel<kRed, kGreenH, kGreenV, kBlue, &CpuShaderKernel_SQDeBayerRGGB>;
+    case 4: return &SQKernel<kGreenH, kRed, kBlue, kGreenV, &CpuShaderKernel_SQDeBayerGRBG>;
     default: return nullptr;
   }
 }

@@ -14,6 +14,8 @@ struct V {
   static V Add(V a, V b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
   static V Sub(V a, V b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
   static V Mul(V a, V b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+  // a b + c, not fused, as this level's op table.
+  static V Mad(V a, V b, V c) { return {_mm_add_ps(_mm_mul_ps(a.lo, b.lo), c.lo), _mm_add_ps(_mm_mul_ps(a.hi, b.hi), c.hi)}; }
   static V Floor(V a) {
     return {_mm_round_ps(a.lo, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
             _mm_round_ps(a.hi, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)};
@@ -57,5 +59,6 @@ struct V {
 namespace Tinctor {
 
 ShaderPassFn CompiledLQDeBayer_Sse41(std::uint32_t pattern) { return SelectLQ(pattern); }
+ShaderPassFn CompiledSQDeBayer_Sse41(std::uint32_t pattern) { return SelectSQ(pattern); }
 
 }  // namespace Tinctor

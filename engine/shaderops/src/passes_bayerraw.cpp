@@ -224,25 +224,31 @@ ShaderPassFn CompiledLQ(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
          : level == EShaderOpLevel::Sse41 ? CompiledLQDeBayer_Sse41(Pattern)
                                           : nullptr;
 }
+template <std::uint32_t Pattern>
+ShaderPassFn CompiledSQ(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
+  return level == EShaderOpLevel::Avx2    ? CompiledSQDeBayer_Avx2(Pattern)
+         : level == EShaderOpLevel::Sse41 ? CompiledSQDeBayer_Sse41(Pattern)
+                                          : nullptr;
+}
 
 }  // namespace
 
 std::span<const SMvShaderPass> ShaderPasses_BayerRaw() {
 #define TINCTOR_BAYER_PASS(name) \
   {CMvString(#name).GetHash(true), &CpuShaderSetup_##name, &CpuShaderKernel_##name, kPassUnit0}
-#define TINCTOR_BAYER_COMPILED(name, pattern)                                                      \
+#define TINCTOR_BAYER_COMPILED(name, quality, pattern)                                              \
   {CMvString(#name).GetHash(true), &CpuShaderSetup_##name, &CpuShaderKernel_##name, kPassUnit0, nullptr, \
-   &CompiledLQ<pattern>}
+   &Compiled##quality<pattern>}
   static const SMvShaderPass passes[] = {
       TINCTOR_BAYER_PASS(RAWGain),
-      TINCTOR_BAYER_COMPILED(LQDeBayerBGGR, 2),
-      TINCTOR_BAYER_COMPILED(LQDeBayerGBRG, 1),
-      TINCTOR_BAYER_COMPILED(LQDeBayerGRBG, 4),
-      TINCTOR_BAYER_COMPILED(LQDeBayerRGGB, 3),
-      TINCTOR_BAYER_PASS(SQDeBayerBGGR),
-      TINCTOR_BAYER_PASS(SQDeBayerGBRG),
-      TINCTOR_BAYER_PASS(SQDeBayerGRBG),
-      TINCTOR_BAYER_PASS(SQDeBayerRGGB),
+      TINCTOR_BAYER_COMPILED(LQDeBayerBGGR, LQ, 2),
+      TINCTOR_BAYER_COMPILED(LQDeBayerGBRG, LQ, 1),
+      TINCTOR_BAYER_COMPILED(LQDeBayerGRBG, LQ, 4),
+      TINCTOR_BAYER_COMPILED(LQDeBayerRGGB, LQ, 3),
+      TINCTOR_BAYER_COMPILED(SQDeBayerBGGR, SQ, 2),
+      TINCTOR_BAYER_COMPILED(SQDeBayerGBRG, SQ, 1),
+      TINCTOR_BAYER_COMPILED(SQDeBayerGRBG, SQ, 4),
+      TINCTOR_BAYER_COMPILED(SQDeBayerRGGB, SQ, 3),
   };
 #undef TINCTOR_BAYER_COMPILED
 #undef TINCTOR_BAYER_PASS

@@ -201,7 +201,8 @@ TEST(ArtifactPasses, MatchTheirReferences) {
 // row fetches walk both ways) and through RunOnFastFrameBuffers, on sizes
 // with and without interior rows and blocks, odd ones included, over values
 // of both signs past [0, 1] with a few infinities, NaNs and denormals.
-const char* const kCompiledMosaicPasses[] = {"LQDeBayerGBRG", "LQDeBayerBGGR", "LQDeBayerRGGB", "LQDeBayerGRBG"};
+const char* const kCompiledMosaicPasses[] = {"LQDeBayerGBRG", "LQDeBayerBGGR", "LQDeBayerRGGB", "LQDeBayerGRBG",
+                                             "SQDeBayerGBRG", "SQDeBayerBGGR", "SQDeBayerRGGB", "SQDeBayerGRBG"};
 
 std::vector<float> MosaicValues(std::uint32_t w, std::uint32_t h, std::mt19937& g) {
   const float special[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -282,7 +283,7 @@ TEST(DebayerPasses, CompiledMosaicKernelsAgreeBitForBitWithTheOpTable) {
                          RunComplex(pass, values, w, h, bottomUp, set, true), w);
         }
         SCOPED_TRACE("fast frame buffers");
-        ExpectSameBits(RunFast(pass, k + 1, values, w, h, set, false), RunFast(pass, k + 1, values, w, h, set, true),
+        ExpectSameBits(RunFast(pass, k % 4 + 1, values, w, h, set, false), RunFast(pass, k % 4 + 1, values, w, h, set, true),
                        w);
       }
     }
