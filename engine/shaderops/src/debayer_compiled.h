@@ -20,6 +20,10 @@ void CpuShaderKernel_SQDeBayerBGGR(CMvCPUShaderExecutor& e);
 void CpuShaderKernel_SQDeBayerGBRG(CMvCPUShaderExecutor& e);
 void CpuShaderKernel_SQDeBayerGRBG(CMvCPUShaderExecutor& e);
 void CpuShaderKernel_SQDeBayerRGGB(CMvCPUShaderExecutor& e);
+void CpuShaderKernel_HQDeBayerCG(CMvCPUShaderExecutor& e);
+void CpuShaderKernel_HQDeBayerGC(CMvCPUShaderExecutor& e);
+void CpuShaderKernel_HQDeBayerBR(CMvCPUShaderExecutor& e);
+void CpuShaderKernel_HQDeBayerRB(CMvCPUShaderExecutor& e);
 
 // The bilinear (LQ) and 5x5 (SQ) debayers by pattern (1 GBRG, 2 BGGR,
 // 3 RGGB, 4 GRBG); null for any other.
@@ -27,5 +31,9 @@ ShaderPassFn CompiledLQDeBayer_Sse41(std::uint32_t pattern);
 ShaderPassFn CompiledLQDeBayer_Avx2(std::uint32_t pattern);
 ShaderPassFn CompiledSQDeBayer_Sse41(std::uint32_t pattern);
 ShaderPassFn CompiledSQDeBayer_Avx2(std::uint32_t pattern);
+// The gradient-corrected pair: 0 "HQDeBayerCG", 1 "HQDeBayerGC", 2
+// "HQDeBayerBR", 3 "HQDeBayerRB"; null for any other.
+ShaderPassFn CompiledHQDeBayer_Sse41(std::uint32_t pass);
+ShaderPassFn CompiledHQDeBayer_Avx2(std::uint32_t pass);
 
 }  // namespace Tinctor

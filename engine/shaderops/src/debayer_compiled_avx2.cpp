@@ -20,18 +20,27 @@ struct V {
   static V And(V a, V b) { return {_mm256_and_ps(a.v, b.v)}; }
   static V AndNot(V a, V b) { return {_mm256_andnot_ps(a.v, b.v)}; }
   static V Or(V a, V b) { return {_mm256_or_ps(a.v, b.v)}; }
+  static V Abs(V a) { return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)))}; }
+  static V Sat(V a) { return {_mm256_min_ps(_mm256_max_ps(a.v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f))}; }
   // All ones where !(0 <= a).
   static V NotNonNegative(V a) { return {_mm256_cmp_ps(_mm256_setzero_ps(), a.v, _CMP_NLE_US)}; }
-  // Components x and y of the 8 pixels of a register.
-  static void Coords(const float* r, V& x, V& y) {
-    const __m256 a0 = _mm256_load_ps(r), a1 = _mm256_load_ps(r + 8);  // pixels 0 1, 2 3
-    const __m256 a2 = _mm256_load_ps(r + 16), a3 = _mm256_load_ps(r + 24);
+  // The four components of 8 consecutive RGBA pixels.
+  static void Texels(const float* r, V& x, V& y, V& z, V& w) {
+    const __m256 a0 = _mm256_loadu_ps(r), a1 = _mm256_loadu_ps(r + 8);  // pixels 0 1, 2 3
+    const __m256 a2 = _mm256_loadu_ps(r + 16), a3 = _mm256_loadu_ps(r + 24);
     const __m256 b0 = _mm256_permute2f128_ps(a0, a2, 0x20), b1 = _mm256_permute2f128_ps(a0, a2, 0x31);  // 0 4, 1 5
     const __m256 b2 = _mm256_permute2f128_ps(a1, a3, 0x20), b3 = _mm256_permute2f128_ps(a1, a3, 0x31);  // 2 6, 3 7
-    const __m256 t0 = _mm256_shuffle_ps(b0, b1, _MM_SHUFFLE(1, 0, 1, 0));  // x0 y0 x1 y1 | x4 y4 x5 y5
-    const __m256 t1 = _mm256_shuffle_ps(b2, b3, _MM_SHUFFLE(1, 0, 1, 0));
-    x.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0));
-    y.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 t0 = _mm256_unpacklo_ps(b0, b1), t1 = _mm256_unpackhi_ps(b0, b1);  // x0 x1 y0 y1, z0 z1 w0 w1
+    const __m256 t2 = _mm256_unpacklo_ps(b2, b3), t3 = _mm256_unpackhi_ps(b2, b3);
+    x.v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    y.v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    z.v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    w.v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+  }
+  // Components x and y of the 8 pixels of a register.
+  static void Coords(const float* r, V& x, V& y) {
+    V z, w;
+    Texels(r, x, y, z, w);
   }
   // The 8 pixels (r, g, b, a) of a register.
   static void StoreRGBA(float* d, V r, V g, V b, V a) {
@@ -55,5 +64,6 @@ namespace Tinctor {
 
 ShaderPassFn CompiledLQDeBayer_Avx2(std::uint32_t pattern) { return SelectLQ(pattern); }
 ShaderPassFn CompiledSQDeBayer_Avx2(std::uint32_t pattern) { return SelectSQ(pattern); }
+ShaderPassFn CompiledHQDeBayer_Avx2(std::uint32_t pass) { return SelectHQ(pass); }
 
 }  // namespace Tinctor

@@ -51,8 +51,10 @@ inline float OffsetConstant(const CMvCPUShaderExecutor& e, int k) {
   return e.componentPtr[4 * regs[k + 2]][0];
 }
 
-template <int R>
-inline bool FormRowTaps(const CMvCPUShaderExecutor& e, RowTaps<R>& t) {
+// offX[k + R], offY[k + R]: the constants the kernel adds to x and y for
+// offset k (none at k = 0).
+template <int R, int TexelFloats = 1>
+inline bool FormRowTaps(const CMvCPUShaderExecutor& e, RowTaps<R>& t, const float* offX, const float* offY) {
   const SShaderTextureUnit* u = e.texturePtr[0];
   if (u->width[0] < 8.0f) return false;
   const float* c = e.registerPtr[kCoordReg];
@@ -63,11 +65,19 @@ inline bool FormRowTaps(const CMvCPUShaderExecutor& e, RowTaps<R>& t) {
   const std::int64_t stride = u->rowStride[0];
   for (int k = -R; k <= R; ++k) {
     // No offset adds nothing, as the kernels add none.
-    const float x = k ? c[0] + OffsetConstant(e, k) : c[0], y = k ? c[1] + OffsetConstant(e, k) : c[1];
-    t.ix[k + R] = RowIndex(x, limX);
+    const float x = k ? c[0] + offX[k + R] : c[0], y = k ? c[1] + offY[k + R] : c[1];
+    t.ix[k + R] = TexelFloats * RowIndex(x, limX);
     t.rows[k + R] = reinterpret_cast<const float*>(data + std::int64_t{RowIndex(y, limY)} * stride);
   }
   return true;
+}
+
+// With the built-in constants of the mosaic passes.
+template <int R>
+inline bool FormRowTaps(const CMvCPUShaderExecutor& e, RowTaps<R>& t) {
+  float off[2 * R + 1];
+  for (int k = -R; k <= R; ++k) off[k + R] = k ? OffsetConstant(e, k) : 0.0f;
+  return FormRowTaps<R>(e, t, off, off);
 }
 
 struct Rgb {
@@ -163,6 +173,88 @@ void SQKernel(CMvCPUShaderExecutor& e) {
   Compose<S0, S1, S2, S3>(e, p, g, dRB, h, v);
 }
 
+// The first gradient-corrected pass: green at every site (the vertical,
+// horizontal or mean estimate by the gradients) where the site is not
+// green, and the site's pattern codes: (s, G, x code, y code).
+template <bool CG, ShaderPassFn Table>
+void HQFirstKernel(CMvCPUShaderExecutor& e) {
+  const float* c32 = e.registerPtr[32];
+  const float* c34 = e.registerPtr[34];
+  // The pass adds (0, 1, -1, 0) and (0, 2, -2, 0) by component.
+  const float off[5] = {c34[2], c32[2], 0.0f, c32[1], c34[1]};
+  RowTaps<2> t;
+  if (e.opTable[kShaderOpFetchTexelClamped1] != e.opTable[kShaderOpFetchTexelRow1] ||
+      !FormRowTaps<2>(e, t, off, off)) {
+    Table(e);
+    return;
+  }
+  const auto k = [&](std::uint32_t reg, std::uint32_t comp) { return V::Set1(e.componentPtr[4 * reg + comp][0]); };
+  const V half = k(kHalfReg, 0), quarter = k(kQuarterReg, 0);
+  const V s = t.At(0, 0);
+  const V y1 = t.At(0, 1), ym1 = t.At(0, -1), y2 = t.At(0, 2), ym2 = t.At(0, -2);
+  const V xm1 = t.At(-1, 0), x1 = t.At(1, 0), xm2 = t.At(-2, 0), x2 = t.At(2, 0);
+  const V s2 = V::Mul(s, k(98, 0));
+  const V lv = V::Sub(V::Sub(s2, y2), ym2);
+  const V gV = V::Mad(lv, quarter, V::Mul(V::Add(y1, ym1), half));
+  const V lh = V::Sub(V::Sub(s2, xm2), x2);
+  const V gH = V::Mad(lh, quarter, V::Mul(V::Add(xm1, x1), half));
+  const V dV = V::Add(V::Abs(V::Sub(y1, ym1)), V::Abs(lv));
+  const V dH = V::Add(V::Abs(V::Sub(xm1, x1)), V::Abs(lh));
+  V sum = V::Add(y2, y1);
+  sum = V::Add(sum, xm2);
+  sum = V::Add(sum, xm1);
+  sum = V::Add(sum, ym2);
+  sum = V::Add(sum, ym1);
+  sum = V::Add(sum, x2);
+  sum = V::Add(sum, x1);
+  const V threshold = V::Mul(sum, k(36, 0));
+  const V dd = V::Sub(dV, dH);
+  V g = Sel(dd, gV, gH);
+  g = Sel(V::Sub(V::Abs(dd), threshold), V::Mul(V::Add(gV, gH), half), g);
+  V x, y;
+  V::Coords(e.registerPtr[kCoordReg], x, y);
+  const V px = Frac(V::Mul(V::Floor(x), half)), py = Frac(V::Mul(V::Floor(y), half));
+  const V d = V::Sub(px, py);
+  const V agree = V::Add(V::Mul(d, d), k(37, 0));
+  const V green = CG ? Sel(agree, g, s) : Sel(agree, s, g);
+  const V xCode = CG ? V::Sub(quarter, px) : V::Sub(px, quarter);
+  V::StoreRGBA(e.registerPtr[kResultReg], s, green, xCode, V::Sub(py, quarter));
+}
+
+// The second pass: red and blue from the colour differences (s - G) of the
+// neighbours, by the site's codes; "BR" puts the first in red, "RB" in blue.
+template <bool BR, ShaderPassFn Table>
+void HQSecondKernel(CMvCPUShaderExecutor& e) {
+  const float* c32 = e.registerPtr[32];
+  const float* c34 = e.registerPtr[34];
+  // The pass adds (-1, -1, 0, 0) and (1, 1, -1, -1): x from x, y from y.
+  const float offX[3] = {c32[0], 0.0f, c34[0]}, offY[3] = {c32[1], 0.0f, c34[1]};
+  RowTaps<1> t;
+  if (e.opTable[kShaderOpFetchTexelClamped4] != e.opTable[kShaderOpFetchTexelRow4] ||
+      !FormRowTaps<1, 4>(e, t, offX, offY)) {
+    Table(e);
+    return;
+  }
+  const auto k = [&](std::uint32_t reg, std::uint32_t comp) { return V::Set1(e.componentPtr[4 * reg + comp][0]); };
+  const V half = k(kHalfReg, 0), quarter = k(kQuarterReg, 0);
+  V s, G, z, w;
+  V::Texels(t.rows[1] + t.ix[1], s, G, z, w);
+  const auto diff = [&](int dx, int dy) {
+    V a, b, unusedZ, unusedW;
+    V::Texels(t.rows[dy + 1] + t.ix[dx + 1], a, b, unusedZ, unusedW);
+    return V::Sub(a, b);
+  };
+  const V dW = diff(-1, 0), dE = diff(1, 0), dN = diff(0, -1), dS = diff(0, 1);
+  const V dNW = diff(-1, -1), dNE = diff(1, -1), dSW = diff(-1, 1), dSE = diff(1, 1);
+  const V h = V::Sat(V::Add(V::Mul(V::Add(dW, dE), half), G));
+  const V v = V::Sat(V::Add(V::Mul(V::Add(dN, dS), half), G));
+  const V d = V::Sat(V::Mad(V::Add(V::Add(V::Add(dNW, dNE), dSW), dSE), quarter, G));
+  const V first = Sel(w, Sel(z, v, d), Sel(z, s, h));
+  const V second = Sel(w, Sel(z, h, s), Sel(z, d, v));
+  const V one = V::Set1(e.registerPtr[kOneReg][3]);
+  V::StoreRGBA(e.registerPtr[kResultReg], BR ? first : second, G, BR ? second : first, one);
+}
+
 inline ShaderPassFn SelectLQ(std::uint32_t pattern) {
   switch (pattern) {
     case 1: return &LQKernel<kGreenV, kBlue, kRed, kGreenH, &CpuShaderKernel_LQDeBayerGBRG>;
@@ -179,6 +271,17 @@ inline ShaderPassFn SelectSQ(std::uint32_t pattern) {
     case 2: return &SQKernel<kBlue, kGreenV, kGreenH, kRed, &CpuShaderKernel_SQDeBayerBGGR>;
     case 3: return &SQKernel<kRed, kGreenH, kGreenV, kBlue, &CpuShaderKernel_SQDeBayerRGGB>;
     case 4: return &SQKernel<kGreenH, kRed, kBlue, kGreenV, &CpuShaderKernel_SQDeBayerGRBG>;
+    default: return nullptr;
+  }
+}
+
+// 0 "HQDeBayerCG", 1 "HQDeBayerGC", 2 "HQDeBayerBR", 3 "HQDeBayerRB".
+inline ShaderPassFn SelectHQ(std::uint32_t pass) {
+  switch (pass) {
+    case 0: return &HQFirstKernel<true, &CpuShaderKernel_HQDeBayerCG>;
+    case 1: return &HQFirstKernel<false, &CpuShaderKernel_HQDeBayerGC>;
+    case 2: return &HQSecondKernel<true, &CpuShaderKernel_HQDeBayerBR>;
+    case 3: return &HQSecondKernel<false, &CpuShaderKernel_HQDeBayerRB>;
     default: return nullptr;
   }
 }

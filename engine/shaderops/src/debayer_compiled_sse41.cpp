@@ -23,18 +23,30 @@ struct V {
   static V And(V a, V b) { return {_mm_and_ps(a.lo, b.lo), _mm_and_ps(a.hi, b.hi)}; }
   static V AndNot(V a, V b) { return {_mm_andnot_ps(a.lo, b.lo), _mm_andnot_ps(a.hi, b.hi)}; }
   static V Or(V a, V b) { return {_mm_or_ps(a.lo, b.lo), _mm_or_ps(a.hi, b.hi)}; }
+  static V Abs(V a) {
+    const __m128 m = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    return {_mm_and_ps(a.lo, m), _mm_and_ps(a.hi, m)};
+  }
+  static V Sat(V a) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    return {_mm_min_ps(_mm_max_ps(a.lo, zero), one), _mm_min_ps(_mm_max_ps(a.hi, zero), one)};
+  }
   // All ones where !(0 <= a).
   static V NotNonNegative(V a) { return {_mm_cmpnle_ps(_mm_setzero_ps(), a.lo), _mm_cmpnle_ps(_mm_setzero_ps(), a.hi)}; }
-  static void Coords4(const float* r, __m128& x, __m128& y) {
-    const __m128 t0 = _mm_shuffle_ps(_mm_load_ps(r), _mm_load_ps(r + 4), _MM_SHUFFLE(1, 0, 1, 0));
-    const __m128 t1 = _mm_shuffle_ps(_mm_load_ps(r + 8), _mm_load_ps(r + 12), _MM_SHUFFLE(1, 0, 1, 0));
-    x = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0));
-    y = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1));
+  static void Texels4(const float* r, __m128& x, __m128& y, __m128& z, __m128& w) {
+    __m128 a0 = _mm_loadu_ps(r), a1 = _mm_loadu_ps(r + 4), a2 = _mm_loadu_ps(r + 8), a3 = _mm_loadu_ps(r + 12);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    x = a0, y = a1, z = a2, w = a3;
+  }
+  // The four components of 8 consecutive RGBA pixels.
+  static void Texels(const float* r, V& x, V& y, V& z, V& w) {
+    Texels4(r, x.lo, y.lo, z.lo, w.lo);
+    Texels4(r + 16, x.hi, y.hi, z.hi, w.hi);
   }
   // Components x and y of the 8 pixels of a register.
   static void Coords(const float* r, V& x, V& y) {
-    Coords4(r, x.lo, y.lo);
-    Coords4(r + 16, x.hi, y.hi);
+    V z, w;
+    Texels(r, x, y, z, w);
   }
   static void Store4(float* d, __m128 r, __m128 g, __m128 b, __m128 a) {
     const __m128 rg0 = _mm_unpacklo_ps(r, g), rg1 = _mm_unpackhi_ps(r, g);
@@ -60,5 +72,6 @@ namespace Tinctor {
 
 ShaderPassFn CompiledLQDeBayer_Sse41(std::uint32_t pattern) { return SelectLQ(pattern); }
 ShaderPassFn CompiledSQDeBayer_Sse41(std::uint32_t pattern) { return SelectSQ(pattern); }
+ShaderPassFn CompiledHQDeBayer_Sse41(std::uint32_t pass) { return SelectHQ(pass); }
 
 }  // namespace Tinctor

@@ -2,6 +2,7 @@
 // ("HQDeBayerCG"/"HQDeBayerGC" then "HQDeBayerBR"/"HQDeBayerRB"), the grey
 // view of a mosaic ("DeBayerNONE"), and the two artefact passes that
 // replace isolated low-green spots.
+#include "debayer_compiled.h"
 #include "pass_blocks.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/shaderops/shader_passes.h"
@@ -172,6 +173,13 @@ void SetSecondConstants(CMvCPUShaderExecutor& e) {
   e.SetConstant4(34, 1, 1, -1, -1);
 }
 
+template <std::uint32_t Pass>
+ShaderPassFn CompiledHQ(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
+  return level == EShaderOpLevel::Avx2    ? CompiledHQDeBayer_Avx2(Pass)
+         : level == EShaderOpLevel::Sse41 ? CompiledHQDeBayer_Sse41(Pass)
+                                          : nullptr;
+}
+
 }  // namespace
 
 void CpuShaderSetup_HQDeBayerCG(CMvCPUShaderExecutor& e) { SetFirstConstants(e, true); }
@@ -262,10 +270,14 @@ void CpuShaderKernel_ArtifactRemoverPass2(CMvCPUShaderExecutor& e) {
 
 std::span<const SMvShaderPass> ShaderPasses_Debayer() {
   static const SMvShaderPass passes[] = {
-      {CMvString("HQDeBayerCG").GetHash(true), &CpuShaderSetup_HQDeBayerCG, &CpuShaderKernel_HQDeBayerCG, kPassUnit0},
-      {CMvString("HQDeBayerGC").GetHash(true), &CpuShaderSetup_HQDeBayerGC, &CpuShaderKernel_HQDeBayerGC, kPassUnit0},
-      {CMvString("HQDeBayerBR").GetHash(true), &CpuShaderSetup_HQDeBayerBR, &CpuShaderKernel_HQDeBayerBR, kPassUnit0},
-      {CMvString("HQDeBayerRB").GetHash(true), &CpuShaderSetup_HQDeBayerRB, &CpuShaderKernel_HQDeBayerRB, kPassUnit0},
+      {CMvString("HQDeBayerCG").GetHash(true), &CpuShaderSetup_HQDeBayerCG, &CpuShaderKernel_HQDeBayerCG, kPassUnit0,
+       nullptr, &CompiledHQ<0>},
+      {CMvString("HQDeBayerGC").GetHash(true), &CpuShaderSetup_HQDeBayerGC, &CpuShaderKernel_HQDeBayerGC, kPassUnit0,
+       nullptr, &CompiledHQ<1>},
+      {CMvString("HQDeBayerBR").GetHash(true), &CpuShaderSetup_HQDeBayerBR, &CpuShaderKernel_HQDeBayerBR, kPassUnit0,
+       nullptr, &CompiledHQ<2>},
+      {CMvString("HQDeBayerRB").GetHash(true), &CpuShaderSetup_HQDeBayerRB, &CpuShaderKernel_HQDeBayerRB, kPassUnit0,
+       nullptr, &CompiledHQ<3>},
       {CMvString("DeBayerNONE").GetHash(true), &CpuShaderSetup_DeBayerNONE, &CpuShaderKernel_DeBayerNONE, kPassUnit0},
       {CMvString("ArtifactRemoverPass1").GetHash(true), &CpuShaderSetup_ArtifactRemoverPass1,
        &CpuShaderKernel_ArtifactRemoverPass1, kPassUnit0},

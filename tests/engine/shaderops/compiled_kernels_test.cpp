@@ -23,6 +23,9 @@ struct SCompiledCase {
 
 std::vector<SCompiledCase> Cases() {
   return {
+      // The second debayer passes over a first pass's (s, G, x code, y code).
+      {"HQDeBayerBR", "HQDeBayerBR", nullptr, {}, 0, -0.5, 1.5},
+      {"HQDeBayerRB", "HQDeBayerRB", nullptr, {}, 0, -0.5, 1.5},
       // Further passes add their rows here.
   };
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "pass_reference.h"
 #include "tinctor/framebuffer/FastFrameBuffer.h"
@@ -201,8 +202,24 @@ TEST(ArtifactPasses, MatchTheirReferences) {
 // row fetches walk both ways) and through RunOnFastFrameBuffers, on sizes
 // with and without interior rows and blocks, odd ones included, over values
 // of both signs past [0, 1] with a few infinities, NaNs and denormals.
-const char* const kCompiledMosaicPasses[] = {"LQDeBayerGBRG", "LQDeBayerBGGR", "LQDeBayerRGGB", "LQDeBayerGRBG",
-                                             "SQDeBayerGBRG", "SQDeBayerBGGR", "SQDeBayerRGGB", "SQDeBayerGRBG"};
+// Passes run in order, and the pattern a fast mosaic carries.
+struct SMosaicCase {
+  std::vector<std::string> passes;
+  std::uint32_t pattern;
+};
+
+std::vector<SMosaicCase> CompiledMosaicCases() {
+  std::vector<SMosaicCase> cases;
+  const char* const names[5] = {"", "GBRG", "BGGR", "RGGB", "GRBG"};
+  for (std::uint32_t p = 1; p <= 4; ++p)
+    for (const char* q : {"LQ", "SQ"}) cases.push_back({{std::string(q) + "DeBayer" + names[p]}, p});
+  cases.push_back({{"HQDeBayerCG"}, 3});
+  cases.push_back({{"HQDeBayerGC"}, 1});
+  // Both passes, the second reading the first's colour buffer.
+  cases.push_back({{"HQDeBayerCG", "HQDeBayerRB"}, 3});
+  cases.push_back({{"HQDeBayerGC", "HQDeBayerBR"}, 1});
+  return cases;
+}
 
 std::vector<float> MosaicValues(std::uint32_t w, std::uint32_t h, std::mt19937& g) {
   const float special[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
@@ -213,8 +230,8 @@ std::vector<float> MosaicValues(std::uint32_t w, std::uint32_t h, std::mt19937& 
   return v;
 }
 
-std::vector<float> RunComplex(const char* pass, const std::vector<float>& values, std::uint32_t w, std::uint32_t h,
-                              bool bottomUp, const InjectedSet& set, bool table) {
+std::vector<float> RunComplex(const SMosaicCase& c, const std::vector<float>& values, std::uint32_t w,
+                              std::uint32_t h, bool bottomUp, const InjectedSet& set, bool table) {
   std::vector<float> pixels(values);
   pixels.resize(values.size() + 16);
   const u64 bytes = u64{w} * h * 4;
@@ -226,19 +243,20 @@ std::vector<float> RunComplex(const char* pass, const std::vector<float>& values
   EXPECT_TRUE(Inject(ex, set));
   if (table) UseOpTableKernelsForTesting(ex);
   Image dst(w, h, ((w * 4 + 31) / 32) * 32, true);
-  CMvString n(pass);
-  EXPECT_TRUE(ex.Run(dst.fb.get(), &src, &n, 1, nullptr, true, 1, nullptr, 0, 0, nullptr, 0));
+  std::vector<CMvString> n;
+  for (const std::string& p : c.passes) n.emplace_back(p.c_str());
+  EXPECT_TRUE(ex.Run(dst.fb.get(), &src, n.data(), std::uint32_t(n.size()), nullptr, true, 1, nullptr, 0, 0, nullptr, 0));
   std::vector<float> out;
   for (std::uint32_t y = 0; y < h; ++y)
     for (std::uint32_t x = 0; x < w; ++x) out.insert(out.end(), dst.At(x, y), dst.At(x, y) + 4);
   return out;
 }
 
-std::vector<float> RunFast(const char* pass, std::uint32_t pattern, const std::vector<float>& values, std::uint32_t w,
-                           std::uint32_t h, const InjectedSet& set, bool table) {
+std::vector<float> RunFast(const SMosaicCase& c, const std::vector<float>& values, std::uint32_t w, std::uint32_t h,
+                           const InjectedSet& set, bool table) {
   CMvFastFrameBuffer src, dst;
   EXPECT_TRUE(src.Describe(w, h, true, fastfb::kDepthFloat, 15, 33, false, false));
-  EXPECT_TRUE(src.SetBayerPattern(pattern));
+  EXPECT_TRUE(src.SetBayerPattern(c.pattern));
   EXPECT_TRUE(src.Allocate());
   for (std::uint32_t y = 0; y < h; ++y)
     std::memcpy(src.GetPlaneData(0) + u64{y} * src.GetLineStride(), values.data() + std::size_t{y} * w, w * 4);
@@ -247,8 +265,10 @@ std::vector<float> RunFast(const char* pass, std::uint32_t pattern, const std::v
   CMvCPUShaderExecutor ex;
   EXPECT_TRUE(Inject(ex, set));
   if (table) UseOpTableKernelsForTesting(ex);
-  CMvString n(pass);
-  EXPECT_TRUE(ex.RunOnFastFrameBuffers(&dst, &src, &n, 1, nullptr, true, 1, nullptr, 0, 0, nullptr, 0));
+  std::vector<CMvString> n;
+  for (const std::string& p : c.passes) n.emplace_back(p.c_str());
+  EXPECT_TRUE(ex.RunOnFastFrameBuffers(&dst, &src, n.data(), std::uint32_t(n.size()), nullptr, true, 1, nullptr, 0, 0,
+                                       nullptr, 0));
   std::vector<float> out(std::size_t{w} * h * 4);
   for (std::uint32_t y = 0; y < h; ++y)
     std::memcpy(out.data() + std::size_t{y} * w * 4, dst.GetPlaneData(0) + u64{y} * dst.GetLineStride(), w * 16);
@@ -264,10 +284,13 @@ void ExpectSameBits(const std::vector<float>& compiled, const std::vector<float>
 
 TEST(DebayerPasses, CompiledMosaicKernelsAgreeBitForBitWithTheOpTable) {
   std::mt19937 g(11);
-  for (std::uint32_t k = 0; k < std::size(kCompiledMosaicPasses); ++k) {
-    const char* pass = kCompiledMosaicPasses[k];
-    ASSERT_NE(FindShaderPass(CMvString(pass)), nullptr) << pass;
-    EXPECT_NE(FindShaderPass(CMvString(pass))->compiled, nullptr) << pass;
+  for (const SMosaicCase& c : CompiledMosaicCases()) {
+    std::string name;
+    for (const std::string& p : c.passes) {
+      ASSERT_NE(FindShaderPass(CMvString(p.c_str())), nullptr) << p;
+      EXPECT_NE(FindShaderPass(CMvString(p.c_str()))->compiled, nullptr) << p;
+      name += (name.empty() ? "" : " + ") + p;
+    }
     for (const auto& [w, h] : {std::pair{9u, 7u}, {16u, 16u}, {33u, 17u}, {53u, 19u}, {64u, 40u}, {71u, 33u}}) {
       const std::vector<float> values = MosaicValues(w, h, g);
       for (const InjectedSet& set : InjectedSets()) {
@@ -276,15 +299,14 @@ TEST(DebayerPasses, CompiledMosaicKernelsAgreeBitForBitWithTheOpTable) {
           CMvCPUShaderExecutor probe;
           if (!Inject(probe, set) || MatchShaderOpLevel(probe.opTable) == EShaderOpLevel::None) continue;
         }
-        SCOPED_TRACE(testing::Message() << pass << " on " << set.name << ", " << w << "x" << h);
+        SCOPED_TRACE(testing::Message() << name << " on " << set.name << ", " << w << "x" << h);
         for (bool bottomUp : {false, true}) {
           SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
-          ExpectSameBits(RunComplex(pass, values, w, h, bottomUp, set, false),
-                         RunComplex(pass, values, w, h, bottomUp, set, true), w);
+          ExpectSameBits(RunComplex(c, values, w, h, bottomUp, set, false),
+                         RunComplex(c, values, w, h, bottomUp, set, true), w);
         }
         SCOPED_TRACE("fast frame buffers");
-        ExpectSameBits(RunFast(pass, k % 4 + 1, values, w, h, set, false), RunFast(pass, k % 4 + 1, values, w, h, set, true),
-                       w);
+        ExpectSameBits(RunFast(c, values, w, h, set, false), RunFast(c, values, w, h, set, true), w);
       }
     }
   }
