@@ -243,6 +243,31 @@ TEST_F(FastDebayerEngine, AReusedResultBlockDevelopsLikeAFreshOne) {
 }
 
 
+// Pictures large enough for the kept pass buffers and planes: developing
+// another picture in between (which leaves its pixels in the kept blocks)
+// changes nothing of a development, artefact passes included.
+TEST_F(FastDebayerEngine, KeptRunBuffersDoNotCarryAPictureOver) {
+  constexpr u32 w = 1040, h = 520;
+  const auto develop = [&](double (*value)(u32, u32)) {
+    auto m = Mosaic(w, h, 2, 4, false, false, value);
+    EXPECT_TRUE(m && m->Debayer(nullptr, nullptr, false, false, false));
+    std::vector<u8> out;
+    if (!m) return out;
+    for (u32 y = 0; y < h; ++y) {
+      const u8* row = m->GetPlaneData(0) + u64(y) * m->GetLineStride();
+      out.insert(out.end(), row, row + u64(w) * m->GetPixelBytes());
+    }
+    return out;
+  };
+  const std::vector<u8> first = develop(Noise);
+  const std::vector<u8> between = develop([](u32 x, u32 y) { return Noise(y + 7, x * 3); });
+  const std::vector<u8> again = develop(Noise);
+  ASSERT_EQ(first.size(), again.size());
+  EXPECT_NE(first, between);
+  EXPECT_TRUE(first == again);
+}
+
+
 TEST_F(FastDebayerEngine, LowQualityAgreesWithSwscale) {
   if (!FindShaderPass(CMvString("LQDeBayerRGGB"))) GTEST_SKIP() << "the LQDeBayer passes are not built yet";
   constexpr u32 w = 64, h = 48;
