@@ -1,6 +1,8 @@
 // The debayer kernels compiled for the 256-bit op set (AVX2 and FMA3).
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "debayer_compiled.h"
 
 namespace Tinctor {
@@ -22,6 +24,11 @@ struct V {
   static V Or(V a, V b) { return {_mm256_or_ps(a.v, b.v)}; }
   static V Abs(V a) { return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)))}; }
   static V Sat(V a) { return {_mm256_min_ps(_mm256_max_ps(a.v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f))}; }
+  // The texel indices of the clamped fetch: min(max(a, 0), limit), truncated.
+  static void Index(V a, V limit, std::int32_t* out) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out),
+                       _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(a.v, _mm256_setzero_ps()), limit.v)));
+  }
   // All ones where !(0 <= a).
   static V NotNonNegative(V a) { return {_mm256_cmp_ps(_mm256_setzero_ps(), a.v, _CMP_NLE_US)}; }
   // The four components of 8 consecutive RGBA pixels.

@@ -1,6 +1,8 @@
 // The debayer kernels compiled for the 128-bit op set (SSE2 to SSE4.1).
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "debayer_compiled.h"
 
 namespace Tinctor {
@@ -30,6 +32,13 @@ struct V {
   static V Sat(V a) {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     return {_mm_min_ps(_mm_max_ps(a.lo, zero), one), _mm_min_ps(_mm_max_ps(a.hi, zero), one)};
+  }
+  // The texel indices of the clamped fetch: min(max(a, 0), limit), truncated.
+  static void Index(V a, V limit, std::int32_t* out) {
+    const __m128 zero = _mm_setzero_ps();
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(a.lo, zero), limit.lo)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 4),
+                    _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(a.hi, zero), limit.hi)));
   }
   // All ones where !(0 <= a).
   static V NotNonNegative(V a) { return {_mm_cmpnle_ps(_mm_setzero_ps(), a.lo), _mm_cmpnle_ps(_mm_setzero_ps(), a.hi)}; }

@@ -2,6 +2,7 @@
 // every injected set. Bound 2e-6 absolute (fused rounding; no POW or LG2);
 // where the first pass's choice between the vertical, horizontal and mean
 // green estimates sits within 1e-5 of its threshold, either choice passes.
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -201,7 +202,10 @@ TEST(ArtifactPasses, MatchTheirReferences) {
 // for bit: through Run over a complex mosaic (top-down and bottom-up, so the
 // row fetches walk both ways) and through RunOnFastFrameBuffers, on sizes
 // with and without interior rows and blocks, odd ones included, over values
-// of both signs past [0, 1] with a few infinities, NaNs and denormals.
+// of both signs past [0, 1] with a few infinities, NaNs and denormals. A NaN
+// result need only be a NaN: which of two NaN operands an add or multiply
+// passes on is the compiler's choice (it may swap the operands), not the
+// kernel's.
 // Passes run in order, and the pattern a fast mosaic carries.
 struct SMosaicCase {
   std::vector<std::string> passes;
@@ -277,9 +281,11 @@ std::vector<float> RunFast(const SMosaicCase& c, const std::vector<float>& value
 
 void ExpectSameBits(const std::vector<float>& compiled, const std::vector<float>& table, std::uint32_t w) {
   ASSERT_EQ(compiled.size(), table.size());
-  for (std::size_t i = 0; i < compiled.size(); ++i)
+  for (std::size_t i = 0; i < compiled.size(); ++i) {
+    if (std::isnan(compiled[i]) && std::isnan(table[i])) continue;
     ASSERT_EQ(std::memcmp(&compiled[i], &table[i], 4), 0)
         << "pixel " << i / 4 % w << "," << i / 4 / w << " ch " << i % 4 << ": " << compiled[i] << " vs " << table[i];
+  }
 }
 
 TEST(DebayerPasses, CompiledMosaicKernelsAgreeBitForBitWithTheOpTable) {
