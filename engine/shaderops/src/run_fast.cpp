@@ -55,9 +55,13 @@ bool CMvCPUShaderExecutor::RunOnFastFrameBuffers(CMvFastFrameBuffer* destination
       if (!ConvertToWorkingForm(*source, mosaic)) return false;
       src.reset(source->ToComplexFrameBuffer(false));
     } else {
-      // The wrapper keeps the converted planes after the clone is gone.
-      const bool share = source->GetLayout() == kPackedLayout && source->GetChannelOrder() == kRGBA &&
-                         !source->IsMirrored() && !source->IsPlanar();
+      // The wrapper keeps the converted planes after the clone is gone. A
+      // clone that only converts shares the source's planes: the conversion
+      // reads them and writes new ones (a mosaic here is not float, or it
+      // would be read as it is); a mirrored one is turned in place, so copied.
+      const bool share = !source->IsMirrored() &&
+                         (mosaic || (source->GetLayout() == kPackedLayout && source->GetChannelOrder() == kRGBA &&
+                                     !source->IsPlanar()));
       std::unique_ptr<CMvFastFrameBuffer> clone(source->Clone(share ? 2 : 1));
       if (!clone || !clone->IsAllocated() || !ConvertToWorkingForm(*clone, mosaic)) return false;
       src.reset(clone->ToComplexFrameBuffer(false));
