@@ -1,8 +1,9 @@
 // The compiled debayer kernels over a vector type V of 8 floats, one lane a
-// pixel: included once by each level's unit after it defines V. A mosaic
-// pass holds one value in all four components of its registers, so each op
-// on a register is the same op on one lane per pixel; every op keeps the
-// op table's operand order, and no two are fused.
+// pixel: included once by each level's unit after it defines V. These
+// passes hold one value in all four components of their registers, so each
+// op on a register is the same op on one lane per pixel; every op keeps the
+// op table's order and operand order, and V::Mad fuses only where that
+// level's table does.
 #pragma once
 
 #include <immintrin.h>
