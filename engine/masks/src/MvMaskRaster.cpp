@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <immintrin.h>
+
 #include "tinctor/masks/MvShadingMask.h"
 
 namespace Tinctor {
@@ -279,9 +281,85 @@ __attribute__((target("avx2"))) void RaiseToProfileAvx2(const SSpan& span, const
 void RaiseToProfilePlain(const SSpan& span, const float* __restrict xs, u32 count, float* __restrict value) {
   RaiseToProfileBody(span, xs, count, value);
 }
+// CubicProfile in eight lanes, op for op (no fused steps: the file is built
+// without contraction and these intrinsics have none). With both weights
+// 0.5 the weight is 0.5 at every x (halving is exact and d / d is 1), so
+// its quotient and clamps are left out.
+template <bool kHalfWeight>
+__attribute__((target("avx2"), always_inline)) inline __m256 CubicProfile8(const SCubicEnds& s, __m256 x) {
+  const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
+  const __m256 dL = _mm256_and_ps(_mm256_sub_ps(x, _mm256_set1_ps(s.lx)), absMask);
+  const __m256 dR = _mm256_and_ps(_mm256_sub_ps(x, _mm256_set1_ps(s.rx)), absMask);
+  const __m256 d = _mm256_add_ps(dL, dR);
+  const __m256 apart = _mm256_cmp_ps(d, _mm256_set1_ps(0.001f), _CMP_GT_OQ);
+  const __m256 dd = _mm256_blendv_ps(one, d, apart);
+  const __m256 vq = _mm256_div_ps(
+      _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lv)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rv))), dd);
+  const __m256 v = _mm256_blendv_ps(_mm256_set1_ps(s.midV), vq, apart);
+  const __m256 p = _mm256_mul_ps(_mm256_mul_ps(v, v), v);
+  const __m256 u = _mm256_sub_ps(one, v);
+  const __m256 q = _mm256_mul_ps(_mm256_mul_ps(u, u), u);
+  const __m256 band = _mm256_sub_ps(_mm256_sub_ps(one, q), p);
+  if constexpr (kHalfWeight) {
+    // (hi - lo) v + lo with lo 0 and hi 1 is v (v is never -0).
+    return _mm256_add_ps(_mm256_mul_ps(v, band), p);
+  } else {
+    const __m256 wq = _mm256_div_ps(
+        _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lw)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rw))), dd);
+    const __m256 w = _mm256_blendv_ps(_mm256_set1_ps(s.midW), wq, apart);
+    const __m256 two = _mm256_set1_ps(2.f);
+    const __m256 hi0 = _mm256_mul_ps(two, w);
+    const __m256 lo0 = _mm256_sub_ps(hi0, one);
+    const __m256 lo1 = _mm256_blendv_ps(lo0, one, _mm256_cmp_ps(lo0, one, _CMP_GT_OQ));
+    const __m256 hi1 = _mm256_blendv_ps(hi0, one, _mm256_cmp_ps(hi0, one, _CMP_GT_OQ));
+    const __m256 lo = _mm256_blendv_ps(lo1, zero, _mm256_cmp_ps(lo0, zero, _CMP_LT_OQ));
+    const __m256 hi = _mm256_blendv_ps(hi1, zero, _mm256_cmp_ps(hi0, zero, _CMP_LT_OQ));
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(hi, lo), v), lo), band), p);
+  }
+}
+
+// Lanes k < n of eight.
+__attribute__((target("avx2"), always_inline)) inline __m256i FirstLanes(u32 n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The profile limited to 1 (or 1 minus that), where it is above 0; `kept`
+// elsewhere.
+template <bool kHalfWeight>
+__attribute__((target("avx2"), always_inline)) inline __m256 CubicResult8(const SCubicEnds& s, __m256 x, __m256 kept,
+                                                                         __m256 base, __m256 sign) {
+  const __m256 one = _mm256_set1_ps(1.f);
+  const __m256 pr = CubicProfile8<kHalfWeight>(s, x);
+  const __m256 v = _mm256_blendv_ps(one, pr, _mm256_cmp_ps(pr, one, _CMP_LT_OQ));
+  const __m256 r = _mm256_add_ps(base, _mm256_mul_ps(sign, v));
+  return _mm256_blendv_ps(kept, r, _mm256_cmp_ps(pr, _mm256_setzero_ps(), _CMP_GT_OQ));
+}
+
+template <bool kHalfWeight>
+__attribute__((target("avx2"))) void WriteCubicRun8(const SSpan& span, const float* __restrict xs, u32 count,
+                                                    bool positive, float* __restrict out) {
+  const SCubicEnds s(span);
+  const __m256 base = _mm256_set1_ps(positive ? 0.f : 1.f), sign = _mm256_set1_ps(positive ? 1.f : -1.f);
+  u32 k = 0;
+  for (; k + 8 <= count; k += 8)
+    _mm256_storeu_ps(out + k,
+                     CubicResult8<kHalfWeight>(s, _mm256_loadu_ps(xs + k), _mm256_loadu_ps(out + k), base, sign));
+  if (k < count) {
+    // The last few lanes: masked loads and stores touch nothing past count.
+    const __m256i m = FirstLanes(count - k);
+    _mm256_maskstore_ps(
+        out + k, m,
+        CubicResult8<kHalfWeight>(s, _mm256_maskload_ps(xs + k, m), _mm256_maskload_ps(out + k, m), base, sign));
+  }
+}
+
 __attribute__((target("avx2"))) void WriteCubicRunAvx2(const SSpan& span, const float* __restrict xs, u32 count,
                                                        bool positive, float* __restrict out) {
-  WriteCubicRunBody(span, xs, count, positive, out);
+  if (span.leftWeight == 0.5f && span.rightWeight == 0.5f)
+    WriteCubicRun8<true>(span, xs, count, positive, out);
+  else
+    WriteCubicRun8<false>(span, xs, count, positive, out);
 }
 void WriteCubicRunPlain(const SSpan& span, const float* __restrict xs, u32 count, bool positive,
                         float* __restrict out) {
