@@ -82,7 +82,20 @@ struct SCell {
       contour->InsertSpan(span);
       return;
     }
+    if (contour->spanCount < contour->spanCapacity) {
+      contour->spans[contour->spanCount++] = span;
+      return;
+    }
     InsertSpanAt(*contour, span, contour->spanCount);
+  }
+  // A key whose unsigned order is the order of right x, then of `pos`
+  // (-0 and +0 are one key).
+  static u64 OrderKey(float rightX, u32 pos) {
+    u32 b;
+    const float x = rightX + 0.f;
+    std::memcpy(&b, &x, sizeof b);
+    b = (b & 0x80000000u) ? ~b : (b | 0x80000000u);
+    return (u64(b) << 32) | u64(pos);
   }
   void Finish() {
     if (unordered) return;
@@ -93,6 +106,19 @@ struct SCell {
     std::reverse(b, e);
     if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
       return;
+    // Reversed, later arrivals come first: sorted as keys with the position
+    // as the tie break and gathered, without allocation for a few spans.
+    constexpr u32 kSmall = 128;
+    const u32 n = contour->spanCount;
+    if (n <= kSmall) {
+      u64 keys[kSmall];
+      SSpan sorted[kSmall];
+      for (u32 i = 0; i < n; ++i) keys[i] = OrderKey(b[i].rightX, i);
+      std::sort(keys, keys + n);
+      for (u32 i = 0; i < n; ++i) sorted[i] = b[u32(keys[i])];
+      std::memcpy(b, sorted, sizeof(SSpan) * n);
+      return;
+    }
     std::stable_sort(b, e, [](const SSpan& p, const SSpan& q) { return p.rightX < q.rightX; });
   }
 
