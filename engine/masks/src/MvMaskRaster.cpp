@@ -224,6 +224,9 @@ u32 Boundary(const float* xs, u32 from, u32 width, double perX, float target, St
 // whose x is above `right` or not below `left` (width when there is none).
 u32 RunEnd(const float* xs, u32 from, u32 width, double perX, float right, float left) {
   if (from >= width) return width;
+  // x grows, so whichever bound comes first ends the run alone.
+  if (left <= right) return Boundary(xs, from, width, perX, left, [left](float x) { return !(x < left); });
+  if (left > right) return Boundary(xs, from, width, perX, right, [right](float x) { return x > right; });
   const u32 a = Boundary(xs, from, width, perX, right, [right](float x) { return x > right; });
   const u32 b = Boundary(xs, from, a, perX, left, [left](float x) { return !(x < left); });
   return b;
