@@ -160,8 +160,24 @@ struct SCell {
       const SEnd& r = aLeft ? b : a;
       bool keep = true;
       if (!firstIsInner && (l.x == r.x || r.x < xStart || l.x > xEndLimit)) keep = false;
-      if (keep)
-        Insert(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight, r.inner});
+      if (!keep) return;
+      if (!unordered && r.x == r.x && contour->spanCount < contour->spanCapacity) {
+        // Field by field into place: a record built on the stack and copied
+        // whole would be read before its parts reach the cache.
+        SSpan& d = contour->spans[contour->spanCount++];
+        d.leftX = l.x;
+        d.leftValue = l.value;
+        d.leftExponent = l.exponent;
+        d.leftWeight = l.weight;
+        d.leftInner = l.inner;
+        d.rightX = r.x;
+        d.rightValue = r.value;
+        d.rightExponent = r.exponent;
+        d.rightWeight = r.weight;
+        d.rightInner = r.inner;
+        return;
+      }
+      Insert(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight, r.inner});
     }
   }
   void Drop() { held = 0; }
