@@ -228,7 +228,7 @@ namespace {
 // (width when none): xs advances by about dx, so the estimate from
 // `target` is only a few steps off.
 template <class Stops>
-u32 Boundary(const float* xs, u32 from, u32 width, double perX, float target, Stops stops) {
+[[gnu::always_inline]] inline u32 Boundary(const float* xs, u32 from, u32 width, double perX, float target, Stops stops) {
   const double est = (double(target) - xs[from]) * perX;
   u32 e = !(est > 0) ? from : (est >= double(width - from) ? width : from + u32(est));
   while (e > from && stops(xs[e - 1])) --e;
@@ -238,7 +238,7 @@ u32 Boundary(const float* xs, u32 from, u32 width, double perX, float target, St
 
 // For xs that grow by 1 / perX a pixel: the first index from `from` on
 // whose x is above `right` or not below `left` (width when there is none).
-u32 RunEnd(const float* xs, u32 from, u32 width, double perX, float right, float left) {
+[[gnu::always_inline]] inline u32 RunEnd(const float* xs, u32 from, u32 width, double perX, float right, float left) {
   if (from >= width) return width;
   // x grows, so whichever bound comes first ends the run alone.
   if (left <= right) return Boundary(xs, from, width, perX, left, [left](float x) { return !(x < left); });
@@ -382,7 +382,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256 CubicResult8(const 
 }
 
 template <bool kHalfWeight>
-__attribute__((target("avx2"))) void WriteCubicRun8(const SSpan& span, const float* __restrict xs, u32 count,
+__attribute__((target("avx2"), always_inline)) inline void WriteCubicRun8(const SSpan& span, const float* __restrict xs, u32 count,
                                                     bool positive, float* __restrict out) {
   const SCubicEnds s(span);
   const __m256 base = _mm256_set1_ps(positive ? 0.f : 1.f), sign = _mm256_set1_ps(positive ? 1.f : -1.f);
@@ -419,19 +419,16 @@ bool HasAvx2() {
   return yes;
 }
 
-void RaiseToProfile(const SSpan& span, const float* xs, u32 count, float* value) {
-  HasAvx2() ? RaiseToProfileAvx2(span, xs, count, value) : RaiseToProfilePlain(span, xs, count, value);
-}
-void WriteCubicRun(const SSpan& span, const float* xs, u32 count, bool positive, float* out) {
-  HasAvx2() ? WriteCubicRunAvx2(span, xs, count, positive, out) : WriteCubicRunPlain(span, xs, count, positive, out);
-}
-
 // A run of pixels that the same spans reach, outside the inner area: the
 // largest profile, limited to 1, where it is above 0; other pixels are left.
-void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* xs, u32 count, bool positive,
-              float* out) {
+template <bool kAvx2>
+[[gnu::always_inline]] inline void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* xs,
+                                            u32 count, bool positive, float* out) {
   if (activeCount == 1 && IsCubic(s[active[0]], xs, count)) {
-    WriteCubicRun(s[active[0]], xs, count, positive, out);
+    if constexpr (kAvx2)
+      WriteCubicRunAvx2(s[active[0]], xs, count, positive, out);
+    else
+      WriteCubicRunPlain(s[active[0]], xs, count, positive, out);
     return;
   }
   constexpr u32 kChunk = 256;
@@ -439,7 +436,12 @@ void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* x
   for (u32 at = 0; at < count; at += kChunk) {
     const u32 m = std::min(kChunk, count - at);
     std::fill(value, value + m, 0.f);
-    for (u32 k = 0; k < activeCount; ++k) RaiseToProfile(s[active[k]], xs + at, m, value);
+    for (u32 k = 0; k < activeCount; ++k) {
+      if constexpr (kAvx2)
+        RaiseToProfileAvx2(s[active[k]], xs + at, m, value);
+      else
+        RaiseToProfilePlain(s[active[k]], xs + at, m, value);
+    }
     float* o = out + at;
     for (u32 k = 0; k < m; ++k) {
       const float v = value[k] < 1.f ? value[k] : 1.f;
@@ -451,9 +453,11 @@ void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* x
 }
 
 // xs[px]: the pixel's x, accumulated from xStart by dx in f32 (the same for
-// every row of a buffer, so it is computed once).
-void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out, float* suffixMinLeft, u32* order,
-             u32* active) {
+// every row of a buffer, so it is computed once). Built once plain and once
+// for AVX2 with the band runs inlined: a row has a run per span.
+template <bool kAvx2>
+[[gnu::always_inline]] inline void FillRowBody(const CContour& c, const float* xs, float dx, u32 width, float* out,
+                                               float* suffixMinLeft, u32* order, u32* active) {
   const SSpan* s = c.spans;
   const u32 n = c.spanCount;
   // suffixMinLeft[i]: the smallest left x of spans i..n-1. While x is below
@@ -520,7 +524,7 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       if (local) {
         std::fill(out + px, out + end, inside);
       } else {
-        FillBand(s, active, activeCount, xs + px, end - px, c.positive, out + px);
+        FillBand<kAvx2>(s, active, activeCount, xs + px, end - px, c.positive, out + px);
       }
       px = end;
       continue;
@@ -539,6 +543,15 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
     if (result >= 0.f) out[px] = c.positive ? result : 1.f - result;
     ++px;
   }
+}
+
+__attribute__((target("avx2"), flatten)) void FillRowAvx2(const CContour& c, const float* xs, float dx, u32 width, float* out,
+                                                 float* suffixMinLeft, u32* order, u32* active) {
+  FillRowBody<true>(c, xs, dx, width, out, suffixMinLeft, order, active);
+}
+void FillRowPlain(const CContour& c, const float* xs, float dx, u32 width, float* out, float* suffixMinLeft,
+                  u32* order, u32* active) {
+  FillRowBody<false>(c, xs, dx, width, out, suffixMinLeft, order, active);
 }
 
 // Cell q (ending at ring vertex q) goes into every row from floor(min y) to
@@ -683,8 +696,8 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
       m_pixelXStart = x0;
       m_pixelDx = dx;
     }
-    FillRow(*c, m_pixelXs.data(), dx, width, buffer + size_t(row) * width, m_fillScratch, order,
-            order + m_fillScratchSize);
+    (HasAvx2() ? FillRowAvx2 : FillRowPlain)(*c, m_pixelXs.data(), dx, width, buffer + size_t(row) * width,
+                                             m_fillScratch, order, order + m_fillScratchSize);
   }
 }
 
