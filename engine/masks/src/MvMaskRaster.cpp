@@ -338,9 +338,10 @@ __attribute__((target("avx2"), always_inline)) inline __m256 CubicProfile8(const
   const __m256 dR = _mm256_and_ps(_mm256_sub_ps(x, _mm256_set1_ps(s.rx)), absMask);
   const __m256 d = _mm256_add_ps(dL, dR);
   const __m256 apart = _mm256_cmp_ps(d, _mm256_set1_ps(0.001f), _CMP_GT_OQ);
-  const __m256 dd = _mm256_blendv_ps(one, d, apart);
+  // Lanes that are not apart take the means: their quotients (by d, which
+  // may be 0) are dropped by the select and raise nothing.
   const __m256 vq = _mm256_div_ps(
-      _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lv)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rv))), dd);
+      _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lv)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rv))), d);
   const __m256 v = _mm256_blendv_ps(_mm256_set1_ps(s.midV), vq, apart);
   const __m256 p = _mm256_mul_ps(_mm256_mul_ps(v, v), v);
   const __m256 u = _mm256_sub_ps(one, v);
@@ -351,7 +352,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256 CubicProfile8(const
     return _mm256_add_ps(_mm256_mul_ps(v, band), p);
   } else {
     const __m256 wq = _mm256_div_ps(
-        _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lw)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rw))), dd);
+        _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lw)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rw))), d);
     const __m256 w = _mm256_blendv_ps(_mm256_set1_ps(s.midW), wq, apart);
     const __m256 two = _mm256_set1_ps(2.f);
     const __m256 hi0 = _mm256_mul_ps(two, w);
@@ -370,41 +371,42 @@ __attribute__((target("avx2"), always_inline)) inline __m256i FirstLanes(u32 n) 
 }
 
 // The profile limited to 1 (or 1 minus that), where it is above 0; `kept`
-// elsewhere.
-template <bool kHalfWeight>
-__attribute__((target("avx2"), always_inline)) inline __m256 CubicResult8(const SCubicEnds& s, __m256 x, __m256 kept,
-                                                                         __m256 base, __m256 sign) {
+// elsewhere. The written lanes hold v > 0, so 0 + 1 v is v and 1 + -1 v is
+// 1 - v.
+template <bool kHalfWeight, bool kPositive>
+__attribute__((target("avx2"), always_inline)) inline __m256 CubicResult8(const SCubicEnds& s, __m256 x,
+                                                                         __m256 kept) {
   const __m256 one = _mm256_set1_ps(1.f);
   const __m256 pr = CubicProfile8<kHalfWeight>(s, x);
   const __m256 v = _mm256_blendv_ps(one, pr, _mm256_cmp_ps(pr, one, _CMP_LT_OQ));
-  const __m256 r = _mm256_add_ps(base, _mm256_mul_ps(sign, v));
+  const __m256 r = kPositive ? v : _mm256_sub_ps(one, v);
   return _mm256_blendv_ps(kept, r, _mm256_cmp_ps(pr, _mm256_setzero_ps(), _CMP_GT_OQ));
 }
 
-template <bool kHalfWeight>
-__attribute__((target("avx2"), always_inline)) inline void WriteCubicRun8(const SSpan& span, const float* __restrict xs, u32 count,
-                                                    bool positive, float* __restrict out) {
+template <bool kHalfWeight, bool kPositive>
+__attribute__((target("avx2"), always_inline)) inline void WriteCubicRun8(const SSpan& span,
+                                                                         const float* __restrict xs, u32 count,
+                                                                         float* __restrict out) {
   const SCubicEnds s(span);
-  const __m256 base = _mm256_set1_ps(positive ? 0.f : 1.f), sign = _mm256_set1_ps(positive ? 1.f : -1.f);
   u32 k = 0;
   for (; k + 8 <= count; k += 8)
-    _mm256_storeu_ps(out + k,
-                     CubicResult8<kHalfWeight>(s, _mm256_loadu_ps(xs + k), _mm256_loadu_ps(out + k), base, sign));
+    _mm256_storeu_ps(out + k, CubicResult8<kHalfWeight, kPositive>(s, _mm256_loadu_ps(xs + k), _mm256_loadu_ps(out + k)));
   if (k < count) {
     // The last few lanes: masked loads and stores touch nothing past count.
     const __m256i m = FirstLanes(count - k);
-    _mm256_maskstore_ps(
-        out + k, m,
-        CubicResult8<kHalfWeight>(s, _mm256_maskload_ps(xs + k, m), _mm256_maskload_ps(out + k, m), base, sign));
+    _mm256_maskstore_ps(out + k, m,
+                        CubicResult8<kHalfWeight, kPositive>(s, _mm256_maskload_ps(xs + k, m),
+                                                             _mm256_maskload_ps(out + k, m)));
   }
 }
 
 __attribute__((target("avx2"))) void WriteCubicRunAvx2(const SSpan& span, const float* __restrict xs, u32 count,
                                                        bool positive, float* __restrict out) {
-  if (span.leftWeight == 0.5f && span.rightWeight == 0.5f)
-    WriteCubicRun8<true>(span, xs, count, positive, out);
+  const bool half = span.leftWeight == 0.5f && span.rightWeight == 0.5f;
+  if (positive)
+    half ? WriteCubicRun8<true, true>(span, xs, count, out) : WriteCubicRun8<false, true>(span, xs, count, out);
   else
-    WriteCubicRun8<false>(span, xs, count, positive, out);
+    half ? WriteCubicRun8<true, false>(span, xs, count, out) : WriteCubicRun8<false, false>(span, xs, count, out);
 }
 void WriteCubicRunPlain(const SSpan& span, const float* __restrict xs, u32 count, bool positive,
                         float* __restrict out) {
