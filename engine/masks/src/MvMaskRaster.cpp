@@ -58,6 +58,40 @@ void InsertSpanAt(CContour& c, const SSpan& span, u32 at) {
   ++c.spanCount;
 }
 
+// Sorts n distinct keys; the result is in `keys` or in `spare`, returned.
+// A row meets the ring's cells in a few rising and falling stretches, so
+// those are found and merged.
+const u64* SortUniqueKeys(u64* keys, u64* spare, u32 n) {
+  u32 start[130];
+  u32 runs = 0;
+  for (u32 i = 0; i < n;) {
+    u32 j = i + 1;
+    if (j < n && keys[j] < keys[i]) {
+      while (j < n && keys[j] < keys[j - 1]) ++j;
+      std::reverse(keys + i, keys + j);
+    } else {
+      while (j < n && keys[j] > keys[j - 1]) ++j;
+    }
+    start[runs++] = i;
+    i = j;
+  }
+  start[runs] = n;
+  u64* from = keys;
+  u64* to = spare;
+  while (runs > 1) {
+    u32 merged = 0;
+    for (u32 r = 0; r < runs; r += 2) {
+      const u32 a = start[r], m = start[std::min(r + 1, runs)], z = start[std::min(r + 2, runs)];
+      std::merge(from + a, from + m, from + m, from + z, to + a);
+      start[merged++] = a;
+    }
+    start[merged] = n;
+    runs = merged;
+    std::swap(from, to);
+  }
+  return from;
+}
+
 // One scan line's work on one cell: crossings held and spans emitted.
 struct SCell {
   CContour* contour;
@@ -103,22 +137,22 @@ struct SCell {
     SSpan* e = b + contour->spanCount;
     if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
       return;  // strictly growing: already in place
-    std::reverse(b, e);
-    if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
-      return;
-    // Reversed, later arrivals come first: sorted as keys with the position
-    // as the tie break and gathered, without allocation for a few spans.
+    // A few spans are sorted as keys, later arrivals first among equal right
+    // x, and gathered, without allocation.
     constexpr u32 kSmall = 128;
     const u32 n = contour->spanCount;
     if (n <= kSmall) {
-      u64 keys[kSmall];
+      u64 keys[kSmall], spare[kSmall];
       SSpan sorted[kSmall];
-      for (u32 i = 0; i < n; ++i) keys[i] = OrderKey(b[i].rightX, i);
-      std::sort(keys, keys + n);
-      for (u32 i = 0; i < n; ++i) sorted[i] = b[u32(keys[i])];
+      for (u32 i = 0; i < n; ++i) keys[i] = OrderKey(b[i].rightX, n - 1 - i);
+      const u64* in = SortUniqueKeys(keys, spare, n);
+      for (u32 i = 0; i < n; ++i) sorted[i] = b[n - 1 - u32(in[i])];
       std::memcpy(b, sorted, sizeof(SSpan) * n);
       return;
     }
+    std::reverse(b, e);
+    if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
+      return;
     std::stable_sort(b, e, [](const SSpan& p, const SSpan& q) { return p.rightX < q.rightX; });
   }
 
