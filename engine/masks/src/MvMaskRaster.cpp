@@ -363,20 +363,26 @@ void RaiseToProfilePlain(const SSpan& span, const float* __restrict xs, u32 coun
 // CubicProfile in eight lanes, op for op (no fused steps: the file is built
 // without contraction and these intrinsics have none). With both weights
 // 0.5 the weight is 0.5 at every x (halving is exact and d / d is 1), so
-// its quotient and clamps are left out.
-template <bool kHalfWeight>
+// its quotient and clamps are left out. kWithin: every x lies in
+// [left x, right x] and the ends are so far apart that d exceeds 0.001 at
+// every x; then |x - left x| is x - left x, |x - right x| is right x - x
+// (rounding is symmetric) and no lane takes the means.
+template <bool kHalfWeight, bool kWithin>
 __attribute__((target("avx2"), always_inline)) inline __m256 CubicProfile8(const SCubicEnds& s, __m256 x) {
   const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
   const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
-  const __m256 dL = _mm256_and_ps(_mm256_sub_ps(x, _mm256_set1_ps(s.lx)), absMask);
-  const __m256 dR = _mm256_and_ps(_mm256_sub_ps(x, _mm256_set1_ps(s.rx)), absMask);
+  const __m256 dL = kWithin ? _mm256_sub_ps(x, _mm256_set1_ps(s.lx))
+                            : _mm256_and_ps(_mm256_sub_ps(x, _mm256_set1_ps(s.lx)), absMask);
+  const __m256 dR = kWithin ? _mm256_sub_ps(_mm256_set1_ps(s.rx), x)
+                            : _mm256_and_ps(_mm256_sub_ps(x, _mm256_set1_ps(s.rx)), absMask);
   const __m256 d = _mm256_add_ps(dL, dR);
-  const __m256 apart = _mm256_cmp_ps(d, _mm256_set1_ps(0.001f), _CMP_GT_OQ);
+  const __m256 apart = kWithin ? _mm256_castsi256_ps(_mm256_set1_epi32(-1))
+                               : _mm256_cmp_ps(d, _mm256_set1_ps(0.001f), _CMP_GT_OQ);
   // Lanes that are not apart take the means: their quotients (by d, which
   // may be 0) are dropped by the select and raise nothing.
   const __m256 vq = _mm256_div_ps(
       _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lv)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rv))), d);
-  const __m256 v = _mm256_blendv_ps(_mm256_set1_ps(s.midV), vq, apart);
+  const __m256 v = kWithin ? vq : _mm256_blendv_ps(_mm256_set1_ps(s.midV), vq, apart);
   const __m256 p = _mm256_mul_ps(_mm256_mul_ps(v, v), v);
   const __m256 u = _mm256_sub_ps(one, v);
   const __m256 q = _mm256_mul_ps(_mm256_mul_ps(u, u), u);
@@ -387,7 +393,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256 CubicProfile8(const
   } else {
     const __m256 wq = _mm256_div_ps(
         _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lw)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rw))), d);
-    const __m256 w = _mm256_blendv_ps(_mm256_set1_ps(s.midW), wq, apart);
+    const __m256 w = kWithin ? wq : _mm256_blendv_ps(_mm256_set1_ps(s.midW), wq, apart);
     const __m256 two = _mm256_set1_ps(2.f);
     const __m256 hi0 = _mm256_mul_ps(two, w);
     const __m256 lo0 = _mm256_sub_ps(hi0, one);
@@ -407,29 +413,29 @@ __attribute__((target("avx2"), always_inline)) inline __m256i FirstLanes(u32 n) 
 // The profile limited to 1 (or 1 minus that), where it is above 0; `kept`
 // elsewhere. The written lanes hold v > 0, so 0 + 1 v is v and 1 + -1 v is
 // 1 - v.
-template <bool kHalfWeight, bool kPositive>
+template <bool kHalfWeight, bool kPositive, bool kWithin>
 __attribute__((target("avx2"), always_inline)) inline __m256 CubicResult8(const SCubicEnds& s, __m256 x,
                                                                          __m256 kept) {
   const __m256 one = _mm256_set1_ps(1.f);
-  const __m256 pr = CubicProfile8<kHalfWeight>(s, x);
+  const __m256 pr = CubicProfile8<kHalfWeight, kWithin>(s, x);
   const __m256 v = _mm256_blendv_ps(one, pr, _mm256_cmp_ps(pr, one, _CMP_LT_OQ));
   const __m256 r = kPositive ? v : _mm256_sub_ps(one, v);
   return _mm256_blendv_ps(kept, r, _mm256_cmp_ps(pr, _mm256_setzero_ps(), _CMP_GT_OQ));
 }
 
-template <bool kHalfWeight, bool kPositive>
+template <bool kHalfWeight, bool kPositive, bool kWithin>
 __attribute__((target("avx2"), always_inline)) inline void WriteCubicRun8(const SSpan& span,
                                                                          const float* __restrict xs, u32 count,
                                                                          float* __restrict out) {
   const SCubicEnds s(span);
   u32 k = 0;
   for (; k + 8 <= count; k += 8)
-    _mm256_storeu_ps(out + k, CubicResult8<kHalfWeight, kPositive>(s, _mm256_loadu_ps(xs + k), _mm256_loadu_ps(out + k)));
+    _mm256_storeu_ps(out + k, CubicResult8<kHalfWeight, kPositive, kWithin>(s, _mm256_loadu_ps(xs + k), _mm256_loadu_ps(out + k)));
   if (k < count) {
     // The last few lanes: masked loads and stores touch nothing past count.
     const __m256i m = FirstLanes(count - k);
     _mm256_maskstore_ps(out + k, m,
-                        CubicResult8<kHalfWeight, kPositive>(s, _mm256_maskload_ps(xs + k, m),
+                        CubicResult8<kHalfWeight, kPositive, kWithin>(s, _mm256_maskload_ps(xs + k, m),
                                                              _mm256_maskload_ps(out + k, m)));
   }
 }
@@ -437,10 +443,21 @@ __attribute__((target("avx2"), always_inline)) inline void WriteCubicRun8(const 
 __attribute__((target("avx2"))) void WriteCubicRunAvx2(const SSpan& span, const float* __restrict xs, u32 count,
                                                        bool positive, float* __restrict out) {
   const bool half = span.leftWeight == 0.5f && span.rightWeight == 0.5f;
-  if (positive)
-    half ? WriteCubicRun8<true, true>(span, xs, count, out) : WriteCubicRun8<false, true>(span, xs, count, out);
-  else
-    half ? WriteCubicRun8<true, false>(span, xs, count, out) : WriteCubicRun8<false, false>(span, xs, count, out);
+  // xs grows. d is (x - left x)(1 + e1) + (right x - x)(1 + e2), rounded
+  // once more, |e| <= 2^-24: at least (right x - left x)(1 - 2^-22).
+  const bool within = xs[0] >= span.leftX && xs[count - 1] <= span.rightX &&
+                      (double(span.rightX) - double(span.leftX)) * (1.0 - 0x1p-22) > double(0.001f);
+  const int which = (half ? 4 : 0) | (positive ? 2 : 0) | (within ? 1 : 0);
+  switch (which) {
+    case 7: return WriteCubicRun8<true, true, true>(span, xs, count, out);
+    case 6: return WriteCubicRun8<true, true, false>(span, xs, count, out);
+    case 5: return WriteCubicRun8<true, false, true>(span, xs, count, out);
+    case 4: return WriteCubicRun8<true, false, false>(span, xs, count, out);
+    case 3: return WriteCubicRun8<false, true, true>(span, xs, count, out);
+    case 2: return WriteCubicRun8<false, true, false>(span, xs, count, out);
+    case 1: return WriteCubicRun8<false, false, true>(span, xs, count, out);
+    default: return WriteCubicRun8<false, false, false>(span, xs, count, out);
+  }
 }
 void WriteCubicRunPlain(const SSpan& span, const float* __restrict xs, u32 count, bool positive,
                         float* __restrict out) {
