@@ -428,16 +428,24 @@ __attribute__((target("avx2"), always_inline)) inline void WriteCubicRun8(const 
                                                                          const float* __restrict xs, u32 count,
                                                                          float* __restrict out) {
   const SCubicEnds s(span);
-  u32 k = 0;
-  for (; k + 8 <= count; k += 8)
-    _mm256_storeu_ps(out + k, CubicResult8<kHalfWeight, kPositive, kWithin>(s, _mm256_loadu_ps(xs + k), _mm256_loadu_ps(out + k)));
-  if (k < count) {
-    // The last few lanes: masked loads and stores touch nothing past count.
-    const __m256i m = FirstLanes(count - k);
-    _mm256_maskstore_ps(out + k, m,
-                        CubicResult8<kHalfWeight, kPositive, kWithin>(s, _mm256_maskload_ps(xs + k, m),
-                                                             _mm256_maskload_ps(out + k, m)));
+  if (count >= 8) {
+    // The last eight pixels are read before anything is stored, and written
+    // again after the loop: the lanes both cover get the same values twice,
+    // and no masked store is needed.
+    const __m256 lastX = _mm256_loadu_ps(xs + count - 8), lastKept = _mm256_loadu_ps(out + count - 8);
+    u32 k = 0;
+    for (; k + 8 <= count; k += 8)
+      _mm256_storeu_ps(out + k, CubicResult8<kHalfWeight, kPositive, kWithin>(s, _mm256_loadu_ps(xs + k),
+                                                                              _mm256_loadu_ps(out + k)));
+    if (k < count)
+      _mm256_storeu_ps(out + count - 8, CubicResult8<kHalfWeight, kPositive, kWithin>(s, lastX, lastKept));
+    return;
   }
+  // A short run: masked loads and stores touch nothing past count.
+  const __m256i m = FirstLanes(count);
+  _mm256_maskstore_ps(out, m,
+                      CubicResult8<kHalfWeight, kPositive, kWithin>(s, _mm256_maskload_ps(xs, m),
+                                                                    _mm256_maskload_ps(out, m)));
 }
 
 __attribute__((target("avx2"))) void WriteCubicRunAvx2(const SSpan& span, const float* __restrict xs, u32 count,
