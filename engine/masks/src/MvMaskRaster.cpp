@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <immintrin.h>
+
 #include "tinctor/masks/MvShadingMask.h"
 
 namespace Tinctor {
@@ -56,6 +58,40 @@ void InsertSpanAt(CContour& c, const SSpan& span, u32 at) {
   ++c.spanCount;
 }
 
+// Sorts n distinct keys; the result is in `keys` or in `spare`, returned.
+// A row meets the ring's cells in a few rising and falling stretches, so
+// those are found and merged.
+const u64* SortUniqueKeys(u64* keys, u64* spare, u32 n) {
+  u32 start[130];
+  u32 runs = 0;
+  for (u32 i = 0; i < n;) {
+    u32 j = i + 1;
+    if (j < n && keys[j] < keys[i]) {
+      while (j < n && keys[j] < keys[j - 1]) ++j;
+      std::reverse(keys + i, keys + j);
+    } else {
+      while (j < n && keys[j] > keys[j - 1]) ++j;
+    }
+    start[runs++] = i;
+    i = j;
+  }
+  start[runs] = n;
+  u64* from = keys;
+  u64* to = spare;
+  while (runs > 1) {
+    u32 merged = 0;
+    for (u32 r = 0; r < runs; r += 2) {
+      const u32 a = start[r], m = start[std::min(r + 1, runs)], z = start[std::min(r + 2, runs)];
+      std::merge(from + a, from + m, from + m, from + z, to + a);
+      start[merged++] = a;
+    }
+    start[merged] = n;
+    runs = merged;
+    std::swap(from, to);
+  }
+  return from;
+}
+
 // One scan line's work on one cell: crossings held and spans emitted.
 struct SCell {
   CContour* contour;
@@ -80,7 +116,20 @@ struct SCell {
       contour->InsertSpan(span);
       return;
     }
+    if (contour->spanCount < contour->spanCapacity) {
+      contour->spans[contour->spanCount++] = span;
+      return;
+    }
     InsertSpanAt(*contour, span, contour->spanCount);
+  }
+  // A key whose unsigned order is the order of right x, then of `pos`
+  // (-0 and +0 are one key).
+  static u64 OrderKey(float rightX, u32 pos) {
+    u32 b;
+    const float x = rightX + 0.f;
+    std::memcpy(&b, &x, sizeof b);
+    b = (b & 0x80000000u) ? ~b : (b | 0x80000000u);
+    return (u64(b) << 32) | u64(pos);
   }
   void Finish() {
     if (unordered) return;
@@ -88,6 +137,19 @@ struct SCell {
     SSpan* e = b + contour->spanCount;
     if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
       return;  // strictly growing: already in place
+    // A few spans are sorted as keys, later arrivals first among equal right
+    // x, and gathered, without allocation.
+    constexpr u32 kSmall = 128;
+    const u32 n = contour->spanCount;
+    if (n <= kSmall) {
+      u64 keys[kSmall], spare[kSmall];
+      SSpan sorted[kSmall];
+      for (u32 i = 0; i < n; ++i) keys[i] = OrderKey(b[i].rightX, n - 1 - i);
+      const u64* in = SortUniqueKeys(keys, spare, n);
+      for (u32 i = 0; i < n; ++i) sorted[i] = b[n - 1 - u32(in[i])];
+      std::memcpy(b, sorted, sizeof(SSpan) * n);
+      return;
+    }
     std::reverse(b, e);
     if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
       return;
@@ -132,8 +194,24 @@ struct SCell {
       const SEnd& r = aLeft ? b : a;
       bool keep = true;
       if (!firstIsInner && (l.x == r.x || r.x < xStart || l.x > xEndLimit)) keep = false;
-      if (keep)
-        Insert(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight, r.inner});
+      if (!keep) return;
+      if (!unordered && r.x == r.x && contour->spanCount < contour->spanCapacity) {
+        // Field by field into place: a record built on the stack and copied
+        // whole would be read before its parts reach the cache.
+        SSpan& d = contour->spans[contour->spanCount++];
+        d.leftX = l.x;
+        d.leftValue = l.value;
+        d.leftExponent = l.exponent;
+        d.leftWeight = l.weight;
+        d.leftInner = l.inner;
+        d.rightX = r.x;
+        d.rightValue = r.value;
+        d.rightExponent = r.exponent;
+        d.rightWeight = r.weight;
+        d.rightInner = r.inner;
+        return;
+      }
+      Insert(SSpan{l.x, l.value, l.exponent, l.weight, l.inner, r.x, r.value, r.exponent, r.weight, r.inner});
     }
   }
   void Drop() { held = 0; }
@@ -184,7 +262,7 @@ namespace {
 // (width when none): xs advances by about dx, so the estimate from
 // `target` is only a few steps off.
 template <class Stops>
-u32 Boundary(const float* xs, u32 from, u32 width, double perX, float target, Stops stops) {
+[[gnu::always_inline]] inline u32 Boundary(const float* xs, u32 from, u32 width, double perX, float target, Stops stops) {
   const double est = (double(target) - xs[from]) * perX;
   u32 e = !(est > 0) ? from : (est >= double(width - from) ? width : from + u32(est));
   while (e > from && stops(xs[e - 1])) --e;
@@ -194,8 +272,11 @@ u32 Boundary(const float* xs, u32 from, u32 width, double perX, float target, St
 
 // For xs that grow by 1 / perX a pixel: the first index from `from` on
 // whose x is above `right` or not below `left` (width when there is none).
-u32 RunEnd(const float* xs, u32 from, u32 width, double perX, float right, float left) {
+[[gnu::always_inline]] inline u32 RunEnd(const float* xs, u32 from, u32 width, double perX, float right, float left) {
   if (from >= width) return width;
+  // x grows, so whichever bound comes first ends the run alone.
+  if (left <= right) return Boundary(xs, from, width, perX, left, [left](float x) { return !(x < left); });
+  if (left > right) return Boundary(xs, from, width, perX, right, [right](float x) { return x > right; });
   const u32 a = Boundary(xs, from, width, perX, right, [right](float x) { return x > right; });
   const u32 b = Boundary(xs, from, a, perX, left, [left](float x) { return !(x < left); });
   return b;
@@ -279,9 +360,112 @@ __attribute__((target("avx2"))) void RaiseToProfileAvx2(const SSpan& span, const
 void RaiseToProfilePlain(const SSpan& span, const float* __restrict xs, u32 count, float* __restrict value) {
   RaiseToProfileBody(span, xs, count, value);
 }
+// CubicProfile in eight lanes, op for op (no fused steps: the file is built
+// without contraction and these intrinsics have none). With both weights
+// 0.5 the weight is 0.5 at every x (halving is exact and d / d is 1), so
+// its quotient and clamps are left out. kWithin: every x lies in
+// [left x, right x] and the ends are so far apart that d exceeds 0.001 at
+// every x; then |x - left x| is x - left x, |x - right x| is right x - x
+// (rounding is symmetric) and no lane takes the means.
+template <bool kHalfWeight, bool kWithin>
+__attribute__((target("avx2"), always_inline)) inline __m256 CubicProfile8(const SCubicEnds& s, __m256 x) {
+  const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 one = _mm256_set1_ps(1.f), zero = _mm256_setzero_ps();
+  const __m256 dL = kWithin ? _mm256_sub_ps(x, _mm256_set1_ps(s.lx))
+                            : _mm256_and_ps(_mm256_sub_ps(x, _mm256_set1_ps(s.lx)), absMask);
+  const __m256 dR = kWithin ? _mm256_sub_ps(_mm256_set1_ps(s.rx), x)
+                            : _mm256_and_ps(_mm256_sub_ps(x, _mm256_set1_ps(s.rx)), absMask);
+  const __m256 d = _mm256_add_ps(dL, dR);
+  const __m256 apart = kWithin ? _mm256_castsi256_ps(_mm256_set1_epi32(-1))
+                               : _mm256_cmp_ps(d, _mm256_set1_ps(0.001f), _CMP_GT_OQ);
+  // Lanes that are not apart take the means: their quotients (by d, which
+  // may be 0) are dropped by the select and raise nothing.
+  const __m256 vq = _mm256_div_ps(
+      _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lv)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rv))), d);
+  const __m256 v = kWithin ? vq : _mm256_blendv_ps(_mm256_set1_ps(s.midV), vq, apart);
+  const __m256 p = _mm256_mul_ps(_mm256_mul_ps(v, v), v);
+  const __m256 u = _mm256_sub_ps(one, v);
+  const __m256 q = _mm256_mul_ps(_mm256_mul_ps(u, u), u);
+  const __m256 band = _mm256_sub_ps(_mm256_sub_ps(one, q), p);
+  if constexpr (kHalfWeight) {
+    // (hi - lo) v + lo with lo 0 and hi 1 is v (v is never -0).
+    return _mm256_add_ps(_mm256_mul_ps(v, band), p);
+  } else {
+    const __m256 wq = _mm256_div_ps(
+        _mm256_add_ps(_mm256_mul_ps(dR, _mm256_set1_ps(s.lw)), _mm256_mul_ps(dL, _mm256_set1_ps(s.rw))), d);
+    const __m256 w = kWithin ? wq : _mm256_blendv_ps(_mm256_set1_ps(s.midW), wq, apart);
+    const __m256 two = _mm256_set1_ps(2.f);
+    const __m256 hi0 = _mm256_mul_ps(two, w);
+    const __m256 lo0 = _mm256_sub_ps(hi0, one);
+    const __m256 lo1 = _mm256_blendv_ps(lo0, one, _mm256_cmp_ps(lo0, one, _CMP_GT_OQ));
+    const __m256 hi1 = _mm256_blendv_ps(hi0, one, _mm256_cmp_ps(hi0, one, _CMP_GT_OQ));
+    const __m256 lo = _mm256_blendv_ps(lo1, zero, _mm256_cmp_ps(lo0, zero, _CMP_LT_OQ));
+    const __m256 hi = _mm256_blendv_ps(hi1, zero, _mm256_cmp_ps(hi0, zero, _CMP_LT_OQ));
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(hi, lo), v), lo), band), p);
+  }
+}
+
+// Lanes k < n of eight.
+__attribute__((target("avx2"), always_inline)) inline __m256i FirstLanes(u32 n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(int(n)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The profile limited to 1 (or 1 minus that), where it is above 0; `kept`
+// elsewhere. The written lanes hold v > 0, so 0 + 1 v is v and 1 + -1 v is
+// 1 - v.
+template <bool kHalfWeight, bool kPositive, bool kWithin>
+__attribute__((target("avx2"), always_inline)) inline __m256 CubicResult8(const SCubicEnds& s, __m256 x,
+                                                                         __m256 kept) {
+  const __m256 one = _mm256_set1_ps(1.f);
+  const __m256 pr = CubicProfile8<kHalfWeight, kWithin>(s, x);
+  const __m256 v = _mm256_blendv_ps(one, pr, _mm256_cmp_ps(pr, one, _CMP_LT_OQ));
+  const __m256 r = kPositive ? v : _mm256_sub_ps(one, v);
+  return _mm256_blendv_ps(kept, r, _mm256_cmp_ps(pr, _mm256_setzero_ps(), _CMP_GT_OQ));
+}
+
+template <bool kHalfWeight, bool kPositive, bool kWithin>
+__attribute__((target("avx2"), always_inline)) inline void WriteCubicRun8(const SSpan& span,
+                                                                         const float* __restrict xs, u32 count,
+                                                                         float* __restrict out) {
+  const SCubicEnds s(span);
+  if (count >= 8) {
+    // The last eight pixels are read before anything is stored, and written
+    // again after the loop: the lanes both cover get the same values twice,
+    // and no masked store is needed.
+    const __m256 lastX = _mm256_loadu_ps(xs + count - 8), lastKept = _mm256_loadu_ps(out + count - 8);
+    u32 k = 0;
+    for (; k + 8 <= count; k += 8)
+      _mm256_storeu_ps(out + k, CubicResult8<kHalfWeight, kPositive, kWithin>(s, _mm256_loadu_ps(xs + k),
+                                                                              _mm256_loadu_ps(out + k)));
+    if (k < count)
+      _mm256_storeu_ps(out + count - 8, CubicResult8<kHalfWeight, kPositive, kWithin>(s, lastX, lastKept));
+    return;
+  }
+  // A short run: masked loads and stores touch nothing past count.
+  const __m256i m = FirstLanes(count);
+  _mm256_maskstore_ps(out, m,
+                      CubicResult8<kHalfWeight, kPositive, kWithin>(s, _mm256_maskload_ps(xs, m),
+                                                                    _mm256_maskload_ps(out, m)));
+}
+
 __attribute__((target("avx2"))) void WriteCubicRunAvx2(const SSpan& span, const float* __restrict xs, u32 count,
                                                        bool positive, float* __restrict out) {
-  WriteCubicRunBody(span, xs, count, positive, out);
+  const bool half = span.leftWeight == 0.5f && span.rightWeight == 0.5f;
+  // xs grows. d is (x - left x)(1 + e1) + (right x - x)(1 + e2), rounded
+  // once more, |e| <= 2^-24: at least (right x - left x)(1 - 2^-22).
+  const bool within = xs[0] >= span.leftX && xs[count - 1] <= span.rightX &&
+                      (double(span.rightX) - double(span.leftX)) * (1.0 - 0x1p-22) > double(0.001f);
+  const int which = (half ? 4 : 0) | (positive ? 2 : 0) | (within ? 1 : 0);
+  switch (which) {
+    case 7: return WriteCubicRun8<true, true, true>(span, xs, count, out);
+    case 6: return WriteCubicRun8<true, true, false>(span, xs, count, out);
+    case 5: return WriteCubicRun8<true, false, true>(span, xs, count, out);
+    case 4: return WriteCubicRun8<true, false, false>(span, xs, count, out);
+    case 3: return WriteCubicRun8<false, true, true>(span, xs, count, out);
+    case 2: return WriteCubicRun8<false, true, false>(span, xs, count, out);
+    case 1: return WriteCubicRun8<false, false, true>(span, xs, count, out);
+    default: return WriteCubicRun8<false, false, false>(span, xs, count, out);
+  }
 }
 void WriteCubicRunPlain(const SSpan& span, const float* __restrict xs, u32 count, bool positive,
                         float* __restrict out) {
@@ -296,19 +480,16 @@ bool HasAvx2() {
   return yes;
 }
 
-void RaiseToProfile(const SSpan& span, const float* xs, u32 count, float* value) {
-  HasAvx2() ? RaiseToProfileAvx2(span, xs, count, value) : RaiseToProfilePlain(span, xs, count, value);
-}
-void WriteCubicRun(const SSpan& span, const float* xs, u32 count, bool positive, float* out) {
-  HasAvx2() ? WriteCubicRunAvx2(span, xs, count, positive, out) : WriteCubicRunPlain(span, xs, count, positive, out);
-}
-
 // A run of pixels that the same spans reach, outside the inner area: the
 // largest profile, limited to 1, where it is above 0; other pixels are left.
-void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* xs, u32 count, bool positive,
-              float* out) {
+template <bool kAvx2>
+[[gnu::always_inline]] inline void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* xs,
+                                            u32 count, bool positive, float* out) {
   if (activeCount == 1 && IsCubic(s[active[0]], xs, count)) {
-    WriteCubicRun(s[active[0]], xs, count, positive, out);
+    if constexpr (kAvx2)
+      WriteCubicRunAvx2(s[active[0]], xs, count, positive, out);
+    else
+      WriteCubicRunPlain(s[active[0]], xs, count, positive, out);
     return;
   }
   constexpr u32 kChunk = 256;
@@ -316,7 +497,12 @@ void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* x
   for (u32 at = 0; at < count; at += kChunk) {
     const u32 m = std::min(kChunk, count - at);
     std::fill(value, value + m, 0.f);
-    for (u32 k = 0; k < activeCount; ++k) RaiseToProfile(s[active[k]], xs + at, m, value);
+    for (u32 k = 0; k < activeCount; ++k) {
+      if constexpr (kAvx2)
+        RaiseToProfileAvx2(s[active[k]], xs + at, m, value);
+      else
+        RaiseToProfilePlain(s[active[k]], xs + at, m, value);
+    }
     float* o = out + at;
     for (u32 k = 0; k < m; ++k) {
       const float v = value[k] < 1.f ? value[k] : 1.f;
@@ -328,9 +514,11 @@ void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* x
 }
 
 // xs[px]: the pixel's x, accumulated from xStart by dx in f32 (the same for
-// every row of a buffer, so it is computed once).
-void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out, float* suffixMinLeft, u32* order,
-             u32* active) {
+// every row of a buffer, so it is computed once). Built once plain and once
+// for AVX2 with the band runs inlined: a row has a run per span.
+template <bool kAvx2>
+[[gnu::always_inline]] inline void FillRowBody(const CContour& c, const float* xs, float dx, u32 width, float* out,
+                                               float* suffixMinLeft, u32* order, u32* active) {
   const SSpan* s = c.spans;
   const u32 n = c.spanCount;
   // suffixMinLeft[i]: the smallest left x of spans i..n-1. While x is below
@@ -397,7 +585,7 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
       if (local) {
         std::fill(out + px, out + end, inside);
       } else {
-        FillBand(s, active, activeCount, xs + px, end - px, c.positive, out + px);
+        FillBand<kAvx2>(s, active, activeCount, xs + px, end - px, c.positive, out + px);
       }
       px = end;
       continue;
@@ -416,6 +604,15 @@ void FillRow(const CContour& c, const float* xs, float dx, u32 width, float* out
     if (result >= 0.f) out[px] = c.positive ? result : 1.f - result;
     ++px;
   }
+}
+
+__attribute__((target("avx2"), flatten)) void FillRowAvx2(const CContour& c, const float* xs, float dx, u32 width, float* out,
+                                                 float* suffixMinLeft, u32* order, u32* active) {
+  FillRowBody<true>(c, xs, dx, width, out, suffixMinLeft, order, active);
+}
+void FillRowPlain(const CContour& c, const float* xs, float dx, u32 width, float* out, float* suffixMinLeft,
+                  u32* order, u32* active) {
+  FillRowBody<false>(c, xs, dx, width, out, suffixMinLeft, order, active);
 }
 
 // Cell q (ending at ring vertex q) goes into every row from floor(min y) to
@@ -560,8 +757,8 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
       m_pixelXStart = x0;
       m_pixelDx = dx;
     }
-    FillRow(*c, m_pixelXs.data(), dx, width, buffer + size_t(row) * width, m_fillScratch, order,
-            order + m_fillScratchSize);
+    (HasAvx2() ? FillRowAvx2 : FillRowPlain)(*c, m_pixelXs.data(), dx, width, buffer + size_t(row) * width,
+                                             m_fillScratch, order, order + m_fillScratchSize);
   }
 }
 

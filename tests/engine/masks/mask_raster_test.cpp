@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "raster_lines.h"
@@ -406,6 +408,118 @@ TEST(Raster, RunFillEqualsThePixelRule) {
       EXPECT_GT(banded, 1000) << k.kind;
     }
   }
+}
+
+// A star-shaped ring of n linear point pairs about (cx, cy), radii in
+// [r0, r1], each detached with probability `banded` by up to `band` outwards
+// (sometimes inwards), with the given weight and exponent tables.
+void AddRandomRing(CContour* c, std::mt19937& rng, int n, double cx, double cy, double r0, double r1, double banded,
+                   double band, const std::vector<double>& weights, const std::vector<double>& exponents) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<std::array<double, 4>> pts;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * (i + 0.8 * u(rng)) / n, r = r0 + (r1 - r0) * u(rng);
+    const double x = cx + r * std::cos(a), y = cy + r * std::sin(a);
+    const double o = u(rng) < banded ? band * (u(rng) - 0.15) : 0.0;
+    pts.push_back({x, y, x + o * std::cos(a), y + o * std::sin(a)});
+  }
+  AddRing(c, pts);
+  for (CPointPair* p : Pairs(c)) {
+    p->values[CPointPair::kWeight] = weights[rng() % weights.size()];
+    p->values[CPointPair::kExponent] = exponents[rng() % exponents.size()];
+    p->SetKeys(0.0);
+  }
+}
+
+// Random banded contours, bit for bit against the per-pixel rule: rows of
+// every width from a few pixels (runs shorter than a vector) up, the
+// default falloff on every point (weight 0.5, exponent 1), default
+// exponents with other weights, and any falloff; overlapping and negative
+// contours, spiky rings whose rows cross more than a hundred cells.
+TEST(Raster, RandomContoursEqualThePixelRule) {
+  std::mt19937 rng(20270101);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const std::vector<double> half = {0.5}, one = {1.0}, anyWeight = {0.0, 0.2, 0.5, 0.5, 0.75, 1.0},
+                            anyExponent = {0.0, 0.4, 1.0, 1.0};
+  int banded = 0;
+  for (int trial = 0; trial < 48; ++trial) {
+    CMvShadingMask m;
+    const int falloff = trial % 3;
+    const std::vector<double>& w = falloff == 0 ? half : anyWeight;
+    const std::vector<double>& e = falloff == 2 ? anyExponent : one;
+    const int contours = 1 + trial % 2;
+    for (int k = 0; k < contours; ++k) {
+      CContour* c = k ? new CContour : First(m);
+      if (k) m.GetData()->Add(c);
+      const bool spiky = trial % 8 == 7;
+      AddRandomRing(c, rng, spiky ? 300 : 3 + int(rng() % 40), 150 + 40 * u(rng), 90 + 20 * u(rng),
+                    spiky ? 20 : 10 + 30 * u(rng), spiky ? 90 : 40 + 50 * u(rng), 0.9, 4 + 40 * u(rng), w, e);
+      c->positive = trial % 5 == 4 && k ? 0 : 1;
+    }
+    const i32 rect[4] = {0, 0, 300, 180};
+    m.PrepareRaster(rect, false);
+    const u32 width = trial % 4 == 0 ? 1 + u32(rng() % 15) : 20 + u32(rng() % 500);
+    const double x0 = -20 + 60 * u(rng), x1 = x0 + 120 + 260 * u(rng);
+    const float xs = float(x0), dx = float((x1 - x0) / width);
+    std::vector<float> got(width), want(width);
+    for (int r = 0; r < 180; r += 2) {
+      std::fill(got.begin(), got.end(), kUntouched);
+      std::fill(want.begin(), want.end(), kUntouched);
+      const double y = r + 0.25 + 0.5 * u(rng);
+      m.RasterizeLine(y, x0, x1, width, 0, got.data(), false);
+      for (u32 i = 0; i < m.GetData()->GetCount(); ++i) {
+        CContour* c = m.GetData()->GetAt(i);
+        m.RasterizeContourLine(c, y, x0, x1, width, 0, nullptr, true);
+        FillByPixel(*c, xs, dx, width, want.data());
+      }
+      for (float v : want) banded += v > 0.f && v < 1.f;
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0)
+          << "trial " << trial << " row " << r << " width " << width;
+    }
+  }
+  EXPECT_GT(banded, 30000);
+}
+
+// Where the ring starts changes the order in which a row meets its cells
+// but not the cells: every row's spans are the same records, in order of
+// right x, for few spans and for rows crossing more than 128 cells.
+TEST(Raster, SpansDoNotDependOnWhereTheRingStarts) {
+  std::mt19937 rng(7);
+  std::vector<std::array<double, 4>> pts;
+  for (int i = 0; i < 400; ++i) {
+    const double a = 2 * M_PI * i / 400, r = i % 2 ? 40.0 : 140.0, o = i % 3 ? 6.0 + (rng() % 5) : 0.0;
+    pts.push_back({200 + r * std::cos(a), 150 + r * std::sin(a), 200 + (r + o) * std::cos(a),
+                   150 + (r + o) * std::sin(a)});
+  }
+  const auto sortedBytes = [](const CContour& c) {
+    std::vector<std::array<unsigned char, sizeof(SSpan)>> v(c.spanCount);
+    for (u32 i = 0; i < c.spanCount; ++i) std::memcpy(v[i].data(), &c.spans[i], sizeof(SSpan));
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  CMvShadingMask a;
+  AddRing(First(a), pts);
+  u32 most = 0;
+  for (int shift : {1, 37, 200, 399}) {
+    std::vector<std::array<double, 4>> rotated(pts.begin() + shift, pts.end());
+    rotated.insert(rotated.end(), pts.begin(), pts.begin() + shift);
+    CMvShadingMask b;
+    AddRing(First(b), rotated);
+    const i32 rect[4] = {0, 0, 400, 300};
+    a.PrepareRaster(rect, false);
+    b.PrepareRaster(rect, false);
+    for (int r = 0; r < 300; ++r) {
+      a.RasterizeContourLine(First(a), r + 0.5, 0, 400, 400, 0, nullptr, true);
+      b.RasterizeContourLine(First(b), r + 0.5, 0, 400, 400, 0, nullptr, true);
+      const CContour& ca = *First(a);
+      const CContour& cb = *First(b);
+      ASSERT_EQ(ca.spanCount, cb.spanCount) << r;
+      for (u32 j = 1; j < cb.spanCount; ++j) ASSERT_LE(cb.spans[j - 1].rightX, cb.spans[j].rightX) << r;
+      ASSERT_EQ(sortedBytes(ca), sortedBytes(cb)) << "shift " << shift << " row " << r;
+      most = std::max(most, ca.spanCount);
+    }
+  }
+  EXPECT_GT(most, 128u);
 }
 
 // Kind 3: 1.0 a pixel inside the inner ring, untouched a pixel outside the outer.
