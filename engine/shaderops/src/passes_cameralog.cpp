@@ -1,6 +1,7 @@
 // Camera log curve passes: "AlexaLogC.RGB" (matrix and pre-scale, then the
 // curve on the colour channels) and "AlexaLogC.RGBA" (the curve on all four),
 // each with the soft shoulder that folds values above 0.8 up to 1.
+#include "cameralog_compiled.h"
 #include "pass_blocks.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/shaderops/shader_passes.h"
@@ -94,12 +95,27 @@ void CpuShaderKernel_AlexaLogC_RGBA(CMvCPUShaderExecutor& e) {
   Curve(o, kResult, 64, 4);
 }
 
+namespace {
+
+ShaderPassFn CompiledRGB(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
+  return level == EShaderOpLevel::Avx2 ? &CompiledLogC_RGB_Avx2
+         : level == EShaderOpLevel::Sse41 ? &CompiledLogC_RGB_Sse41
+                                           : nullptr;
+}
+ShaderPassFn CompiledRGBA(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
+  return level == EShaderOpLevel::Avx2 ? &CompiledLogC_RGBA_Avx2
+         : level == EShaderOpLevel::Sse41 ? &CompiledLogC_RGBA_Sse41
+                                           : nullptr;
+}
+
+}  // namespace
+
 std::span<const SMvShaderPass> ShaderPasses_CameraLog() {
   static const SMvShaderPass passes[] = {
       {CMvString("AlexaLogC.RGB").GetHash(true), &CpuShaderSetup_AlexaLogC_RGB, &CpuShaderKernel_AlexaLogC_RGB,
-       kPassUnit0},
+       kPassUnit0, nullptr, &CompiledRGB},
       {CMvString("AlexaLogC.RGBA").GetHash(true), &CpuShaderSetup_AlexaLogC_RGBA, &CpuShaderKernel_AlexaLogC_RGBA,
-       kPassUnit0},
+       kPassUnit0, nullptr, &CompiledRGBA},
   };
   return passes;
 }

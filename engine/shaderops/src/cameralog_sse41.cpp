@@ -1,0 +1,45 @@
+// The camera log passes compiled for the SSE4.1 op set: four-float vectors,
+// every multiply-add a multiply then an add.
+#include <x86intrin.h>
+
+#include <cstdint>
+
+#include "cameralog_compiled.h"
+
+namespace Tinctor {
+namespace {
+
+struct Sse41 {
+  using V = __m128;
+  static constexpr int W = 4;
+  static V Ld(const float* p) { return _mm_load_ps(p); }
+  static void St(float* p, V v) { _mm_store_ps(p, v); }
+  static V Set1(float f) { return _mm_set1_ps(f); }
+  static V Zero() { return _mm_setzero_ps(); }
+  static V Bits(std::uint32_t u) { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(u))); }
+  static V Add(V a, V b) { return _mm_add_ps(a, b); }
+  static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V Mad(V a, V b, V c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+  static V LogMad(V a, V b, V c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+  static V Max(V a, V b) { return _mm_max_ps(a, b); }
+  static V And(V a, V b) { return _mm_and_ps(a, b); }
+  static V AndNot(V m, V b) { return _mm_andnot_ps(m, b); }
+  static V Or(V a, V b) { return _mm_or_ps(a, b); }
+  static V CmpLt(V a, V b) { return _mm_cmplt_ps(a, b); }
+  static V CmpNle(V a, V b) { return _mm_cmpnle_ps(a, b); }
+  static V Rcp(V a) { return _mm_rcp_ps(a); }
+  static V ExponentOf(V v) {
+    return _mm_sub_ps(_mm_cvtepi32_ps(_mm_srli_epi32(_mm_castps_si128(v), 23)), _mm_set1_ps(127.0f));
+  }
+  static V Dot3(V a, V b) { return _mm_dp_ps(a, b, 0x7F); }
+  static V Blend3(V x, V y, V z, V w) { return _mm_blend_ps(_mm_blend_ps(x, y, 0x2), _mm_blend_ps(z, w, 0x8), 0xC); }
+  static V WithW(V v, V w) { return _mm_blend_ps(v, w, 0x8); }
+};
+
+}  // namespace
+
+void CompiledLogC_RGB_Sse41(CMvCPUShaderExecutor& e) { cameralog::KernelRGB<Sse41>(e); }
+void CompiledLogC_RGBA_Sse41(CMvCPUShaderExecutor& e) { cameralog::KernelRGBA<Sse41>(e); }
+
+}  // namespace Tinctor
