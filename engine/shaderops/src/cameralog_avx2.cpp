@@ -33,16 +33,31 @@ struct Avx2 {
   static V ExponentOf(V v) {
     return _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_castps_si256(v), 23)), _mm256_set1_ps(127.0f));
   }
-  static V Dot3(V a, V b) { return _mm256_dp_ps(a, b, 0x7F); }
-  static V Blend3(V x, V y, V z, V w) {
-    return _mm256_blend_ps(_mm256_blend_ps(x, y, 0x22), _mm256_blend_ps(z, w, 0x88), 0xCC);
+  // Pixels 0, 2, 4, 6 in the low half of a plane, 1, 3, 5, 7 in the high.
+  static void ToPlanes(const float* p, V (&q)[4][1]) {
+    const V v0 = Ld(p), v1 = Ld(p + 8), v2 = Ld(p + 16), v3 = Ld(p + 24);
+    const V t0 = _mm256_unpacklo_ps(v0, v1), t1 = _mm256_unpackhi_ps(v0, v1);
+    const V t2 = _mm256_unpacklo_ps(v2, v3), t3 = _mm256_unpackhi_ps(v2, v3);
+    q[0][0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    q[1][0] = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    q[2][0] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    q[3][0] = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
   }
-  static V WithW(V v, V w) { return _mm256_blend_ps(v, w, 0x88); }
+  static void FromPlanes(float* p, const V (&q)[4][1]) {
+    const V t0 = _mm256_unpacklo_ps(q[0][0], q[1][0]), t1 = _mm256_unpackhi_ps(q[0][0], q[1][0]);
+    const V t2 = _mm256_unpacklo_ps(q[2][0], q[3][0]), t3 = _mm256_unpackhi_ps(q[2][0], q[3][0]);
+    St(p, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
+    St(p + 8, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
+    St(p + 16, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
+    St(p + 24, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
+  }
 };
 
 }  // namespace
 
-void CompiledLogC_RGB_Avx2(CMvCPUShaderExecutor& e) { cameralog::KernelRGB<Avx2>(e); }
-void CompiledLogC_RGBA_Avx2(CMvCPUShaderExecutor& e) { cameralog::KernelRGBA<Avx2>(e); }
+const ShaderPassFn kCompiledLogC_RGB_Avx2[2] = {&cameralog::KernelRGB<Avx2, false>,
+                                               &cameralog::KernelRGB<Avx2, true>};
+const ShaderPassFn kCompiledLogC_RGBA_Avx2[2] = {&cameralog::KernelRGBA<Avx2, false>,
+                                                &cameralog::KernelRGBA<Avx2, true>};
 
 }  // namespace Tinctor

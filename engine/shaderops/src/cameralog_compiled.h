@@ -7,34 +7,38 @@
 #pragma once
 
 #include "pass_common.h"
+#include "tinctor/shaderops/shader_passes.h"
 
 namespace Tinctor {
 
-void CompiledLogC_RGB_Sse41(CMvCPUShaderExecutor& e);
-void CompiledLogC_RGBA_Sse41(CMvCPUShaderExecutor& e);
-void CompiledLogC_RGB_Avx2(CMvCPUShaderExecutor& e);
-void CompiledLogC_RGBA_Avx2(CMvCPUShaderExecutor& e);
+// [shoulder]: with the shoulder, or without it where it never applies.
+extern const ShaderPassFn kCompiledLogC_RGB_Sse41[2];
+extern const ShaderPassFn kCompiledLogC_RGBA_Sse41[2];
+extern const ShaderPassFn kCompiledLogC_RGB_Avx2[2];
+extern const ShaderPassFn kCompiledLogC_RGBA_Avx2[2];
 
 namespace cameralog {
 namespace {
 
-// The pass's constants, one chunk of each replicated register.
+// The pass's constants: one chunk of each replicated register, or (lane
+// 0 to 3) one component of each broadcast.
 template <class B>
 struct Constants {
   using V = typename B::V;
   V p[13];                             // the curve parameters
   V log10of2, shoulder, bias;          // r32, r33, r34
   V zero, one, two, three, offset106;  // r96 - r99, r106
-  Constants(const CMvCPUShaderExecutor& e, std::uint32_t first) {
-    for (std::uint32_t i = 0; i < 13; ++i) p[i] = B::Ld(e.registerPtr[first + i]);
-    log10of2 = B::Ld(e.registerPtr[32]);
-    shoulder = B::Ld(e.registerPtr[33]);
-    bias = B::Ld(e.registerPtr[34]);
-    zero = B::Ld(e.registerPtr[96]);
-    one = B::Ld(e.registerPtr[97]);
-    two = B::Ld(e.registerPtr[98]);
-    three = B::Ld(e.registerPtr[99]);
-    offset106 = B::Ld(e.registerPtr[106]);
+  Constants(const CMvCPUShaderExecutor& e, std::uint32_t first, int lane) {
+    auto ld = [&](std::uint32_t r) { return lane < 0 ? B::Ld(e.registerPtr[r]) : B::Set1(e.registerPtr[r][lane]); };
+    for (std::uint32_t i = 0; i < 13; ++i) p[i] = ld(first + i);
+    log10of2 = ld(32);
+    shoulder = ld(33);
+    bias = ld(34);
+    zero = ld(96);
+    one = ld(97);
+    two = ld(98);
+    three = ld(99);
+    offset106 = ld(106);
   }
 };
 
@@ -63,7 +67,9 @@ inline typename B::V SelectNonNegative(typename B::V a, typename B::V b, typenam
 }
 
 // Curve of the op sequence on x (register 1), p the curve parameters.
-template <class B>
+// Without the shoulder where its selector is negative for both steps: the
+// select then always takes y.
+template <class B, bool Shoulder>
 inline typename B::V Curve(typename B::V x, const Constants<B>& k) {
   using V = typename B::V;
   const V* p = k.p;
@@ -75,6 +81,7 @@ inline typename B::V Curve(typename B::V x, const Constants<B>& k) {
   V y = SelectNonNegative<B>(B::Sub(p[0], x), l, lin);
   y = B::Mad(y, p[5], p[6]);
   y = B::Max(y, k.zero);
+  if constexpr (!Shoulder) return y;
   V t = B::Sub(y, k.shoulder);
   t = B::Mul(t, p[10]);
   const V u = B::Sub(k.one, t);
@@ -102,36 +109,48 @@ inline void FetchSource(CMvCPUShaderExecutor& e) {
   e.Op<ShaderTexOpFn>(kShaderOpFetchTexelClamped4)(e.registerPtr[0], e.registerPtr[passes::kCoord], e.texturePtr[0]);
 }
 
-template <class B>
+// The colour channels as planes of eight pixels (the order of the pixels
+// within a plane is the backend's): each channel's constants are that
+// component of the registers, and alpha goes through as it was fetched.
+template <class B, bool Shoulder>
 inline void KernelRGB(CMvCPUShaderExecutor& e) {
   using V = typename B::V;
+  constexpr int N = 8 / B::W;
   FetchSource(e);
-  const Constants<B> k(e, 67);
-  const V m0 = B::Ld(e.registerPtr[64]), m1 = B::Ld(e.registerPtr[65]), m2 = B::Ld(e.registerPtr[66]);
-  const V prescale = B::Ld(e.registerPtr[80]);
-  const float* in = e.registerPtr[0];
-  float* out = e.registerPtr[passes::kResult];
-#pragma GCC unroll 8
-  for (int i = 0; i < 32 / B::W; ++i) {
-    const V v = B::Ld(in + i * B::W);
-    // Each row's sum lands in its own lane; w keeps the source's.
-    V x = B::Blend3(B::Dot3(v, m0), B::Dot3(v, m1), B::Dot3(v, m2), v);
-    x = B::Mad(x, prescale, k.bias);
-    B::St(out + i * B::W, B::WithW(Curve<B>(x, k), v));
+  V planes[4][N];
+  B::ToPlanes(e.registerPtr[0], planes);
+  const float* m[3] = {e.registerPtr[64], e.registerPtr[65], e.registerPtr[66]};
+  V x[3][N];
+  // The row sums as the dot-product instruction forms them: (x + y) + (z + 0).
+#pragma GCC unroll 3
+  for (int r = 0; r < 3; ++r) {
+    const V m0 = B::Set1(m[r][0]), m1 = B::Set1(m[r][1]), m2 = B::Set1(m[r][2]);
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i)
+      x[r][i] = B::Add(B::Add(B::Mul(planes[0][i], m0), B::Mul(planes[1][i], m1)),
+                       B::Add(B::Mul(planes[2][i], m2), B::Zero()));
   }
+#pragma GCC unroll 3
+  for (int c = 0; c < 3; ++c) {
+    const Constants<B> k(e, 67, c);
+    const V prescale = B::Set1(e.registerPtr[80][c]);
+#pragma GCC unroll 2
+    for (int i = 0; i < N; ++i) planes[c][i] = Curve<B, Shoulder>(B::Mad(x[c][i], prescale, k.bias), k);
+  }
+  B::FromPlanes(e.registerPtr[passes::kResult], planes);
 }
 
-template <class B>
+template <class B, bool Shoulder>
 inline void KernelRGBA(CMvCPUShaderExecutor& e) {
   using V = typename B::V;
   FetchSource(e);
-  const Constants<B> k(e, 64);
+  const Constants<B> k(e, 64, -1);
   const float* in = e.registerPtr[0];
   float* out = e.registerPtr[passes::kResult];
 #pragma GCC unroll 8
   for (int i = 0; i < 32 / B::W; ++i) {
     const V v = B::Ld(in + i * B::W);
-    B::St(out + i * B::W, Curve<B>(B::Add(v, k.bias), k));
+    B::St(out + i * B::W, Curve<B, Shoulder>(B::Add(v, k.bias), k));
   }
 }
 

@@ -32,14 +32,28 @@ struct Sse41 {
   static V ExponentOf(V v) {
     return _mm_sub_ps(_mm_cvtepi32_ps(_mm_srli_epi32(_mm_castps_si128(v), 23)), _mm_set1_ps(127.0f));
   }
-  static V Dot3(V a, V b) { return _mm_dp_ps(a, b, 0x7F); }
-  static V Blend3(V x, V y, V z, V w) { return _mm_blend_ps(_mm_blend_ps(x, y, 0x2), _mm_blend_ps(z, w, 0x8), 0xC); }
-  static V WithW(V v, V w) { return _mm_blend_ps(v, w, 0x8); }
+  // Pixels 0-3 in plane vector 0, 4-7 in 1.
+  static void ToPlanes(const float* p, V (&q)[4][2]) {
+    for (int i = 0; i < 2; ++i) {
+      V a = Ld(p + 16 * i), b = Ld(p + 16 * i + 4), c = Ld(p + 16 * i + 8), d = Ld(p + 16 * i + 12);
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      q[0][i] = a, q[1][i] = b, q[2][i] = c, q[3][i] = d;
+    }
+  }
+  static void FromPlanes(float* p, const V (&q)[4][2]) {
+    for (int i = 0; i < 2; ++i) {
+      V a = q[0][i], b = q[1][i], c = q[2][i], d = q[3][i];
+      _MM_TRANSPOSE4_PS(a, b, c, d);
+      St(p + 16 * i, a), St(p + 16 * i + 4, b), St(p + 16 * i + 8, c), St(p + 16 * i + 12, d);
+    }
+  }
 };
 
 }  // namespace
 
-void CompiledLogC_RGB_Sse41(CMvCPUShaderExecutor& e) { cameralog::KernelRGB<Sse41>(e); }
-void CompiledLogC_RGBA_Sse41(CMvCPUShaderExecutor& e) { cameralog::KernelRGBA<Sse41>(e); }
+const ShaderPassFn kCompiledLogC_RGB_Sse41[2] = {&cameralog::KernelRGB<Sse41, false>,
+                                                &cameralog::KernelRGB<Sse41, true>};
+const ShaderPassFn kCompiledLogC_RGBA_Sse41[2] = {&cameralog::KernelRGBA<Sse41, false>,
+                                                 &cameralog::KernelRGBA<Sse41, true>};
 
 }  // namespace Tinctor

@@ -97,15 +97,30 @@ void CpuShaderKernel_AlexaLogC_RGBA(CMvCPUShaderExecutor& e) {
 
 namespace {
 
-ShaderPassFn CompiledRGB(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
-  return level == EShaderOpLevel::Avx2 ? &CompiledLogC_RGB_Avx2
-         : level == EShaderOpLevel::Sse41 ? &CompiledLogC_RGB_Sse41
-                                           : nullptr;
+// Whether the shoulder's selector (step x maxValueGT1 - 0.5, step 0 or 1)
+// can be non-negative in any of the first `lanes` components: a step of 0
+// or 1 makes the multiply-add exact before its one rounding, fused or not.
+bool ShoulderApplies(const CMvCPUShaderExecutor& e, std::uint32_t gainRegister, int lanes) {
+  const float* gain = e.registerPtr[gainRegister];
+  const float* offset = e.registerPtr[106];
+  for (int c = 0; c < lanes; ++c) {
+    const float none = 0.0f * gain[c] + offset[c], full = gain[c] + offset[c];
+    if (!(none < 0.0f) || !(full < 0.0f)) return true;
+  }
+  return false;
 }
-ShaderPassFn CompiledRGBA(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
-  return level == EShaderOpLevel::Avx2 ? &CompiledLogC_RGBA_Avx2
-         : level == EShaderOpLevel::Sse41 ? &CompiledLogC_RGBA_Sse41
-                                           : nullptr;
+
+ShaderPassFn CompiledRGB(const CMvCPUShaderExecutor& e, EShaderOpLevel level) {
+  const int shoulder = ShoulderApplies(e, 67 + 11, 3) ? 1 : 0;
+  return level == EShaderOpLevel::Avx2    ? kCompiledLogC_RGB_Avx2[shoulder]
+         : level == EShaderOpLevel::Sse41 ? kCompiledLogC_RGB_Sse41[shoulder]
+                                          : nullptr;
+}
+ShaderPassFn CompiledRGBA(const CMvCPUShaderExecutor& e, EShaderOpLevel level) {
+  const int shoulder = ShoulderApplies(e, 64 + 11, 4) ? 1 : 0;
+  return level == EShaderOpLevel::Avx2    ? kCompiledLogC_RGBA_Avx2[shoulder]
+         : level == EShaderOpLevel::Sse41 ? kCompiledLogC_RGBA_Sse41[shoulder]
+                                          : nullptr;
 }
 
 }  // namespace
