@@ -28,7 +28,8 @@ struct Constants {
   V p[13];                             // the curve parameters
   V log10of2, shoulder, bias;          // r32, r33, r34
   V zero, one, two, three, offset106;  // r96 - r99, r106
-  Constants(const CMvCPUShaderExecutor& e, std::uint32_t first, int lane) {
+  // Inlined, so the kernels load only the constants they use.
+  [[gnu::always_inline]] Constants(const CMvCPUShaderExecutor& e, std::uint32_t first, int lane) {
     auto ld = [&](std::uint32_t r) { return lane < 0 ? B::Ld(e.registerPtr[r]) : B::Set1(e.registerPtr[r][lane]); };
     for (std::uint32_t i = 0; i < 13; ++i) p[i] = ld(first + i);
     log10of2 = ld(32);
