@@ -128,9 +128,9 @@ ShaderPassFn CompiledRGBA(const CMvCPUShaderExecutor& e, EShaderOpLevel level) {
 std::span<const SMvShaderPass> ShaderPasses_CameraLog() {
   static const SMvShaderPass passes[] = {
       {CMvString("AlexaLogC.RGB").GetHash(true), &CpuShaderSetup_AlexaLogC_RGB, &CpuShaderKernel_AlexaLogC_RGB,
-       kPassUnit0, nullptr, &CompiledRGB},
+       kPassUnit0, nullptr, &CompiledRGB, true},
       {CMvString("AlexaLogC.RGBA").GetHash(true), &CpuShaderSetup_AlexaLogC_RGBA, &CpuShaderKernel_AlexaLogC_RGBA,
-       kPassUnit0, nullptr, &CompiledRGBA},
+       kPassUnit0, nullptr, &CompiledRGBA, true},
   };
   return passes;
 }
