@@ -31,6 +31,7 @@ struct Constants {
   // Inlined, so the kernels load only the constants they use.
   [[gnu::always_inline]] Constants(const CMvCPUShaderExecutor& e, std::uint32_t first, int lane) {
     auto ld = [&](std::uint32_t r) { return lane < 0 ? B::Ld(e.registerPtr[r]) : B::Set1(e.registerPtr[r][lane]); };
+#pragma GCC unroll 13
     for (std::uint32_t i = 0; i < 13; ++i) p[i] = ld(first + i);
     log10of2 = ld(32);
     shoulder = ld(33);
