@@ -29,6 +29,7 @@ struct Avx2 {
   static V Or(V a, V b) { return _mm256_or_ps(a, b); }
   static V CmpLt(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
   static V CmpNle(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_NLE_US); }
+  static bool AllSet(V m) { return _mm256_movemask_ps(m) == 0xFF; }
   static V Rcp(V a) { return _mm256_rcp_ps(a); }
   static V ExponentOf(V v) {
     return _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_castps_si256(v), 23)), _mm256_set1_ps(127.0f));

@@ -84,6 +84,11 @@ inline typename B::V Curve(typename B::V x, const Constants<B>& k) {
   y = B::Mad(y, p[5], p[6]);
   y = B::Max(y, k.zero);
   if constexpr (!Shoulder) return y;
+  V g = B::And(B::CmpLt(k.shoulder, y), B::Set1(1.0f));
+  g = B::Mad(g, p[11], k.offset106);
+  // Where every selector is negative (or NaN) the select takes y alone.
+  const V below = B::CmpNle(B::Zero(), g);
+  if (B::AllSet(below)) return y;
   V t = B::Sub(y, k.shoulder);
   t = B::Mul(t, p[10]);
   const V u = B::Sub(k.one, t);
@@ -101,9 +106,7 @@ inline typename B::V Curve(typename B::V x, const Constants<B>& k) {
   s = B::Add(s, h01);
   h11 = B::Mul(h11, p[9]);
   s = B::Mad(h11, p[12], s);
-  V g = B::And(B::CmpLt(k.shoulder, y), B::Set1(1.0f));
-  g = B::Mad(g, p[11], k.offset106);
-  return SelectNonNegative<B>(g, y, s);
+  return B::Or(B::And(below, y), B::AndNot(below, s));
 }
 
 inline void FetchSource(CMvCPUShaderExecutor& e) {

@@ -28,6 +28,7 @@ struct Sse41 {
   static V Or(V a, V b) { return _mm_or_ps(a, b); }
   static V CmpLt(V a, V b) { return _mm_cmplt_ps(a, b); }
   static V CmpNle(V a, V b) { return _mm_cmpnle_ps(a, b); }
+  static bool AllSet(V m) { return _mm_movemask_ps(m) == 0xF; }
   static V Rcp(V a) { return _mm_rcp_ps(a); }
   static V ExponentOf(V v) {
     return _mm_sub_ps(_mm_cvtepi32_ps(_mm_srli_epi32(_mm_castps_si128(v), 23)), _mm_set1_ps(127.0f));

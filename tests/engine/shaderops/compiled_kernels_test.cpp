@@ -57,6 +57,8 @@ std::vector<SCompiledCase> Cases() {
       {"LogC RGB EI 400 wide", "AlexaLogC.RGB", LogCVariables(400, false, false), {}, 0, -1, 150},
       {"LogC RGB EI 800 wide", "AlexaLogC.RGB", LogCVariables(800, false, false), {}, 0, -1, 300},
       {"LogC RGB EI 3200 wide", "AlexaLogC.RGB", LogCVariables(3200, false, false), {}, 0, -1, 1000},
+      {"LogC RGB EI 3200 below the shoulder", "AlexaLogC.RGB", LogCVariables(3200, false, false), {}, 0, -0.05, 0.2},
+      {"LogC RGB EI 3200 about the shoulder", "AlexaLogC.RGB", LogCVariables(3200, false, false), {}, 0, -1, 30},
       {"LogC RGB EI 400 pre-gained", "AlexaLogC.RGB", LogCVariables(400, false, true), {}, 0, -20, 3000},
       {"LogC RGB EI 800 pre-gained", "AlexaLogC.RGB", LogCVariables(800, false, true), {}, 0, -1, 4},
       {"LogC RGB EI 3200 pre-gained", "AlexaLogC.RGB", LogCVariables(3200, false, true), {}, 0, -20, 20000},
@@ -64,6 +66,7 @@ std::vector<SCompiledCase> Cases() {
       {"LogC RGBA EI 800", "AlexaLogC.RGBA", LogCVariables(800, true, false), {}, 0, -0.05, 0.2},
       {"LogC RGBA EI 800 pre-gained", "AlexaLogC.RGBA", LogCVariables(800, true, true), {}, 0, -1, 300},
       {"LogC RGBA EI 3200", "AlexaLogC.RGBA", LogCVariables(3200, true, false), {}, 0, -1, 1000},
+      {"LogC RGBA EI 3200 about the shoulder", "AlexaLogC.RGBA", LogCVariables(3200, true, false), {}, 0, -0.05, 30},
       // Further passes add their rows here.
   };
 }
