@@ -1,6 +1,7 @@
 // Camera log curve passes: "AlexaLogC.RGB" (matrix and pre-scale, then the
 // curve on the colour channels) and "AlexaLogC.RGBA" (the curve on all four),
 // each with the soft shoulder that folds values above 0.8 up to 1.
+#include "cameralog_compiled.h"
 #include "pass_blocks.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/shaderops/shader_passes.h"
@@ -94,12 +95,42 @@ void CpuShaderKernel_AlexaLogC_RGBA(CMvCPUShaderExecutor& e) {
   Curve(o, kResult, 64, 4);
 }
 
+namespace {
+
+// Whether the shoulder's selector (step x maxValueGT1 - 0.5, step 0 or 1)
+// can be non-negative in any of the first `lanes` components: a step of 0
+// or 1 makes the multiply-add exact before its one rounding, fused or not.
+bool ShoulderApplies(const CMvCPUShaderExecutor& e, std::uint32_t gainRegister, int lanes) {
+  const float* gain = e.registerPtr[gainRegister];
+  const float* offset = e.registerPtr[106];
+  for (int c = 0; c < lanes; ++c) {
+    const float none = 0.0f * gain[c] + offset[c], full = gain[c] + offset[c];
+    if (!(none < 0.0f) || !(full < 0.0f)) return true;
+  }
+  return false;
+}
+
+ShaderPassFn CompiledRGB(const CMvCPUShaderExecutor& e, EShaderOpLevel level) {
+  const int shoulder = ShoulderApplies(e, 67 + 11, 3) ? 1 : 0;
+  return level == EShaderOpLevel::Avx2    ? kCompiledLogC_RGB_Avx2[shoulder]
+         : level == EShaderOpLevel::Sse41 ? kCompiledLogC_RGB_Sse41[shoulder]
+                                          : nullptr;
+}
+ShaderPassFn CompiledRGBA(const CMvCPUShaderExecutor& e, EShaderOpLevel level) {
+  const int shoulder = ShoulderApplies(e, 64 + 11, 4) ? 1 : 0;
+  return level == EShaderOpLevel::Avx2    ? kCompiledLogC_RGBA_Avx2[shoulder]
+         : level == EShaderOpLevel::Sse41 ? kCompiledLogC_RGBA_Sse41[shoulder]
+                                          : nullptr;
+}
+
+}  // namespace
+
 std::span<const SMvShaderPass> ShaderPasses_CameraLog() {
   static const SMvShaderPass passes[] = {
       {CMvString("AlexaLogC.RGB").GetHash(true), &CpuShaderSetup_AlexaLogC_RGB, &CpuShaderKernel_AlexaLogC_RGB,
-       kPassUnit0},
+       kPassUnit0, nullptr, &CompiledRGB, true},
       {CMvString("AlexaLogC.RGBA").GetHash(true), &CpuShaderSetup_AlexaLogC_RGBA, &CpuShaderKernel_AlexaLogC_RGBA,
-       kPassUnit0},
+       kPassUnit0, nullptr, &CompiledRGBA, true},
   };
   return passes;
 }

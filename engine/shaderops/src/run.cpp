@@ -153,7 +153,10 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
                            (sf.type == kFrameTypeRGBA || sf.type == kFrameTypeIntensity) && !sf.bigEndian &&
                            sf.channelOrder != kChannelOrderBGR && IsAligned32(srcData);
   const u32 dstPitch = cd->GetLineStride();
-  const bool writeInPlace = cd->GetConstData() && dstPitch % 128 == 0 && !same && width >= 16 &&
+  // A pointwise pass over one buffer, unblended, writes over what it read.
+  const bool overwrite = same && src == destination && count == 1 && passes[0]->pointwise && noBlendIn &&
+                         sf.topToBottom;
+  const bool writeInPlace = cd->GetConstData() && dstPitch % 128 == 0 && (!same || overwrite) && width >= 16 &&
                             df.precision == kPrecision32Float && df.type == kFrameTypeRGBA && !df.bigEndian &&
                             df.channelOrder == kChannelOrderRGB && IsAligned32(cd->GetConstData());
   const std::uint32_t paddedWidth = RoundUp8(std::max(width, 16u));
@@ -161,7 +164,7 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
   const std::uint32_t rowFloats = (5 - sourceChannels) * sourcePitch;
   destinationPitch = writeInPlace ? dstPitch / 4 : rowFloats;
   lastRow = static_cast<std::int32_t>(height) - 1;
-  inPlace = readInPlace && same;
+  inPlace = readInPlace && same && !writeInPlace;
   outputAdvance = count > 1 ? rowFloats : destinationPitch;
   sourceTopToBottom = sf.topToBottom;
 

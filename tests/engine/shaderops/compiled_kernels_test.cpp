@@ -7,6 +7,7 @@
 #include <random>
 
 #include "pass_reference.h"
+#include "tinctor/frame/MvLogCEncoding.h"
 #include "tinctor/shaderops/shader_passes.h"
 
 namespace pass_test {
@@ -21,11 +22,54 @@ struct SCompiledCase {
   double lo, hi;  // source values
 };
 
+// The camera log passes' variables as the LogC encoding declares them.
+std::function<void(Variables&)> LogCVariables(double ei, bool rgba, bool preGained) {
+  return [=](Variables& v) {
+    SLogCParameters p;
+    p.Reset();
+    p.ComputeFromExposureIndex(ei);
+    const std::pair<const char*, double> fields[] = {
+        {"cutPointParam", p.cutPointParam},   {"blackSignalParam", p.blackSignalParam},
+        {"blackOffset", p.blackOffset},       {"linSlope", p.linSlope},
+        {"linOffset", p.linOffset},           {"encodingGain", p.encodingGain},
+        {"encodingOffset", p.encodingOffset}, {"maxValue", p.maxValue},
+        {"graySignalRcp", p.graySignalRcp},   {"maxValueM08", p.maxValueM08},
+        {"negMaxValueM08", p.negMaxValueM08}, {"maxValueM08Rcp", p.maxValueM08Rcp},
+        {"maxValueGT1", p.maxValueGT1},       {"dSqr", p.dSqr}};
+    for (const auto& [n, x] : fields)
+      for (const char* c : {".x", ".y", ".z", ".w"})
+        if (rgba || c[1] != 'w') v.Set(std::string(n) + c, x);
+    if (!rgba) {
+      double m[9];
+      GetWideGamutMatrix(m, 5600);
+      for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) v.Set("wgMatrixR" + std::to_string(r) + "." + "xyz"[k], m[3 * r + k]);
+      for (const char* c : {".x", ".y", ".z"}) v.Set(std::string("invPrescale") + c, preGained ? 0.05 : 1.0);
+    }
+  };
+}
+
 std::vector<SCompiledCase> Cases() {
   return {
       // The second debayer passes over a first pass's (s, G, x code, y code).
       {"HQDeBayerBR", "HQDeBayerBR", nullptr, {}, 0, -0.5, 1.5},
       {"HQDeBayerRB", "HQDeBayerRB", nullptr, {}, 0, -0.5, 1.5},
+      // Camera log: the toe and cut, and up past the shoulder (a pre-gained
+      // source is scaled by 1/20 first).
+      {"LogC RGB EI 400", "AlexaLogC.RGB", LogCVariables(400, false, false), {}, 0, -0.05, 0.2},
+      {"LogC RGB EI 400 wide", "AlexaLogC.RGB", LogCVariables(400, false, false), {}, 0, -1, 150},
+      {"LogC RGB EI 800 wide", "AlexaLogC.RGB", LogCVariables(800, false, false), {}, 0, -1, 300},
+      {"LogC RGB EI 3200 wide", "AlexaLogC.RGB", LogCVariables(3200, false, false), {}, 0, -1, 1000},
+      {"LogC RGB EI 3200 below the shoulder", "AlexaLogC.RGB", LogCVariables(3200, false, false), {}, 0, -0.05, 0.2},
+      {"LogC RGB EI 3200 about the shoulder", "AlexaLogC.RGB", LogCVariables(3200, false, false), {}, 0, -1, 30},
+      {"LogC RGB EI 400 pre-gained", "AlexaLogC.RGB", LogCVariables(400, false, true), {}, 0, -20, 3000},
+      {"LogC RGB EI 800 pre-gained", "AlexaLogC.RGB", LogCVariables(800, false, true), {}, 0, -1, 4},
+      {"LogC RGB EI 3200 pre-gained", "AlexaLogC.RGB", LogCVariables(3200, false, true), {}, 0, -20, 20000},
+      {"LogC RGBA EI 400", "AlexaLogC.RGBA", LogCVariables(400, true, false), {}, 0, -1, 150},
+      {"LogC RGBA EI 800", "AlexaLogC.RGBA", LogCVariables(800, true, false), {}, 0, -0.05, 0.2},
+      {"LogC RGBA EI 800 pre-gained", "AlexaLogC.RGBA", LogCVariables(800, true, true), {}, 0, -1, 300},
+      {"LogC RGBA EI 3200", "AlexaLogC.RGBA", LogCVariables(3200, true, false), {}, 0, -1, 1000},
+      {"LogC RGBA EI 3200 about the shoulder", "AlexaLogC.RGBA", LogCVariables(3200, true, false), {}, 0, -0.05, 30},
       // Further passes add their rows here.
   };
 }

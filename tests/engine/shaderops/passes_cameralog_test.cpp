@@ -4,7 +4,9 @@
 // on z = 2(m - 1) r(m + 1), |z| < 2/3, moves log2 by up to 3.5e-4, times
 // log10(2); the shoulder's cubic adds fused-rounding differences only.
 // Measured: 1.7e-5 (7e-5 x encodingGain).
+#include <cstring>
 #include <random>
+#include <tuple>
 
 #include "pass_reference.h"
 
@@ -87,6 +89,39 @@ TEST(CameraLogPasses, MatchTheirReferencesOnEverySet) {
           }
           return q;
         }, 2e-6 + 1.1e-4 * p.gain);
+      }
+    }
+  }
+}
+
+// A run over one buffer (which, unblended, writes each block where it read
+// it) leaves what a run into a second buffer leaves, bit for bit; so does a
+// blended one. Rows of both orders, a ragged last block, padded rows.
+TEST(CameraLogPasses, InPlaceRunsEqualRunsIntoAnotherBuffer) {
+  std::mt19937 g(3);
+  std::uniform_real_distribution<float> u(-0.1f, 40.0f);
+  for (bool rgb : {true, false}) {
+    Variables v;
+    Make(v, true, rgb);
+    CMvString n(rgb ? "AlexaLogC.RGB" : "AlexaLogC.RGBA");
+    for (auto [w, h, pitch] : {std::tuple{16u, 16u, 64u}, {40u, 24u, 160u}, {53u, 19u, 256u}}) {
+      for (bool ttb : {true, false}) {
+        for (bool blend : {false, true}) {
+          for (const InjectedSet& set : InjectedSets()) {
+            SCOPED_TRACE(testing::Message() << n.GetText() << " on " << set.name << ", " << w << "x" << h
+                                            << (ttb ? "" : " bottom up") << (blend ? " blended" : ""));
+            Image src(w, h, pitch, ttb), dst(w, h, pitch, ttb), same(w, h, pitch, ttb);
+            for (std::uint32_t y = 0; y < h; ++y)
+              for (std::uint32_t x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) src.At(x, y)[c] = same.At(x, y)[c] = u(g);
+            CMvCPUShaderExecutor a, b;
+            if (!Inject(a, set) || !Inject(b, set)) continue;
+            ASSERT_TRUE(a.Run(dst.fb.get(), src.fb.get(), &n, 1, &v, !blend, 0.5f, nullptr, 0, 0, nullptr, 0));
+            ASSERT_TRUE(b.Run(same.fb.get(), same.fb.get(), &n, 1, &v, !blend, 0.5f, nullptr, 0, 0, nullptr, 0));
+            for (std::uint32_t y = 0; y < h; ++y)
+              ASSERT_EQ(std::memcmp(same.At(0, y), dst.At(0, y), std::size_t{w} * 16), 0) << "row " << y;
+          }
+        }
       }
     }
   }

@@ -35,6 +35,9 @@ struct SMvShaderPass {
   std::uint8_t units;
   ShaderPassUnitsFn moreUnits = nullptr;
   ShaderPassCompiledFn compiled = nullptr;
+  // Each pixel depends on unit 0 at that pixel alone: a run of this pass
+  // alone over one buffer may write each block where it read it.
+  bool pointwise = false;
 };
 
 // One name of every key the table knows: the spelled names, and for the
