@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -701,7 +702,16 @@ void Engine::WriteOutput(CStack& stack, CMvFrameBuffer* output, double scale) {
   ClearStack(stack);
   std::unique_ptr<COperandInstance> owner(entry);
   if (!entry->operand) return;
-  COperandInstance::Evaluate(entry, scale);
+  {
+    // Only this evaluation may write the output directly; a failed one has
+    // not touched it (the layer's run checks everything first).
+    struct SDisarm {
+      Engine* e;
+      ~SDisarm() { e->m_directOutput = nullptr, e->m_directOutputArmed = false; }
+    } disarm{this};
+    m_directOutput = DirectOutputCandidate(output);
+    COperandInstance::Evaluate(entry, scale);
+  }
   owner.release();
   owner.reset(entry);
   if (!entry->operand->buffer) throw ERenderError(kErrorNoPixels);
@@ -996,7 +1006,41 @@ void Engine::AnswerProbe(CMvFrameBuffer* image) {
   }
 }
 
+CMvComplexFrameBuffer* Engine::DirectOutputCandidate(CMvFrameBuffer* output) {
+  if (!output->IsKindOf(CMvComplexFrameBuffer::ClassTypeId())) return nullptr;
+  auto* out = static_cast<CMvComplexFrameBuffer*>(output);
+  const CMvSharedBuffer* memory = out->GetMemory();
+  const u32 w = out->GetWidth();
+  // Only a buffer the sharing copy would leave in the same state: working
+  // format and pitch, its block its own from the first byte, aligned as a
+  // new block is (so the executor writes it in place exactly when it would
+  // write a working buffer in place).
+  if (!memory || memory->IsForeign() || memory->GetReferenceCount() != 1 || !memory->GetData()) return nullptr;
+  if (out->IsBayer() || !IsWorkingFormat(out->GetFormat()) || out->GetDataOffset() != 0 || w == 0 ||
+      out->GetHeight() == 0 || out->GetLineStride() != WorkingFormat(w).GetLineStride(w) ||
+      (reinterpret_cast<std::uintptr_t>(out->GetConstData()) & 63) != 0)
+    return nullptr;
+  // A working buffer ends top-down when it is written in place (16 pixels
+  // wide or more), else as it was made, bottom-up.
+  if (w < 16 && out->GetFormat().topToBottom) return nullptr;
+  return out;
+}
+
+namespace {
+
+bool SharesPixels(const CMvComplexFrameBuffer& a, const CMvComplexFrameBuffer& b) {
+  if (a.GetMemory() == b.GetMemory()) return true;
+  const u8* pa = a.GetConstData();
+  const u8* pb = b.GetConstData();
+  if (!pa || !pb) return false;
+  return pa < pb + b.GetImageSize64() && pb < pa + a.GetImageSize64();
+}
+
+}  // namespace
+
 bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
+  CMvComplexFrameBuffer* direct = m_directOutputArmed ? m_directOutput : nullptr;
+  m_directOutputArmed = false;
   if (!op->layersBuilt) BuildLayers(op, scale);
   COperandInstance* top = stack.back();
   CMvFrameBuffer* ref = top->operand ? top->operand->buffer : nullptr;
@@ -1017,10 +1061,27 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
     dest = source;
     result = nullptr;
   } else {
-    fresh.reset(NewWorkingBuffer(source->GetWidth(), source->GetHeight()));
-    if (!fresh) return false;
-    dest = fresh.get();
+    // The output directly when one layer runs, in one executor run, from an
+    // image of the output's size that does not share its pixels.
+    u32 runs = 0;
+    for (const CLayer* l : op->layers) {
+      if (l->shaderName.StartsWith(CMvString("__")) || l->passNames[0].IsEqualNoCase("MnColor.SecondaryLayer"))
+        runs = 2;
+      else if (scale >= l->minPixelSize - 1e-9 && l->passCount > 0)
+        ++runs;
+    }
+    if (direct && (runs != 1 || source->IsBayer() || direct == ref || source->GetWidth() != direct->GetWidth() ||
+                   source->GetHeight() != direct->GetHeight() || SharesPixels(*source, *direct)))
+      direct = nullptr;
+    if (direct) {
+      dest = direct;
+    } else {
+      fresh.reset(NewWorkingBuffer(source->GetWidth(), source->GetHeight()));
+      if (!fresh) return false;
+      dest = fresh.get();
+    }
   }
+  if (dest != direct) direct = nullptr;
   std::vector<std::unique_ptr<CMvComplexFrameBuffer>> groups;
   CMvComplexFrameBuffer* current = source;
   CMvShadingMask* currentMask = nullptr;
@@ -1067,7 +1128,17 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
       AnswerProbe(current);
   }
   if (current != dest && !current->ConvertInto(*dest)) return false;
-  result = fresh ? new COperandInstance(new COperand(this, fresh.release(), 0)) : new COperandInstance(*top);
+  if (direct) {
+    // The state the output would take from a working buffer over its own
+    // memory: that buffer's format and attributes.
+    SFrameBufferFormat f = WorkingFormat(direct->GetWidth());
+    f.topToBottom = direct->GetFormat().topToBottom;
+    CMvComplexFrameBuffer view(direct->GetMemory(), direct->GetWidth(), direct->GetHeight(), f, 0);
+    direct->AssignFrom(view);
+  }
+  result = fresh    ? new COperandInstance(new COperand(this, fresh.release(), 0))
+           : direct ? new COperandInstance(new COperand(this, direct, 1))
+                    : new COperandInstance(*top);
   delete stack.back();
   stack.pop_back();
   stack.push_back(result);
