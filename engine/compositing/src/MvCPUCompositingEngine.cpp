@@ -1,6 +1,8 @@
 // The engine object, Render and the operator application.
 #include "tinctor/compositing/MvCPUCompositingEngine.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -100,6 +102,65 @@ CMvComplexFrameBuffer* AsComplex(CMvFrameBuffer* b, std::unique_ptr<CMvComplexFr
 void ClearStack(Engine::CStack& s) {
   for (auto* i : s) delete i;
   s.clear();
+}
+
+template <bool Stream>
+inline void Put(float* p, __m128 v) {
+  if constexpr (Stream) {
+    _mm_stream_ps(p, v);
+  } else {
+    _mm_storeu_ps(p, v);
+  }
+}
+
+// One blended row where both images cover all of it: per pixel the
+// arithmetic of the blend loops below (each step rounded on its own), four
+// lanes at once. out may be b's or f's own row: every pixel is read before
+// it is written.
+template <int Kind, bool Stream>
+void BlendRowBoth(float* out, const float* b, const float* f, u32 n, float pf) {
+  const __m128 p = _mm_set1_ps(pf), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 rgb = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  for (u32 x = 0; x < n; ++x, out += 4, b += 4, f += 4) {
+    const __m128 q = _mm_loadu_ps(b), F = _mm_loadu_ps(f);
+    const __m128 fa = _mm_shuffle_ps(F, F, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128 v;
+    if constexpr (Kind == 1) {
+      // a = p * F.a; where a != 0: rgb += (F.rgb - rgb) * a, alpha += (1 - alpha) * a.
+      const __m128 a = _mm_mul_ps(p, fa);
+      const __m128 to = _mm_or_ps(_mm_and_ps(rgb, F), _mm_andnot_ps(rgb, one));
+      const __m128 blended = _mm_add_ps(q, _mm_mul_ps(_mm_sub_ps(to, q), a));
+      const __m128 take = _mm_cmpneq_ps(a, zero);
+      v = _mm_or_ps(_mm_and_ps(take, blended), _mm_andnot_ps(take, q));
+    } else if constexpr (Kind == 2) {
+      // k = 1 - p * F.a; where k < 1: R = k * R + F.
+      const __m128 k = _mm_sub_ps(one, _mm_mul_ps(p, fa));
+      const __m128 blended = _mm_add_ps(_mm_mul_ps(k, q), F);
+      const __m128 take = _mm_cmplt_ps(k, one);
+      v = _mm_or_ps(_mm_and_ps(take, blended), _mm_andnot_ps(take, q));
+    } else {
+      v = _mm_add_ps(q, _mm_mul_ps(_mm_sub_ps(F, q), p));
+    }
+    Put<Stream>(out, v);
+  }
+}
+
+template <bool Stream>
+void CopyRow(float* out, const float* from, u32 n) {
+  if (out == from) return;
+  if constexpr (!Stream) {
+    std::memcpy(out, from, size_t(n) * 16);
+  } else {
+    for (u32 x = 0; x < n; ++x) Put<true>(out + 4 * size_t(x), _mm_loadu_ps(from + 4 * size_t(x)));
+  }
+}
+
+template <bool Stream>
+void BlendRowBoth(int kind, float* out, const float* b, const float* f, u32 n, float pf, bool fadeToF) {
+  if (kind == 1) return BlendRowBoth<1, Stream>(out, b, f, n, pf);
+  if (kind == 2) return BlendRowBoth<2, Stream>(out, b, f, n, pf);
+  if (fadeToF) return CopyRow<Stream>(out, f, n);
+  BlendRowBoth<3, Stream>(out, b, f, n, pf);
 }
 
 CMvRect DestinationRect(u32 bw, u32 bh, u32 rw, u32 rh) {
@@ -829,12 +890,37 @@ bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
   const bool directB = IsWorkingFormat(cb->GetFormat()) && cb != target;
   const bool directF = IsWorkingFormat(cf->GetFormat());
   const std::atomic<u8>& cancel = cancelRequested;
+  // Rows that both images cover from edge to edge (or B alone) are blended
+  // straight from their rows into the target's, past the caches when the
+  // image would not stay in them anyway.
+  const bool wholeB = IsWorkingFormat(cb->GetFormat()) && bd.left == 0 && bd.right == i32(rw);
+  const bool wholeF = directF && fd.left == 0 && fd.right == i32(rw);
+  const bool stream = u64(rw) * rh * 16 >= (u64{8} << 20);
   auto band = [&](u32 y0, u32 y1) {
     std::vector<float> row(size_t(rw) * 4), fg(size_t(rw) * 4);
+    bool streamed = false;
     for (u32 y = y0; y < y1 && !cancel.load(std::memory_order_relaxed); ++y) {
-      // The target's own row when it is the background: read before it is written.
       float* out = reinterpret_cast<float*>(target->GetRows()[y]);
-      float* r = target == cb && IsWorkingFormat(target->GetFormat()) ? row.data() : out;
+      const bool inB = i32(y) >= bd.top && i32(y) < bd.bottom;
+      const bool inF = i32(y) >= fd.top && i32(y) < fd.bottom && p != 0;
+      if (wholeB && inB && (!inF || wholeF)) {
+        const float* b = reinterpret_cast<const float*>(cb->GetConstRows()[u32(i32(y) - bd.top + bsy)]) + size_t(bsx) * 4;
+        const float* f =
+            inF ? reinterpret_cast<const float*>(cf->GetConstRows()[u32(i32(y) - fd.top + fsy)]) + size_t(fsx) * 4
+                : nullptr;
+        const bool nt = stream && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
+        streamed = streamed || nt;
+        if (!f)
+          nt ? CopyRow<true>(out, b, rw) : CopyRow<false>(out, b, rw);
+        else if (nt)
+          BlendRowBoth<true>(kind, out, b, f, rw, pf, p == 1);
+        else
+          BlendRowBoth<false>(kind, out, b, f, rw, pf, p == 1);
+        continue;
+      }
+      // A row of its own when the target is one of the images: theirs are
+      // read before it is written.
+      float* r = target == cb || target == cf ? row.data() : out;
       std::memset(r, 0, size_t(rw) * 16);
       if (i32(y) >= bd.top && i32(y) < bd.bottom) {
         const u32 sy = u32(i32(y) - bd.top + bsy), n = u32(bd.right - bd.left);
@@ -881,6 +967,8 @@ bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
           target->WriteSpanFloat(y, 0, rw, r, true);
       }
     }
+    // Streamed rows are in memory before the band is joined.
+    if (streamed) _mm_sfence();
   };
   // Large images in a few bands at once; rows are independent.
   const u32 bands = IsWorkingFormat(target->GetFormat()) && u64(rw) * rh >= (1u << 20) ? 4 : 1;
