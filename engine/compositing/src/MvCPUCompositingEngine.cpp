@@ -163,6 +163,23 @@ void BlendRowBoth(int kind, float* out, const float* b, const float* f, u32 n, f
   BlendRowBoth<3, Stream>(out, b, f, n, pf);
 }
 
+bool SharesPixels(const CMvComplexFrameBuffer& a, const CMvComplexFrameBuffer& b) {
+  if (a.GetMemory() == b.GetMemory()) return true;
+  const u8* pa = a.GetConstData();
+  const u8* pb = b.GetConstData();
+  if (!pa || !pb) return false;
+  return pa < pb + b.GetImageSize64() && pb < pa + a.GetImageSize64();
+}
+
+// An output written directly takes the state it would take from a working
+// buffer over its own memory: that buffer's format and attributes.
+void TakeWorkingBufferState(CMvComplexFrameBuffer* output) {
+  SFrameBufferFormat f = WorkingFormat(output->GetWidth());
+  f.topToBottom = output->GetFormat().topToBottom;
+  CMvComplexFrameBuffer view(output->GetMemory(), output->GetWidth(), output->GetHeight(), f, 0);
+  output->AssignFrom(view);
+}
+
 CMvRect DestinationRect(u32 bw, u32 bh, u32 rw, u32 rh) {
   // Centred on the render rectangle and clipped to it.
   const i32 left = (i32(rw) - i32(bw)) / 2, top = (i32(rh) - i32(bh)) / 2;
@@ -409,6 +426,7 @@ bool Engine::Render(const CMvString& expression, IMvCompDataProvider* prov, cons
   }
   CStack stack, saved;
   try {
+    m_output = output;
     RunTokens(work, stack, saved, scale);
     if (!lastError) WriteOutput(stack, output, scale);
   } catch (ERenderError e) {
@@ -416,6 +434,7 @@ bool Engine::Render(const CMvString& expression, IMvCompDataProvider* prov, cons
   } catch (...) {
     lastError = kErrorOther;
   }
+  m_output = nullptr;
   ClearStack(stack);
   ClearStack(saved);
   std::vector<COperator*> retired;
@@ -659,7 +678,12 @@ void Engine::RunTokens(CMvString work, CStack& stack, CStack& saved, double scal
       stack.push_back(new COperandInstance(new COperand(this, c, rect)));
       continue;
     }
+    // Only delimiters left: this operator's result may end the render.
+    bool last = true;
+    for (u32 i = 0; i < work.GetLength() && last; ++i) last = work[i] == '|';
+    m_lastToken = last;
     HandleOperatorToken(token, stack, scale);
+    m_lastToken = false;
   }
 }
 
@@ -753,6 +777,16 @@ void Engine::HandleOperatorToken(const CMvString& token, CStack& stack, double s
     stack.pop_back();
     return;
   }
+  // The last token's blend of the only two entries is the render's result:
+  // it may be written into the output directly.
+  struct SDisarm {
+    Engine* e;
+    ~SDisarm() { e->m_directOutput = nullptr, e->m_directOutputArmed = false; }
+  } disarm{this};
+  if (m_lastToken && m_output && op->arity == 2 && stack.size() == 2) {
+    m_directOutput = DirectOutputCandidate(m_output);
+    m_directOutputArmed = m_directOutput != nullptr;
+  }
   if (!ApplyOperator(op, parameter, scale, stack)) throw ERenderError(kErrorApplyFailed);
 }
 
@@ -830,6 +864,8 @@ bool Engine::ApplyReadout(CStack& stack) {
 }
 
 bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
+  CMvComplexFrameBuffer* direct = m_directOutputArmed ? m_directOutput : nullptr;
+  m_directOutputArmed = false;
   const int kind = op->name == "*over" ? 1 : op->name == "*overp" ? 2 : 3;
   ++passRunCount;
   COperandInstance* ft = stack[stack.size() - 1];
@@ -880,11 +916,19 @@ bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
     target = fdb.release();
     cf = target;
     result = new COperandInstance(new COperand(this, target, 0));
+  } else if (direct && direct->GetWidth() == rw && direct->GetHeight() == rh && !direct->GetFormat().topToBottom &&
+             direct != B && direct != F && !SharesPixels(*direct, *cb) && !SharesPixels(*direct, *cf)) {
+    // The output itself in place of a new working buffer (bottom-up, as one
+    // is made): every row is written through its row pointers.
+    target = direct;
+    result = new COperandInstance(new COperand(this, target, 1));
   } else {
+    direct = nullptr;
     target = NewWorkingBuffer(rw, rh);
     if (!target) return false;
     result = new COperandInstance(new COperand(this, target, 0));
   }
+  if (target != direct) direct = nullptr;
   const float pf = float(p);
   target->MakeUnique();
   const bool directB = IsWorkingFormat(cb->GetFormat()) && cb != target;
@@ -980,6 +1024,7 @@ bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
     band(0, rh / bands);
     for (auto& t : workers) t.join();
   }
+  if (direct) TakeWorkingBufferState(direct);
   delete stack.back();
   stack.pop_back();
   delete stack.back();
@@ -1114,18 +1159,6 @@ CMvComplexFrameBuffer* Engine::DirectOutputCandidate(CMvFrameBuffer* output) {
   return out;
 }
 
-namespace {
-
-bool SharesPixels(const CMvComplexFrameBuffer& a, const CMvComplexFrameBuffer& b) {
-  if (a.GetMemory() == b.GetMemory()) return true;
-  const u8* pa = a.GetConstData();
-  const u8* pb = b.GetConstData();
-  if (!pa || !pb) return false;
-  return pa < pb + b.GetImageSize64() && pb < pa + a.GetImageSize64();
-}
-
-}  // namespace
-
 bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
   CMvComplexFrameBuffer* direct = m_directOutputArmed ? m_directOutput : nullptr;
   m_directOutputArmed = false;
@@ -1216,14 +1249,7 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
       AnswerProbe(current);
   }
   if (current != dest && !current->ConvertInto(*dest)) return false;
-  if (direct) {
-    // The state the output would take from a working buffer over its own
-    // memory: that buffer's format and attributes.
-    SFrameBufferFormat f = WorkingFormat(direct->GetWidth());
-    f.topToBottom = direct->GetFormat().topToBottom;
-    CMvComplexFrameBuffer view(direct->GetMemory(), direct->GetWidth(), direct->GetHeight(), f, 0);
-    direct->AssignFrom(view);
-  }
+  if (direct) TakeWorkingBufferState(direct);
   result = fresh    ? new COperandInstance(new COperand(this, fresh.release(), 0))
            : direct ? new COperandInstance(new COperand(this, direct, 1))
                     : new COperandInstance(*top);

@@ -1,6 +1,6 @@
-// A grading that ends the expression renders into the caller's output
-// itself when it can: the same pixels and format as through a working
-// buffer, and on failure an untouched output.
+// A grading or blend that ends the expression renders into the caller's
+// output itself when it can: the same pixels and format as through a
+// working buffer, and on failure an untouched output.
 #include <algorithm>
 
 #include "fixture.h"
@@ -20,6 +20,7 @@ enum class EOutput {
 
 struct SOutputCase {
   const char* name;
+  const char* expression;
   EOutput output;
   bool twoLayers;
   u32 width, height;
@@ -59,6 +60,9 @@ std::vector<float> Pixels(CMvComplexFrameBuffer& b) {
   return px;
 }
 
+constexpr const char* kGrade = "frame|*g";
+constexpr const char* kBlend = "frame|fg|*overp 0.6";
+
 class OutputCases : public ::testing::TestWithParam<SOutputCase> {
  protected:
   void SetUp() override { Tinctor::SetShaderTemplateSource(&TestTemplates); }
@@ -77,6 +81,9 @@ TEST_P(OutputCases, MatchTheWorkingBufferPath) {
   // The reference goes through a working buffer: its output's block is held.
   auto frame = Ramp(c.width, c.height, 0.75f);
   provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
+  auto fg = Ramp(c.width, c.height, 0.5f);
+  fg->FlipVertically();
+  provider.RegisterFrame(CMvString("fg"), fg.get(), nullptr);
   auto want = Output(EOutput::Held, c.width, c.height);
   // What the output had of its own image attributes goes as it takes the
   // result's.
@@ -87,9 +94,12 @@ TEST_P(OutputCases, MatchTheWorkingBufferPath) {
   CMvSharedBuffer* held = want->GetMemory();
   held->AddReference();
   CMvCPUCompositingEngine reference;
-  ASSERT_TRUE(RenderInto(reference, "frame|*g", &provider, want.get(), c.width, c.height)) << reference.GetLastError();
+  ASSERT_TRUE(RenderInto(reference, c.expression, &provider, want.get(), c.width, c.height)) << reference.GetLastError();
   EXPECT_NE(want->GetMemory(), held);
   held->ReleaseReference();
+  // A result that is a frame's own pixels is shared: keep a copy instead, so
+  // that the frame's block is its own again and writing it shows.
+  want->MakeUnique();
 
   CMvCPUCompositingEngine engine;
   std::unique_ptr<CMvComplexFrameBuffer> own;
@@ -110,9 +120,9 @@ TEST_P(OutputCases, MatchTheWorkingBufferPath) {
     const SMvRenderSize s{c.width, c.height};
     const SMvRenderRect r{0, 0, i32(c.width), i32(c.height)};
     const bool ok = c.output == EOutput::Source
-                        ? engine.Render(CMvString("frame|*g"), &provider, s, s, r, out, nullptr, nullptr, false, 0,
+                        ? engine.Render(CMvString(c.expression), &provider, s, s, r, out, nullptr, nullptr, false, 0,
                                         false, 1.0, 2)
-                        : RenderInto(engine, "frame|*g", &provider, out, c.width, c.height);
+                        : RenderInto(engine, c.expression, &provider, out, c.width, c.height);
     ASSERT_TRUE(ok) << engine.GetLastError();
     if (c.output == EOutput::Source) break;
     EXPECT_EQ(Pixels(*out), Pixels(*want)) << "render " << render;
@@ -128,7 +138,7 @@ TEST_P(OutputCases, MatchTheWorkingBufferPath) {
     if (render == 0 || c.direct) {
       EXPECT_EQ(out->GetMemory() == block, c.direct) << "render " << render;
     }
-    EXPECT_EQ(engine.GetPassRunCount(), c.twoLayers ? 2u : 1u);
+    EXPECT_EQ(engine.GetPassRunCount(), reference.GetPassRunCount());
   }
   if (c.output == EOutput::Source) {
     EXPECT_EQ(Pixels(*out), Pixels(*want));
@@ -139,14 +149,27 @@ TEST_P(OutputCases, MatchTheWorkingBufferPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, OutputCases,
-    ::testing::Values(SOutputCase{"OwnBlock", EOutput::Own, false, 40, 12, true},
-                      SOutputCase{"OwnBlockNarrow", EOutput::Own, false, 9, 3, false},
-                      SOutputCase{"BottomUpBlockNarrow", EOutput::BottomUp, false, 9, 3, true},
-                      SOutputCase{"BottomUpBlock", EOutput::BottomUp, false, 40, 12, true},
-                      SOutputCase{"HeldBlock", EOutput::Held, false, 40, 12, false},
-                      SOutputCase{"PaddedRows", EOutput::Padded, false, 40, 12, false},
-                      SOutputCase{"TwoLayers", EOutput::Own, true, 40, 12, false},
-                      SOutputCase{"SourceIsOutput", EOutput::Source, false, 40, 12, false}),
+    ::testing::Values(SOutputCase{"OwnBlock", kGrade, EOutput::Own, false, 40, 12, true},
+                      SOutputCase{"OwnBlockNarrow", kGrade, EOutput::Own, false, 9, 3, false},
+                      SOutputCase{"BottomUpBlockNarrow", kGrade, EOutput::BottomUp, false, 9, 3, true},
+                      SOutputCase{"BottomUpBlock", kGrade, EOutput::BottomUp, false, 40, 12, true},
+                      SOutputCase{"HeldBlock", kGrade, EOutput::Held, false, 40, 12, false},
+                      SOutputCase{"PaddedRows", kGrade, EOutput::Padded, false, 40, 12, false},
+                      SOutputCase{"TwoLayers", kGrade, EOutput::Own, true, 40, 12, false},
+                      SOutputCase{"SourceIsOutput", kGrade, EOutput::Source, false, 40, 12, false},
+                      // A blend's working buffer is bottom-up: only such an output is taken.
+                      SOutputCase{"BlendBottomUp", kBlend, EOutput::BottomUp, false, 40, 12, true},
+                      SOutputCase{"BlendBottomUpNarrow", kBlend, EOutput::BottomUp, false, 9, 3, true},
+                      SOutputCase{"BlendTopDown", kBlend, EOutput::Own, false, 40, 12, false},
+                      SOutputCase{"BlendHeld", kBlend, EOutput::Held, false, 40, 12, false},
+                      SOutputCase{"BlendPadded", kBlend, EOutput::Padded, false, 40, 12, false},
+                      SOutputCase{"BlendIntoBackground", kBlend, EOutput::Source, false, 40, 12, false},
+                      SOutputCase{"BlendNotLast", "frame|fg|*over 0.6|*g", EOutput::BottomUp, false, 40, 12, false},
+                      SOutputCase{"BlendOfThree", "frame|frame|fg|*over 0.6", EOutput::BottomUp, false, 40, 12,
+                                  false},
+                      // The output is the bottom entry, which stays the result.
+                      SOutputCase{"BlendAboveTheOutput", "frame|fg|fg|*over 0.6", EOutput::Source, false, 40, 12,
+                                  false}),
     [](const ::testing::TestParamInfo<SOutputCase>& i) { return std::string(i.param.name); });
 
 // A grading that fails leaves the output as it was, even where a successful

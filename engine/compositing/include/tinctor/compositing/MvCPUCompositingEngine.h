@@ -134,7 +134,7 @@ class CMvCPUCompositingEngine : public IMvCompositingEngine, public CMvTypedNoti
   bool ApplyGrading(COperator* op, double scale, CStack& stack);
   void BuildLayers(COperator* op, double scale);
   void AnswerProbe(CMvFrameBuffer* image);
-  // The output when a grading may render into it directly, else null.
+  // The output when a grading or blend may render into it directly, else null.
   static CMvComplexFrameBuffer* DirectOutputCandidate(CMvFrameBuffer* output);
   // A float RGBA image, on the memory the output gave up last time when it
   // fits (already mapped, so no page faults); null when allocation fails.
@@ -145,6 +145,9 @@ class CMvCPUCompositingEngine : public IMvCompositingEngine, public CMvTypedNoti
   // armed only for the entry's last queued operator.
   CMvComplexFrameBuffer* m_directOutput = nullptr;
   bool m_directOutputArmed = false;
+  // The render's output, and whether the token being handled is its last.
+  CMvFrameBuffer* m_output = nullptr;
+  bool m_lastToken = false;
 
   // Guards operators: senders of notifications call the handler on their
   // own threads. Operators dropped during a render wait in retired.
