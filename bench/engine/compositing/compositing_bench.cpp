@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "tinctor/frame/MvComplexFrameBuffer.h"
 #include "tinctor/looks/MvGradingParamStorage.h"
 #include "tinctor/looks/MvShaderParamStorage.h"
+#include "tinctor/shaderops/shader_executor.h"
+#include "tinctor/shaderops/shader_variable_scope.h"
 
 namespace OCIO = OCIO_NAMESPACE;
 using Tinctor::CMvComplexFrameBuffer;
@@ -37,6 +40,20 @@ std::unique_ptr<CMvComplexFrameBuffer> Frame(u32 w, u32 h, float seed) {
   }
   return b;
 }
+
+// The layer's values as its script leaves them, for a run of the pass alone.
+class CLayerValues : public Tinctor::CMvShaderVariableScope {
+ public:
+  double GetVariable(const CMvString& name, double fallback) const override {
+    const char* n = name.GetText();
+    if (!std::strcmp(n, "Exposure.x")) return 1.5;
+    if (!std::strncmp(n, "Exposure.", 9)) return 1.0;
+    if (!std::strcmp(n, "matrixR.x") || !std::strcmp(n, "matrixG.y") || !std::strcmp(n, "matrixB.z")) return 1.0;
+    if (!std::strcmp(n, "matrixR.y")) return 0.1;
+    if (!std::strncmp(n, "matrix", 6) || !std::strncmp(n, "BlackLevel.", 11)) return 0.0;
+    return fallback;
+  }
+};
 
 double Seconds(const std::function<void()>& f, int reps) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -100,14 +117,52 @@ void BM_ColorSpaceGradingAgainstOCIO(benchmark::State& state) {
   group->appendTransform(m);
   auto config = OCIO::Config::CreateRaw();
   auto cpu = config->getProcessor(group)->getDefaultCPUProcessor();
-  std::vector<float> pixels(size_t(kW) * kH * 4, 0.4f);
-  const double ref = Seconds(
-      [&] {
-        OCIO::PackedImageDesc desc(pixels.data(), kW, kH, 4);
-        cpu->apply(desc);
-      },
-      3);
+  std::vector<float> pixels(size_t(kW) * kH * 4);
+  // Every timed apply starts from the frame's pixels: applied in place again,
+  // the group would run on its own negative output, which takes only the
+  // linear segment and is about three times as fast.
+  auto applySeconds = [&](const OCIO::ConstCPUProcessorRcPtr& p) {
+    double total = 0;
+    for (int rep = 0; rep < 3; ++rep) {
+      for (u32 y = 0; y < kH; ++y) frame->ReadSpanFloat(y, 0, kW, pixels.data() + size_t(y) * kW * 4);
+      total += Seconds(
+          [&] {
+            OCIO::PackedImageDesc desc(pixels.data(), kW, kH, 4);
+            p->apply(desc);
+          },
+          1);
+    }
+    return total / 3;
+  };
+  const double ref = applySeconds(cpu);
   state.counters["ratio_to_ocio"] = ref / ours;  // >= 1: at least as fast
+  // That group encodes (linear to log, base 2) where the layer decodes LogC3;
+  // the group decoding LogC3 (EI 800) before the same matrix does the layer's
+  // work.
+  auto decode = OCIO::GroupTransform::Create();
+  const double brk[3] = {0.010591, 0.010591, 0.010591};
+  auto logc3 = OCIO::LogCameraTransform::Create(brk);
+  const double ls[3] = {0.247190, 0.247190, 0.247190}, lo[3] = {0.385537, 0.385537, 0.385537};
+  const double ns[3] = {5.555556, 5.555556, 5.555556}, no[3] = {0.052272, 0.052272, 0.052272};
+  logc3->setBase(10), logc3->setLogSideSlopeValue(ls), logc3->setLogSideOffsetValue(lo);
+  logc3->setLinSideSlopeValue(ns), logc3->setLinSideOffsetValue(no);
+  logc3->setDirection(OCIO::TRANSFORM_DIR_INVERSE);
+  decode->appendTransform(logc3);
+  decode->appendTransform(m);
+  state.counters["ratio_to_ocio_logc3"] = applySeconds(config->getProcessor(decode)->getDefaultCPUProcessor()) / ours;
+  // The layer's pass run by an executor of its own from the frame into a
+  // second buffer: the render's time beyond it is the engine's share.
+  Tinctor::CMvCPUShaderExecutor executor;
+  CLayerValues values;
+  auto passOut = Frame(kW, kH, 0.0f);
+  const CMvString pass("MORVEK.ColorSpace");
+  std::uint8_t flags[8] = {0, 1, 0, 0, 0, 0, 0, 1};  // matrix, exposure
+  auto runPass = [&] { executor.Run(passOut.get(), frame.get(), &pass, 1, &values, false, 1.0f, nullptr, 0, 0, flags, 3); };
+  runPass();
+  const double alone = Seconds(runPass, 3);
+  state.counters["render_ms"] = ours * 1e3;
+  state.counters["pass_ms"] = alone * 1e3;
+  state.counters["besides_pass_ms"] = (ours - alone) * 1e3;
   provider.RegisterGrading(CMvString("*grading1"), nullptr);
   delete grading;
 }

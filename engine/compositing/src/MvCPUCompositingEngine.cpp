@@ -1,8 +1,11 @@
 // The engine object, Render and the operator application.
 #include "tinctor/compositing/MvCPUCompositingEngine.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -99,6 +102,82 @@ CMvComplexFrameBuffer* AsComplex(CMvFrameBuffer* b, std::unique_ptr<CMvComplexFr
 void ClearStack(Engine::CStack& s) {
   for (auto* i : s) delete i;
   s.clear();
+}
+
+template <bool Stream>
+inline void Put(float* p, __m128 v) {
+  if constexpr (Stream) {
+    _mm_stream_ps(p, v);
+  } else {
+    _mm_storeu_ps(p, v);
+  }
+}
+
+// One blended row where both images cover all of it: per pixel the
+// arithmetic of the blend loops below (each step rounded on its own), four
+// lanes at once. out may be b's or f's own row: every pixel is read before
+// it is written.
+template <int Kind, bool Stream>
+void BlendRowBoth(float* out, const float* b, const float* f, u32 n, float pf) {
+  const __m128 p = _mm_set1_ps(pf), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 rgb = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  for (u32 x = 0; x < n; ++x, out += 4, b += 4, f += 4) {
+    const __m128 q = _mm_loadu_ps(b), F = _mm_loadu_ps(f);
+    const __m128 fa = _mm_shuffle_ps(F, F, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128 v;
+    if constexpr (Kind == 1) {
+      // a = p * F.a; where a != 0: rgb += (F.rgb - rgb) * a, alpha += (1 - alpha) * a.
+      const __m128 a = _mm_mul_ps(p, fa);
+      const __m128 to = _mm_or_ps(_mm_and_ps(rgb, F), _mm_andnot_ps(rgb, one));
+      const __m128 blended = _mm_add_ps(q, _mm_mul_ps(_mm_sub_ps(to, q), a));
+      const __m128 take = _mm_cmpneq_ps(a, zero);
+      v = _mm_or_ps(_mm_and_ps(take, blended), _mm_andnot_ps(take, q));
+    } else if constexpr (Kind == 2) {
+      // k = 1 - p * F.a; where k < 1: R = k * R + F.
+      const __m128 k = _mm_sub_ps(one, _mm_mul_ps(p, fa));
+      const __m128 blended = _mm_add_ps(_mm_mul_ps(k, q), F);
+      const __m128 take = _mm_cmplt_ps(k, one);
+      v = _mm_or_ps(_mm_and_ps(take, blended), _mm_andnot_ps(take, q));
+    } else {
+      v = _mm_add_ps(q, _mm_mul_ps(_mm_sub_ps(F, q), p));
+    }
+    Put<Stream>(out, v);
+  }
+}
+
+template <bool Stream>
+void CopyRow(float* out, const float* from, u32 n) {
+  if (out == from) return;
+  if constexpr (!Stream) {
+    std::memcpy(out, from, size_t(n) * 16);
+  } else {
+    for (u32 x = 0; x < n; ++x) Put<true>(out + 4 * size_t(x), _mm_loadu_ps(from + 4 * size_t(x)));
+  }
+}
+
+template <bool Stream>
+void BlendRowBoth(int kind, float* out, const float* b, const float* f, u32 n, float pf, bool fadeToF) {
+  if (kind == 1) return BlendRowBoth<1, Stream>(out, b, f, n, pf);
+  if (kind == 2) return BlendRowBoth<2, Stream>(out, b, f, n, pf);
+  if (fadeToF) return CopyRow<Stream>(out, f, n);
+  BlendRowBoth<3, Stream>(out, b, f, n, pf);
+}
+
+bool SharesPixels(const CMvComplexFrameBuffer& a, const CMvComplexFrameBuffer& b) {
+  if (a.GetMemory() == b.GetMemory()) return true;
+  const u8* pa = a.GetConstData();
+  const u8* pb = b.GetConstData();
+  if (!pa || !pb) return false;
+  return pa < pb + b.GetImageSize64() && pb < pa + a.GetImageSize64();
+}
+
+// An output written directly takes the state it would take from a working
+// buffer over its own memory: that buffer's format and attributes.
+void TakeWorkingBufferState(CMvComplexFrameBuffer* output) {
+  SFrameBufferFormat f = WorkingFormat(output->GetWidth());
+  f.topToBottom = output->GetFormat().topToBottom;
+  CMvComplexFrameBuffer view(output->GetMemory(), output->GetWidth(), output->GetHeight(), f, 0);
+  output->AssignFrom(view);
 }
 
 CMvRect DestinationRect(u32 bw, u32 bh, u32 rw, u32 rh) {
@@ -347,6 +426,7 @@ bool Engine::Render(const CMvString& expression, IMvCompDataProvider* prov, cons
   }
   CStack stack, saved;
   try {
+    m_output = output;
     RunTokens(work, stack, saved, scale);
     if (!lastError) WriteOutput(stack, output, scale);
   } catch (ERenderError e) {
@@ -354,6 +434,7 @@ bool Engine::Render(const CMvString& expression, IMvCompDataProvider* prov, cons
   } catch (...) {
     lastError = kErrorOther;
   }
+  m_output = nullptr;
   ClearStack(stack);
   ClearStack(saved);
   std::vector<COperator*> retired;
@@ -597,7 +678,12 @@ void Engine::RunTokens(CMvString work, CStack& stack, CStack& saved, double scal
       stack.push_back(new COperandInstance(new COperand(this, c, rect)));
       continue;
     }
+    // Only delimiters left: this operator's result may end the render.
+    bool last = true;
+    for (u32 i = 0; i < work.GetLength() && last; ++i) last = work[i] == '|';
+    m_lastToken = last;
     HandleOperatorToken(token, stack, scale);
+    m_lastToken = false;
   }
 }
 
@@ -691,6 +777,16 @@ void Engine::HandleOperatorToken(const CMvString& token, CStack& stack, double s
     stack.pop_back();
     return;
   }
+  // The last token's blend of the only two entries is the render's result:
+  // it may be written into the output directly.
+  struct SDisarm {
+    Engine* e;
+    ~SDisarm() { e->m_directOutput = nullptr, e->m_directOutputArmed = false; }
+  } disarm{this};
+  if (m_lastToken && m_output && op->arity == 2 && stack.size() == 2) {
+    m_directOutput = DirectOutputCandidate(m_output);
+    m_directOutputArmed = m_directOutput != nullptr;
+  }
   if (!ApplyOperator(op, parameter, scale, stack)) throw ERenderError(kErrorApplyFailed);
 }
 
@@ -701,7 +797,16 @@ void Engine::WriteOutput(CStack& stack, CMvFrameBuffer* output, double scale) {
   ClearStack(stack);
   std::unique_ptr<COperandInstance> owner(entry);
   if (!entry->operand) return;
-  COperandInstance::Evaluate(entry, scale);
+  {
+    // Only this evaluation may write the output directly; a failed one has
+    // not touched it (the layer's run checks everything first).
+    struct SDisarm {
+      Engine* e;
+      ~SDisarm() { e->m_directOutput = nullptr, e->m_directOutputArmed = false; }
+    } disarm{this};
+    m_directOutput = DirectOutputCandidate(output);
+    COperandInstance::Evaluate(entry, scale);
+  }
   owner.release();
   owner.reset(entry);
   if (!entry->operand->buffer) throw ERenderError(kErrorNoPixels);
@@ -759,6 +864,8 @@ bool Engine::ApplyReadout(CStack& stack) {
 }
 
 bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
+  CMvComplexFrameBuffer* direct = m_directOutputArmed ? m_directOutput : nullptr;
+  m_directOutputArmed = false;
   const int kind = op->name == "*over" ? 1 : op->name == "*overp" ? 2 : 3;
   ++passRunCount;
   COperandInstance* ft = stack[stack.size() - 1];
@@ -809,22 +916,55 @@ bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
     target = fdb.release();
     cf = target;
     result = new COperandInstance(new COperand(this, target, 0));
+  } else if (direct && direct->GetWidth() == rw && direct->GetHeight() == rh && !direct->GetFormat().topToBottom &&
+             direct != B && direct != F && !SharesPixels(*direct, *cb) && !SharesPixels(*direct, *cf)) {
+    // The output itself in place of a new working buffer (bottom-up, as one
+    // is made): every row is written through its row pointers.
+    target = direct;
+    result = new COperandInstance(new COperand(this, target, 1));
   } else {
+    direct = nullptr;
     target = NewWorkingBuffer(rw, rh);
     if (!target) return false;
     result = new COperandInstance(new COperand(this, target, 0));
   }
+  if (target != direct) direct = nullptr;
   const float pf = float(p);
   target->MakeUnique();
   const bool directB = IsWorkingFormat(cb->GetFormat()) && cb != target;
   const bool directF = IsWorkingFormat(cf->GetFormat());
   const std::atomic<u8>& cancel = cancelRequested;
+  // Rows that both images cover from edge to edge (or B alone) are blended
+  // straight from their rows into the target's, past the caches when the
+  // image would not stay in them anyway.
+  const bool wholeB = IsWorkingFormat(cb->GetFormat()) && bd.left == 0 && bd.right == i32(rw);
+  const bool wholeF = directF && fd.left == 0 && fd.right == i32(rw);
+  const bool stream = u64(rw) * rh * 16 >= (u64{8} << 20);
   auto band = [&](u32 y0, u32 y1) {
     std::vector<float> row(size_t(rw) * 4), fg(size_t(rw) * 4);
+    bool streamed = false;
     for (u32 y = y0; y < y1 && !cancel.load(std::memory_order_relaxed); ++y) {
-      // The target's own row when it is the background: read before it is written.
       float* out = reinterpret_cast<float*>(target->GetRows()[y]);
-      float* r = target == cb && IsWorkingFormat(target->GetFormat()) ? row.data() : out;
+      const bool inB = i32(y) >= bd.top && i32(y) < bd.bottom;
+      const bool inF = i32(y) >= fd.top && i32(y) < fd.bottom && p != 0;
+      if (wholeB && inB && (!inF || wholeF)) {
+        const float* b = reinterpret_cast<const float*>(cb->GetConstRows()[u32(i32(y) - bd.top + bsy)]) + size_t(bsx) * 4;
+        const float* f =
+            inF ? reinterpret_cast<const float*>(cf->GetConstRows()[u32(i32(y) - fd.top + fsy)]) + size_t(fsx) * 4
+                : nullptr;
+        const bool nt = stream && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
+        streamed = streamed || nt;
+        if (!f)
+          nt ? CopyRow<true>(out, b, rw) : CopyRow<false>(out, b, rw);
+        else if (nt)
+          BlendRowBoth<true>(kind, out, b, f, rw, pf, p == 1);
+        else
+          BlendRowBoth<false>(kind, out, b, f, rw, pf, p == 1);
+        continue;
+      }
+      // A row of its own when the target is one of the images: theirs are
+      // read before it is written.
+      float* r = target == cb || target == cf ? row.data() : out;
       std::memset(r, 0, size_t(rw) * 16);
       if (i32(y) >= bd.top && i32(y) < bd.bottom) {
         const u32 sy = u32(i32(y) - bd.top + bsy), n = u32(bd.right - bd.left);
@@ -871,6 +1011,8 @@ bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
           target->WriteSpanFloat(y, 0, rw, r, true);
       }
     }
+    // Streamed rows are in memory before the band is joined.
+    if (streamed) _mm_sfence();
   };
   // Large images in a few bands at once; rows are independent.
   const u32 bands = IsWorkingFormat(target->GetFormat()) && u64(rw) * rh >= (1u << 20) ? 4 : 1;
@@ -882,6 +1024,7 @@ bool Engine::ApplyBlend(COperator* op, double p, CStack& stack) {
     band(0, rh / bands);
     for (auto& t : workers) t.join();
   }
+  if (direct) TakeWorkingBufferState(direct);
   delete stack.back();
   stack.pop_back();
   delete stack.back();
@@ -996,7 +1139,29 @@ void Engine::AnswerProbe(CMvFrameBuffer* image) {
   }
 }
 
+CMvComplexFrameBuffer* Engine::DirectOutputCandidate(CMvFrameBuffer* output) {
+  if (!output->IsKindOf(CMvComplexFrameBuffer::ClassTypeId())) return nullptr;
+  auto* out = static_cast<CMvComplexFrameBuffer*>(output);
+  const CMvSharedBuffer* memory = out->GetMemory();
+  const u32 w = out->GetWidth();
+  // Only a buffer the sharing copy would leave in the same state: working
+  // format and pitch, its block its own from the first byte, aligned as a
+  // new block is (so the executor writes it in place exactly when it would
+  // write a working buffer in place).
+  if (!memory || memory->IsForeign() || memory->GetReferenceCount() != 1 || !memory->GetData()) return nullptr;
+  if (out->IsBayer() || !IsWorkingFormat(out->GetFormat()) || out->GetDataOffset() != 0 || w == 0 ||
+      out->GetHeight() == 0 || out->GetLineStride() != WorkingFormat(w).GetLineStride(w) ||
+      (reinterpret_cast<std::uintptr_t>(out->GetConstData()) & 63) != 0)
+    return nullptr;
+  // A working buffer ends top-down when it is written in place (16 pixels
+  // wide or more), else as it was made, bottom-up.
+  if (w < 16 && out->GetFormat().topToBottom) return nullptr;
+  return out;
+}
+
 bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
+  CMvComplexFrameBuffer* direct = m_directOutputArmed ? m_directOutput : nullptr;
+  m_directOutputArmed = false;
   if (!op->layersBuilt) BuildLayers(op, scale);
   COperandInstance* top = stack.back();
   CMvFrameBuffer* ref = top->operand ? top->operand->buffer : nullptr;
@@ -1017,10 +1182,27 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
     dest = source;
     result = nullptr;
   } else {
-    fresh.reset(NewWorkingBuffer(source->GetWidth(), source->GetHeight()));
-    if (!fresh) return false;
-    dest = fresh.get();
+    // The output directly when one layer runs, in one executor run, from an
+    // image of the output's size that does not share its pixels.
+    u32 runs = 0;
+    for (const CLayer* l : op->layers) {
+      if (l->shaderName.StartsWith(CMvString("__")) || l->passNames[0].IsEqualNoCase("MnColor.SecondaryLayer"))
+        runs = 2;
+      else if (scale >= l->minPixelSize - 1e-9 && l->passCount > 0)
+        ++runs;
+    }
+    if (direct && (runs != 1 || source->IsBayer() || direct == ref || source->GetWidth() != direct->GetWidth() ||
+                   source->GetHeight() != direct->GetHeight() || SharesPixels(*source, *direct)))
+      direct = nullptr;
+    if (direct) {
+      dest = direct;
+    } else {
+      fresh.reset(NewWorkingBuffer(source->GetWidth(), source->GetHeight()));
+      if (!fresh) return false;
+      dest = fresh.get();
+    }
   }
+  if (dest != direct) direct = nullptr;
   std::vector<std::unique_ptr<CMvComplexFrameBuffer>> groups;
   CMvComplexFrameBuffer* current = source;
   CMvShadingMask* currentMask = nullptr;
@@ -1067,7 +1249,10 @@ bool Engine::ApplyGrading(COperator* op, double scale, CStack& stack) {
       AnswerProbe(current);
   }
   if (current != dest && !current->ConvertInto(*dest)) return false;
-  result = fresh ? new COperandInstance(new COperand(this, fresh.release(), 0)) : new COperandInstance(*top);
+  if (direct) TakeWorkingBufferState(direct);
+  result = fresh    ? new COperandInstance(new COperand(this, fresh.release(), 0))
+           : direct ? new COperandInstance(new COperand(this, direct, 1))
+                    : new COperandInstance(*top);
   delete stack.back();
   stack.pop_back();
   stack.push_back(result);

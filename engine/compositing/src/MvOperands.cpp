@@ -162,9 +162,16 @@ void Engine::COperandInstance::Evaluate(COperandInstance*& instance, double scal
   taken.swap(instance->deferred);
   Engine* engine = operand->engine;
   CStack stack{instance};
-  for (const CDeferredOperator& d : taken) {
+  size_t last = taken.size();
+  for (size_t k = 0; k < taken.size(); ++k)
+    if (!taken[k].op->IsNoop()) last = k;
+  for (size_t k = 0; k < taken.size(); ++k) {
+    const CDeferredOperator& d = taken[k];
     if (d.op->IsNoop()) continue;
-    if (!engine->ApplyOperator(d.op, d.parameter, scale, stack)) {
+    engine->m_directOutputArmed = k == last && engine->m_directOutput;
+    const bool applied = engine->ApplyOperator(d.op, d.parameter, scale, stack);
+    engine->m_directOutputArmed = false;
+    if (!applied) {
       for (size_t i = 1; i < stack.size(); ++i) delete stack[i];
       instance = stack.empty() ? nullptr : stack[0];
       if (!engine->IsCancelRequested()) throw ERenderError(kErrorDeferredFailed);

@@ -343,76 +343,111 @@ bool CLayer::Run(CMvFrameBuffer* d, CMvFrameBuffer* s, float* maskBuffer) {
   auto all = [&]() { return RunPasses(d, s, 0, passCount, maskBuffer, nullptr, 0, vm); };
   auto is = [&](const char* n) { return first.IsEqualNoCase(n); };
 
+  // Script flags of the rows below, worked out on the first run only.
+  u8* const cached = scriptFlags;
+  const bool ready = scriptFlagsReady;
+
   if (is("SecondaryPass1")) return BindTable(2) && all();
   if (is("MORVEK.Primary")) {
     if (!BindTable(2)) return false;
-    u8 f[10] = {};
-    f[0] = v.Uneven("saturationLMH") || v.Ranged("gain") || v.Ranged("offset") || v.Ranged("gamma") ||
-           v.Uneven("postSaturationLMH");
-    if (f[0]) {
-      f[1] = v.Differs3("gammaLow", 1);
-      f[2] = v.Differs3("gammaMid", 1);
-      f[3] = v.Differs3("gammaHigh", 1);
-      f[7] = Differs(v("postSaturationLMH.x"), 1);
-      f[8] = Differs(v("postSaturationLMH.y"), 1);
-      f[9] = Differs(v("postSaturationLMH.z"), 1);
-    } else {
-      f[5] = v.Differs3("gammaLow", 1);
-      f[6] = Differs(v("postSaturationLMH.x"), 1);
-      f[4] = f[5] || f[6] || v.Differs3("saturationLMH", 1) || v.Differs3("gainLow", 1) || v.Differs3("offsetLow", 0);
+    u8* const f = cached;
+    if (!ready) {
+      scriptFlagsReady = true;
+      f[0] = v.Uneven("saturationLMH") || v.Ranged("gain") || v.Ranged("offset") || v.Ranged("gamma") ||
+             v.Uneven("postSaturationLMH");
+      if (f[0]) {
+        f[1] = v.Differs3("gammaLow", 1);
+        f[2] = v.Differs3("gammaMid", 1);
+        f[3] = v.Differs3("gammaHigh", 1);
+        f[7] = Differs(v("postSaturationLMH.x"), 1);
+        f[8] = Differs(v("postSaturationLMH.y"), 1);
+        f[9] = Differs(v("postSaturationLMH.z"), 1);
+      } else {
+        f[5] = v.Differs3("gammaLow", 1);
+        f[6] = Differs(v("postSaturationLMH.x"), 1);
+        f[4] = f[5] || f[6] || v.Differs3("saturationLMH", 1) || v.Differs3("gainLow", 1) || v.Differs3("offsetLow", 0);
+      }
     }
-    return one(f);
+    u8 f10[10];
+    std::memcpy(f10, f, 10);
+    return one(f10);
   }
   if (is("MORVEK.SimplePrimary")) {
-    u8 f[3] = {u8(v.Differs3("gamma", 1)), u8(Differs(v("presaturation.x"), 1)), u8(Differs(v("postsaturation.x"), 1))};
+    if (!ready) {
+      scriptFlagsReady = true;
+      cached[0] = v.Differs3("gamma", 1);
+      cached[1] = Differs(v("presaturation.x"), 1);
+      cached[2] = Differs(v("postsaturation.x"), 1);
+    }
+    u8 f[3] = {cached[0], cached[1], cached[2]};
     return one(f);
   }
   if (is("MORVEK.ColorSpace")) {
+    if (!ready) {
+      scriptFlagsReady = true;
+      scriptCurve = std::floor(v("InputCurve") + 0.5);
+      cached[1] = v.Differs4("matrixR", 1, 0, 0, 0) || v.Differs4("matrixG", 0, 1, 0, 0) || v.Differs4("matrixB", 0, 0, 1, 0);
+      cached[7] = v.Differs3("BlackLevel", 0, 0, 0) || v.Differs3("Exposure", 1, 1, 1);
+    }
     const u32 curves = CMvColorCurveManager::GetInstance().GetCount();
     const i32 maxIndex = curves ? i32(curves) - 1 : 0;
-    double ic = std::floor(v("InputCurve") + 0.5);
+    const double ic = scriptCurve;
     i32 index = !(ic >= 0) ? maxIndex : ic > maxIndex ? maxIndex : i32(ic);
     const CMvCPUTexture* t3 = textureUnits[2];
     const CMvCPUTexture* t6 = textureUnits[5];
     u8 f[8] = {};
     f[0] = t3 != nullptr;
-    f[1] = v.Differs4("matrixR", 1, 0, 0, 0) || v.Differs4("matrixG", 0, 1, 0, 0) || v.Differs4("matrixB", 0, 0, 1, 0);
+    f[1] = cached[1];
     f[2] = t3 && t3->is3D;
     f[3] = t3 && t3->is3D && t3->subLUT;
     f[4] = t6 != nullptr;
     f[5] = t6 && t6->is3D;
     f[6] = t6 && t6->is3D && t6->subLUT;
-    f[7] = v.Differs3("BlackLevel", 0, 0, 0) || v.Differs3("Exposure", 1, 1, 1);
+    f[7] = cached[7];
     if (t6 && !BindLUT(6, *t6, "__scale6", "__offset6")) return false;
     if (t3 && !BindLUT(3, *t3, "__scale3", "__offset3")) return false;
     return one(f, index);
   }
   if (is("MORVEK.AutoColorMatch") || is("MORVEK.StereoColorMatch")) {
-    u8 f[1] = {u8(v.Ranged("gain") || v.Ranged("offset"))};
+    if (!ready) {
+      scriptFlagsReady = true;
+      cached[0] = v.Ranged("gain") || v.Ranged("offset");
+    }
+    u8 f[1] = {cached[0]};
     return one(f);
   }
   if (is("MnColor.BasicCorrection") || is("MnColor.BasicCorrection2")) {
     if (!BindTable(2)) return false;
-    u8 f[7] = {};
-    f[0] = Differs(v("HDR"), 0);
-    f[1] = v.Differs3("tempTint", 1);
-    f[2] = Differs(v("Slope"), 1) || Differs(v("Power"), 1);
-    f[3] = Differs(v("Contrast"), 0) || Differs(v("Highlights"), 0) || Differs(v("Shadows"), 0) ||
-           Differs(v("Blacks"), 0) || Differs(v("Whites"), 0);
-    f[4] = v("Saturation") > 1.000000001;
-    f[5] = v("Saturation") < 0.999999999;
-    f[6] = f[0] && Differs(v("Specular"), 1);
+    if (!ready) {
+      scriptFlagsReady = true;
+      u8* const f = cached;
+      f[0] = Differs(v("HDR"), 0);
+      f[1] = v.Differs3("tempTint", 1);
+      f[2] = Differs(v("Slope"), 1) || Differs(v("Power"), 1);
+      f[3] = Differs(v("Contrast"), 0) || Differs(v("Highlights"), 0) || Differs(v("Shadows"), 0) ||
+             Differs(v("Blacks"), 0) || Differs(v("Whites"), 0);
+      f[4] = v("Saturation") > 1.000000001;
+      f[5] = v("Saturation") < 0.999999999;
+      f[6] = f[0] && Differs(v("Specular"), 1);
+    }
+    u8 f[7];
+    std::memcpy(f, cached, 7);
     return one(f);
   }
   if (is("MnColor.LookAdjustments")) {
     if (!BindTable(2)) return false;
-    u8 f[6] = {};
-    f[0] = v.Differs3("ShadowTint", 1, 1, 1) || v.Differs3("HighlightTint", 1, 1, 1);
-    f[1] = v("Fade") > 1e-9;
-    f[2] = v("Vibrance") > 1e-9;
-    f[3] = v("Vibrance") < -1e-9;
-    f[4] = v("Saturation") > 1.000000001;
-    f[5] = v("Saturation") < 0.999999999;
+    if (!ready) {
+      scriptFlagsReady = true;
+      u8* const f = cached;
+      f[0] = v.Differs3("ShadowTint", 1, 1, 1) || v.Differs3("HighlightTint", 1, 1, 1);
+      f[1] = v("Fade") > 1e-9;
+      f[2] = v("Vibrance") > 1e-9;
+      f[3] = v("Vibrance") < -1e-9;
+      f[4] = v("Saturation") > 1.000000001;
+      f[5] = v("Saturation") < 0.999999999;
+    }
+    u8 f[6];
+    std::memcpy(f, cached, 6);
     return one(f);
   }
   if (is("MnColor.ToneCurves")) {
@@ -425,7 +460,11 @@ bool CLayer::Run(CMvFrameBuffer* d, CMvFrameBuffer* s, float* maskBuffer) {
   }
   if (is("MnColor.Wheels")) {
     if (!BindTable(2)) return false;
-    u8 f[1] = {u8(Differs(v("HDR"), 0))};
+    if (!ready) {
+      scriptFlagsReady = true;
+      cached[0] = Differs(v("HDR"), 0);
+    }
+    u8 f[1] = {cached[0]};
     return one(f);
   }
   if (is("MnColor.SecondaryLayer")) return RunSecondary(d, s);

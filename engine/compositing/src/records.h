@@ -124,6 +124,12 @@ class CMvCPUCompositingEngine::COperator::CLayer : public CMvCPUShaderExecutor {
   CMvString unitLUTNames[15];
   void RefreshProviderTextures();
   std::vector<SMvTemplateLookupTable> lookupTables;
+  // The feature flags that depend on the script alone, found on the first
+  // run: the script's values are fixed once the instance is built (a changed
+  // grading builds new instances).
+  u8 scriptFlags[10] = {};
+  double scriptCurve = 0.0;
+  bool scriptFlagsReady = false;
 
  private:
   bool RunPasses(CMvFrameBuffer* d, CMvFrameBuffer* s, u32 first, u32 count, float* maskBuffer, u8* flags, i32 passMode,

@@ -526,6 +526,37 @@ namespace {
 
 // Layers over a large image (on reused memory): every row as the same row
 // rendered alone.
+// A cached instance works its flags out once: later renders give its first
+// render's pixels, and a changed grading's new instances see the change.
+TEST_F(EngineTest, CachedInstancesKeepTheirFlagsAndNewOnesTakeChanges) {
+  auto frame = Ramp(24, 4);
+  provider.RegisterFrame(CMvString("frame"), frame.get(), nullptr);
+  auto* g = new CMvGradingParamStorage();
+  auto* cs = new CMvShaderParamStorage();
+  cs->SetName(CMvString("MORVEK.ColorSpace"));
+  cs->SetParameter(CMvString("InputCurve"), 3.0, CMvString("0"));
+  g->AddShader(cs);
+  provider.RegisterGrading(CMvString("*g"), g);
+  auto render = [&](CMvCPUCompositingEngine& e) {
+    auto out = Ramp(24, 4);
+    EXPECT_TRUE(RenderInto(e, "frame|*g", &provider, out.get(), 24, 4)) << e.GetLastError();
+    return Bytes(*out);
+  };
+  const auto curveOnly = render(engine);
+  EXPECT_EQ(render(engine), curveOnly);
+  for (const char* name : {"Exposure.x", "matrixR.y"}) {
+    cs->SetParameter(CMvString(name), 1.5, CMvString("0"));
+    GradingNotifications.NotifyThird(g);
+    const auto changed = render(engine);
+    EXPECT_NE(changed, curveOnly) << name;
+    EXPECT_EQ(render(engine), changed) << name;
+    CMvCPUCompositingEngine fresh;
+    EXPECT_EQ(render(fresh), changed) << name;
+  }
+  provider.RegisterGrading(CMvString("*g"), nullptr);
+  delete g;
+}
+
 TEST_F(EngineTest, LargeImageLayerRunsMatchRowsRenderedAlone) {
   const u32 w = 1024, h = 1030;
   auto big = Ramp(w, h);

@@ -134,10 +134,20 @@ class CMvCPUCompositingEngine : public IMvCompositingEngine, public CMvTypedNoti
   bool ApplyGrading(COperator* op, double scale, CStack& stack);
   void BuildLayers(COperator* op, double scale);
   void AnswerProbe(CMvFrameBuffer* image);
+  // The output when a grading or blend may render into it directly, else null.
+  static CMvComplexFrameBuffer* DirectOutputCandidate(CMvFrameBuffer* output);
   // A float RGBA image, on the memory the output gave up last time when it
   // fits (already mapped, so no page faults); null when allocation fails.
   CMvComplexFrameBuffer* NewWorkingBuffer(u32 width, u32 height);
   CMvSharedBuffer* m_spareMemory = nullptr;
+  // The caller's output while the final entry is evaluated, when a grading
+  // of one layer may write it directly (no working buffer, no page faults);
+  // armed only for the entry's last queued operator.
+  CMvComplexFrameBuffer* m_directOutput = nullptr;
+  bool m_directOutputArmed = false;
+  // The render's output, and whether the token being handled is its last.
+  CMvFrameBuffer* m_output = nullptr;
+  bool m_lastToken = false;
 
   // Guards operators: senders of notifications call the handler on their
   // own threads. Operators dropped during a render wait in retired.
