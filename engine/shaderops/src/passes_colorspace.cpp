@@ -6,6 +6,13 @@
 #include "tinctor/shaderops/shader_passes.h"
 
 namespace Tinctor {
+
+// The compiled kernels, one file a level.
+ShaderPassFn ColorSpaceCompiledSse41();
+ShaderPassFn ColorSpaceCompiledAvx2();
+ShaderPassFn MorvekColorSpaceCompiledSse41(std::uint32_t kind, bool exposure, bool matrix);
+ShaderPassFn MorvekColorSpaceCompiledAvx2(std::uint32_t kind, bool exposure, bool matrix);
+
 namespace {
 
 using passes::Blocks;
@@ -215,14 +222,29 @@ std::uint8_t ColorSpaceUnits(const CMvCPUShaderExecutor& e) {
   return u;
 }
 
+ShaderPassFn ColorSpaceCompiled(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
+  if (level == EShaderOpLevel::Avx2) return ColorSpaceCompiledAvx2();
+  return level == EShaderOpLevel::Sse41 ? ColorSpaceCompiledSse41() : nullptr;
+}
+
+// Every curve with or without exposure and matrix; the LUT stages keep the
+// op-table kernel.
+ShaderPassFn MorvekColorSpaceCompiled(const CMvCPUShaderExecutor& e, EShaderOpLevel level) {
+  if (Flag(e, kInputLut) || Flag(e, kOutputLut)) return nullptr;
+  const std::uint32_t kind = Kind(e);
+  const bool exposure = Flag(e, kExposure), matrix = Flag(e, kMatrix);
+  if (level == EShaderOpLevel::Avx2) return MorvekColorSpaceCompiledAvx2(kind, exposure, matrix);
+  return level == EShaderOpLevel::Sse41 ? MorvekColorSpaceCompiledSse41(kind, exposure, matrix) : nullptr;
+}
+
 }  // namespace
 
 std::span<const SMvShaderPass> ShaderPasses_ColorSpace() {
   static const SMvShaderPass passes[] = {
       {CMvString("ColorSpace").GetHash(true), &CpuShaderSetup_ColorSpace, &CpuShaderKernel_ColorSpace, kPassUnit0,
-       nullptr},
+       nullptr, &ColorSpaceCompiled},
       {CMvString("MORVEK.ColorSpace").GetHash(true), &CpuShaderSetup_MORVEK_ColorSpace,
-       &CpuShaderKernel_MORVEK_ColorSpace, kPassUnit0, &ColorSpaceUnits},
+       &CpuShaderKernel_MORVEK_ColorSpace, kPassUnit0, &ColorSpaceUnits, &MorvekColorSpaceCompiled},
   };
   return passes;
 }

@@ -3,7 +3,10 @@
 // it takes the op-table kernel, and the two agree bit for bit. Images of
 // several sizes (edges, interior rows and blocks, a ragged last block),
 // values past [0, 1] and of both signs.
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 
 #include "pass_reference.h"
@@ -19,19 +22,59 @@ struct SCompiledCase {
   std::vector<std::uint8_t> flags;  // empty: none
   std::int32_t mode;
   double lo, hi;  // source values
+  bool specials = false;  // some channels NaN, infinite, +-0 or denormal
 };
 
-std::vector<SCompiledCase> Cases() {
-  return {
-      // Further passes add their rows here.
+// "ColorSpace", and "MORVEK.ColorSpace" for every curve with and without
+// exposure and matrix, on values across each curve's cut (kind 3 near
+// 0.1497) and of both signs (kind 8's power of non-positive bases).
+void AddColorSpaceCases(std::vector<SCompiledCase>& cases) {
+  const auto matrix = [](Variables& v) {
+    v.Set4("RCoeffs", 0.8, 0.15, 0.05, 0.01), v.Set4("GCoeffs", -0.1, 1.1, 0, -0.02);
+    v.Set4("BCoeffs", 0.05, -0.2, 1.15, 0.03);
   };
+  cases.push_back({"ColorSpace", "ColorSpace", matrix, {}, 0, -0.5, 1.5});
+  cases.push_back({"ColorSpace specials", "ColorSpace", matrix, {}, 0, -2, 2, true});
+  const auto morvek = [](Variables& v) {
+    v.Set4("Exposure", 1.7, 0.6, 1.1, 1), v.Set4("BlackLevel", -0.01, 0.02, 0.005, 0);
+    v.Set4("matrixR", 0.8, 0.15, 0.05, 0.01), v.Set4("matrixG", -0.1, 1.1, 0, 0.02);
+    v.Set4("matrixB", 0.05, -0.2, 1.15, -0.03);
+  };
+  static const char* const kNames[10] = {"MORVEK.ColorSpace kind 0", "kind 1", "kind 2", "kind 3", "kind 4",
+                                         "kind 5",  "kind 6", "kind 7", "kind 8", "kind 9 (decodes as 8)"};
+  for (int kind = 0; kind <= 9; ++kind)
+    for (int f = 0; f < 4; ++f) {
+      std::vector<std::uint8_t> flags(8, 0);
+      flags[1] = f & 1;  // matrix
+      flags[7] = f >> 1;  // exposure
+      const char* name = kNames[kind];
+      cases.push_back({name, "MORVEK.ColorSpace", morvek, flags, kind, kind == 8 ? -1.0 : -0.3, 1.3});
+      if (kind == 3 || kind == 8) cases.push_back({name, "MORVEK.ColorSpace", morvek, flags, kind, -0.3, 1.3, true});
+    }
+  // 3-D and pre-LUT flags without their LUT change nothing.
+  cases.push_back({"MORVEK.ColorSpace, flags but no LUT", "MORVEK.ColorSpace", morvek, {0, 1, 1, 1, 0, 1, 1, 1}, 3,
+                   0, 1});
 }
 
-void Fill(Image& im, std::mt19937& g, double lo, double hi) {
+std::vector<SCompiledCase> Cases() {
+  std::vector<SCompiledCase> cases;
+  AddColorSpaceCases(cases);
+  // Further passes add their rows here.
+  return cases;
+}
+
+void Fill(Image& im, std::mt19937& g, double lo, double hi, bool specials) {
   std::uniform_real_distribution<double> u(lo, hi);
+  static const float kSpecial[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                   0.0f, -0.0f, 1e-40f, -1e-40f, 1e30f, -1e30f};
+  std::uniform_int_distribution<std::size_t> pick(0, 3 * std::size(kSpecial));
   for (std::uint32_t y = 0; y < im.height; ++y)
     for (std::uint32_t x = 0; x < im.width; ++x)
-      for (int c = 0; c < 4; ++c) im.At(x, y)[c] = static_cast<float>(u(g));
+      for (int c = 0; c < 4; ++c) {
+        const std::size_t k = specials ? pick(g) : std::size(kSpecial);
+        im.At(x, y)[c] = k < std::size(kSpecial) ? kSpecial[k] : static_cast<float>(u(g));
+      }
 }
 
 std::vector<float> RunOnce(const SCompiledCase& c, Image& src, const InjectedSet& set, bool tableKernels) {
@@ -73,7 +116,7 @@ TEST(CompiledKernels, AgreeBitForBitWithTheOpTableKernels) {
     EXPECT_NE(FindShaderPass(CMvString(c.pass))->compiled, nullptr) << c.pass;
     for (const auto& [w, h] : {std::pair{16u, 16u}, {24u, 10u}, {40u, 24u}, {53u, 19u}}) {
       Image src(w, h, ((w * 4 + 31) / 32) * 32, true);
-      Fill(src, g, c.lo, c.hi);
+      Fill(src, g, c.lo, c.hi, c.specials);
       for (const InjectedSet& set : InjectedSets()) {
         if (set.portable) continue;
         {
@@ -84,9 +127,13 @@ TEST(CompiledKernels, AgreeBitForBitWithTheOpTableKernels) {
         const std::vector<float> compiled = RunOnce(c, src, set, false);
         const std::vector<float> table = RunOnce(c, src, set, true);
         ASSERT_EQ(compiled.size(), table.size());
-        for (std::size_t i = 0; i < compiled.size(); ++i)
+        for (std::size_t i = 0; i < compiled.size(); ++i) {
+          // Where two NaNs meet in an add or multiply, which one survives
+          // follows the operand order the compiler picked: any NaN then.
+          if (c.specials && std::isnan(compiled[i]) && std::isnan(table[i])) continue;
           ASSERT_EQ(std::memcmp(&compiled[i], &table[i], 4), 0)
               << "pixel " << i / 4 % w << "," << i / 4 / w << " ch " << i % 4 << ": " << compiled[i] << " vs " << table[i];
+        }
       }
     }
   }
