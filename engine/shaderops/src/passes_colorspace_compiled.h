@@ -16,11 +16,12 @@
 namespace Tinctor::colorspace_compiled {
 namespace {
 
-// The eight pixels' texels of unit 0 at the coordinates of r124: whole-row
-// fetch where the run has swapped it in, else the clamped nearest fetch.
-// Packet i of L::N holds pixels i * L::P .. (i + 1) * L::P - 1.
-template <class L>
-inline void Fetch(CMvCPUShaderExecutor& e, typename L::V px[L::N]) {
+// body(i, texels) for each packet i of the eight pixels' texels of unit 0 at
+// the coordinates of r124 (pixels i * L::P .. (i + 1) * L::P - 1): the
+// whole-row fetch where the run has swapped it in, else the clamped nearest
+// fetch.
+template <class L, class Body>
+[[gnu::always_inline]] inline void ForTexels(CMvCPUShaderExecutor& e, Body body) {
   const SShaderTextureUnit* u = e.texturePtr[0];
   const float* a = e.registerPtr[124];
   if (e.opTable[kShaderOpFetchTexelClamped4] == e.opTable[kShaderOpFetchTexelRow4]) {
@@ -28,7 +29,7 @@ inline void Fetch(CMvCPUShaderExecutor& e, typename L::V px[L::N]) {
       // A narrow texture repeats its last texel: the member does that.
       float* r0 = e.registerPtr[0];
       e.Op<ShaderTexOpFn>(kShaderOpFetchTexelRow4)(r0, a, u);
-      for (int i = 0; i < L::N; ++i) px[i] = L::LdU(r0 + 4 * L::P * i);
+      for (int i = 0; i < L::N; ++i) body(i, L::LdU(r0 + 4 * L::P * i));
       return;
     }
     __m128 v = _mm_load_ps(a);
@@ -38,11 +39,13 @@ inline void Fetch(CMvCPUShaderExecutor& e, typename L::V px[L::N]) {
     const std::int64_t ix = _mm_cvtsi128_si32(c), iy = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1));
     const float* p = reinterpret_cast<const float*>(reinterpret_cast<const char*>(u->data) + ix * 16 +
                                                     iy * std::int64_t{u->rowStride[0]});
-    for (int i = 0; i < L::N; ++i) px[i] = L::LdU(p + 4 * L::P * i);
+#pragma GCC unroll 8
+    for (int i = 0; i < L::N; ++i) body(i, L::LdU(p + 4 * L::P * i));
     return;
   }
   const __m128 lim = _mm_setr_ps(u->maxNearestX[0], u->maxNearestY[0], 0, 0);
   const float* t[8];
+#pragma GCC unroll 8
   for (int k = 0; k < 8; ++k) {
     const __m128 v = _mm_min_ps(_mm_max_ps(_mm_load_ps(a + 4 * k), _mm_setzero_ps()), lim);
     const __m128i c = _mm_cvttps_epi32(v);
@@ -50,7 +53,8 @@ inline void Fetch(CMvCPUShaderExecutor& e, typename L::V px[L::N]) {
     t[k] = reinterpret_cast<const float*>(reinterpret_cast<const char*>(u->data) + ix * 16 +
                                           iy * std::int64_t{u->rowStride[0]});
   }
-  for (int i = 0; i < L::N; ++i) px[i] = L::Texels(t + L::P * i);
+#pragma GCC unroll 8
+  for (int i = 0; i < L::N; ++i) body(i, L::Texels(t + L::P * i));
 }
 
 // log2 and 2^y as the level's POW member computes them.
@@ -107,9 +111,8 @@ void ColorSpaceKernel(CMvCPUShaderExecutor& e) {
   using V = typename L::V;
   float* const* r = e.registerPtr;
   const V c[4] = {L::Ld(r[32]), L::Ld(r[33]), L::Ld(r[34]), L::Ld(r[35])};
-  V px[L::N];
-  Fetch<L>(e, px);
-  for (int i = 0; i < L::N; ++i) L::St(r[120] + 4 * L::P * i, L::TakeW(Matrix<L>(px[i], c), px[i]));
+  float* out = r[120];
+  ForTexels<L>(e, [&](int i, V s) { L::St(out + 4 * L::P * i, L::TakeW(Matrix<L>(s, c), s)); });
 }
 
 // "MORVEK.ColorSpace" without LUT stages: curve Kind, then exposure and
@@ -127,10 +130,8 @@ void MorvekKernel(CMvCPUShaderExecutor& e) {
   const auto exp10 = [&](V t) { return Pow2Of<L>(L::Mul(t, log10), base); };
   const V exposure = L::Ld(r[66]), black = L::Ld(r[67]), one = L::Ld(r[97]);
   const V cols[4] = {L::Ld(r[44]), L::Ld(r[45]), L::Ld(r[46]), L::Ld(r[47])};
-  V px[L::N];
-  Fetch<L>(e, px);
-  for (int i = 0; i < L::N; ++i) {
-    const V s = px[i];
+  float* out = r[120];
+  ForTexels<L>(e, [&](int i, V s) {
     V v = s;
     if constexpr (Kind == 1) {
       v = exp10(L::Mad(v, k[0], k[1]));
@@ -152,8 +153,8 @@ void MorvekKernel(CMvCPUShaderExecutor& e) {
     if constexpr (Exposure) v = L::Mad(v, exposure, black);
     if constexpr (HasMatrix) v = Matrix<L>(v, cols);
     if constexpr (Kind != 0 || Exposure || HasMatrix) v = L::TakeW(v, s);
-    L::St(r[120] + 4 * L::P * i, v);
-  }
+    L::St(out + 4 * L::P * i, v);
+  });
 }
 
 template <class L, int Kind>

@@ -54,6 +54,7 @@ constexpr std::uint32_t kRowEntries[4] = {kShaderOpFetchTexelRow4, kShaderOpAccF
 // (8, 0, 0, 0) per pixel, the other components unchanged.
 inline void AdvanceX(float* r) {
   const __m128 step = _mm_setr_ps(8.0f, 0.0f, 0.0f, 0.0f);
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) _mm_store_ps(r + 4 * j, _mm_add_ps(_mm_load_ps(r + 4 * j), step));
 }
 
@@ -61,6 +62,7 @@ inline void AdvanceX(float* r) {
 // the caches when nothing reads the row again soon.
 template <bool Stream>
 inline void CopyBlock(float* out, const float* r120) {
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
     const __m128 v = _mm_load_ps(r120 + 4 * j);
     if constexpr (Stream) {
@@ -274,6 +276,7 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
         SaveXmmRegisters(vectorSaveArea);
         const bool interiorRow = y >= 8 && y + 8 < height;
         ShaderOpAny saved[4] = {};
+
         for (std::uint32_t b = 0; b < blocks; ++b) {
           const bool rows = interiorRow && b >= 1 && b <= lastInterior;
           if (rows && b == 1) {
