@@ -19,6 +19,10 @@ struct L256 {
   template <int C>
   static V Splat(V v) { return _mm256_permute_ps(v, C * 0x55); }
   static V TakeW(V v, V s) { return _mm256_blend_ps(v, s, 0x88); }
+  static V UnpackLo(V a, V b) { return _mm256_unpacklo_ps(a, b); }
+  static V UnpackHi(V a, V b) { return _mm256_unpackhi_ps(a, b); }
+  template <int M>
+  static V Shuffle(V a, V b) { return _mm256_shuffle_ps(a, b, M); }
   static V Set1(float f) { return _mm256_set1_ps(f); }
   static V Zero() { return _mm256_setzero_ps(); }
   static V Bits(std::uint32_t u) { return _mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(u))); }
@@ -46,7 +50,7 @@ struct L256 {
 
 }  // namespace
 
-ShaderPassFn ColorSpaceCompiledAvx2() { return &colorspace_compiled::ColorSpaceKernel<L256>; }
+ShaderPassFn ColorSpaceCompiledAvx2() { return &colorspace_compiled::LinearKernel<L256, false, true, 32>; }
 ShaderPassFn MorvekColorSpaceCompiledAvx2(std::uint32_t kind, bool exposure, bool matrix) {
   return colorspace_compiled::Morvek<L256>(kind, exposure, matrix);
 }

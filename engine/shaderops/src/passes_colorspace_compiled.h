@@ -16,7 +16,7 @@
 namespace Tinctor::colorspace_compiled {
 namespace {
 
-// body(i, texels) for each packet i of the eight pixels' texels of unit 0 at
+// body(get): get(i) is packet i of the eight pixels' texels of unit 0 at
 // the coordinates of r124 (pixels i * L::P .. (i + 1) * L::P - 1): the
 // whole-row fetch where the run has swapped it in, else the clamped nearest
 // fetch.
@@ -29,7 +29,7 @@ template <class L, class Body>
       // A narrow texture repeats its last texel: the member does that.
       float* r0 = e.registerPtr[0];
       e.Op<ShaderTexOpFn>(kShaderOpFetchTexelRow4)(r0, a, u);
-      for (int i = 0; i < L::N; ++i) body(i, L::LdU(r0 + 4 * L::P * i));
+      body([r0](int i) { return L::LdU(r0 + 4 * L::P * i); });
       return;
     }
     __m128 v = _mm_load_ps(a);
@@ -39,8 +39,7 @@ template <class L, class Body>
     const std::int64_t ix = _mm_cvtsi128_si32(c), iy = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1));
     const float* p = reinterpret_cast<const float*>(reinterpret_cast<const char*>(u->data) + ix * 16 +
                                                     iy * std::int64_t{u->rowStride[0]});
-#pragma GCC unroll 8
-    for (int i = 0; i < L::N; ++i) body(i, L::LdU(p + 4 * L::P * i));
+    body([p](int i) { return L::LdU(p + 4 * L::P * i); });
     return;
   }
   const __m128 lim = _mm_setr_ps(u->maxNearestX[0], u->maxNearestY[0], 0, 0);
@@ -53,8 +52,19 @@ template <class L, class Body>
     t[k] = reinterpret_cast<const float*>(reinterpret_cast<const char*>(u->data) + ix * 16 +
                                           iy * std::int64_t{u->rowStride[0]});
   }
-#pragma GCC unroll 8
-  for (int i = 0; i < L::N; ++i) body(i, L::Texels(t + L::P * i));
+  body([&t](int i) { return L::Texels(t + L::P * i); });
+}
+
+// Four packets of pixels <-> their x, y, z and w planes (each 128-bit lane
+// on its own); the same shuffles undo it.
+template <class L>
+[[gnu::always_inline]] inline void Transpose(typename L::V& a, typename L::V& b, typename L::V& c, typename L::V& d) {
+  const typename L::V t0 = L::UnpackLo(a, b), t1 = L::UnpackLo(c, d), t2 = L::UnpackHi(a, b),
+                      t3 = L::UnpackHi(c, d);
+  a = L::template Shuffle<0x44>(t0, t1);
+  b = L::template Shuffle<0xEE>(t0, t1);
+  c = L::template Shuffle<0x44>(t2, t3);
+  d = L::template Shuffle<0xEE>(t2, t3);
 }
 
 // log2 and 2^y as the level's POW member computes them.
@@ -94,71 +104,128 @@ inline typename B::V Pow2Of(typename B::V y, typename B::V a) {
 
 // c where a >= 0 (-0 included), b where a < 0 or NaN.
 template <class L>
-inline typename L::V SelectNonNegative(typename L::V a, typename L::V b, typename L::V c) {
+[[gnu::always_inline]] inline typename L::V SelectNonNegative(typename L::V a, typename L::V b, typename L::V c) {
   return L::Select(L::CmpNle(L::Zero(), a), b, c);
 }
 
-// The matrix of columns c[0..3] (offsets in c[3]) times v.rgb.
+// Component c of constant register reg in every lane.
 template <class L>
-inline typename L::V Matrix(typename L::V v, const typename L::V c[4]) {
-  typename L::V d = L::Mad(L::template Splat<0>(v), c[0], c[3]);
-  d = L::Mad(L::template Splat<1>(v), c[1], d);
-  return L::Mad(L::template Splat<2>(v), c[2], d);
+inline typename L::V Lanes(const CMvCPUShaderExecutor& e, std::uint32_t reg, int c) {
+  return L::Set1(e.registerPtr[reg][c]);
 }
 
+// A 3x4 matrix by columns from register col0 (column 3 the offsets):
+// component j of the result is ((r m0j + oj) + g m1j) + b m2j, the order of
+// the kernel's broadcast and multiply-add steps.
 template <class L>
-void ColorSpaceKernel(CMvCPUShaderExecutor& e) {
+struct Matrix {
+  typename L::V m[3][4];
+  Matrix(const CMvCPUShaderExecutor& e, std::uint32_t col0) {
+#pragma GCC unroll 8
+    for (int j = 0; j < 3; ++j)
+#pragma GCC unroll 8
+      for (int k = 0; k < 4; ++k) m[j][k] = Lanes<L>(e, col0 + k, j);
+  }
+  void Apply(typename L::V v[3]) const {
+    typename L::V d[3];
+#pragma GCC unroll 8
+    for (int j = 0; j < 3; ++j) d[j] = L::Mad(v[2], m[j][2], L::Mad(v[1], m[j][1], L::Mad(v[0], m[j][0], m[j][3])));
+#pragma GCC unroll 8
+    for (int j = 0; j < 3; ++j) v[j] = d[j];
+  }
+};
+
+// Without a curve: "ColorSpace" (the matrix of r32..r35) and
+// "MORVEK.ColorSpace" with exposure or matrix (r44..r47) on whole pixels,
+// which costs fewer shuffles than planes do.
+template <class L, bool Exposure, bool HasMatrix, std::uint32_t MatrixCol0>
+void LinearKernel(CMvCPUShaderExecutor& e) {
   using V = typename L::V;
   float* const* r = e.registerPtr;
-  const V c[4] = {L::Ld(r[32]), L::Ld(r[33]), L::Ld(r[34]), L::Ld(r[35])};
+  const V exposure = L::Ld(r[66]), black = L::Ld(r[67]);
+  const V c[4] = {L::Ld(r[MatrixCol0]), L::Ld(r[MatrixCol0 + 1]), L::Ld(r[MatrixCol0 + 2]), L::Ld(r[MatrixCol0 + 3])};
   float* out = r[120];
-  ForTexels<L>(e, [&](int i, V s) { L::St(out + 4 * L::P * i, L::TakeW(Matrix<L>(s, c), s)); });
+  ForTexels<L>(e, [&](auto get) {
+#pragma GCC unroll 8
+    for (int i = 0; i < L::N; ++i) {
+      const V s = get(i);
+      V v = s;
+      if constexpr (Exposure) v = L::Mad(v, exposure, black);
+      if constexpr (HasMatrix) {
+        V d = L::Mad(L::template Splat<0>(v), c[0], c[3]);
+        d = L::Mad(L::template Splat<1>(v), c[1], d);
+        v = L::Mad(L::template Splat<2>(v), c[2], d);
+      }
+      if constexpr (Exposure || HasMatrix) v = L::TakeW(v, s);
+      L::St(out + 4 * L::P * i, v);
+    }
+  });
 }
 
-// "MORVEK.ColorSpace" without LUT stages: curve Kind, then exposure and
-// black level, then the matrix. Only x, y and z reach the result (w is the
-// source's), so every step runs on whole pixels.
+// Curves 1..8 of "MORVEK.ColorSpace" without LUT stages: curve Kind, then
+// exposure and black level, then the matrix of r44..r47. Each step works on
+// x, y and z planes of four packets at a time (a quarter fewer powers than
+// on whole pixels); w is the source's.
 template <class L, int Kind, bool Exposure, bool HasMatrix>
 void MorvekKernel(CMvCPUShaderExecutor& e) {
   using V = typename L::V;
-  float* const* r = e.registerPtr;
-  V k[8];
-  for (int i = 0; i < 8; ++i) k[i] = L::Ld(r[33 + i]);
-  const V base = L::Ld(r[32]);
-  // The base 10's logarithm, which POW computes for every call.
-  const V log10 = Kind >= 1 && Kind <= 7 ? Log2Of<L>(base) : L::Zero();
-  const auto exp10 = [&](V t) { return Pow2Of<L>(L::Mul(t, log10), base); };
-  const V exposure = L::Ld(r[66]), black = L::Ld(r[67]), one = L::Ld(r[97]);
-  const V cols[4] = {L::Ld(r[44]), L::Ld(r[45]), L::Ld(r[46]), L::Ld(r[47])};
-  float* out = r[120];
-  ForTexels<L>(e, [&](int i, V s) {
-    V v = s;
-    if constexpr (Kind == 1) {
-      v = exp10(L::Mad(v, k[0], k[1]));
-    } else if constexpr (Kind == 2) {
-      const V l = L::Mad(exp10(L::Mad(v, k[0], k[1])), k[2], k[3]);
-      const V lin = L::Mad(v, k[4], k[5]);
-      v = L::Add(SelectNonNegative<L>(L::Sub(v, k[6]), lin, l), k[7]);
-    } else if constexpr (Kind == 3) {
-      const V l = exp10(L::Mad(v, k[0], k[1]));
-      const V lin = L::Mad(v, k[2], k[3]);
-      v = L::Mad(SelectNonNegative<L>(L::Sub(v, k[4]), lin, l), k[5], k[6]);
-    } else if constexpr (Kind == 4 || Kind == 5 || Kind == 7) {
-      v = L::Mad(exp10(L::Mad(v, k[0], k[1])), k[2], k[3]);
-    } else if constexpr (Kind == 6) {
-      v = L::Mad(exp10(L::Mul(L::Sub(v, one), k[0])), k[1], k[2]);
-    } else if constexpr (Kind == 8) {
-      v = Pow2Of<L>(L::Mul(k[0], Log2Of<L>(v)), v);
+  constexpr int kCount = Kind == 0 ? 0 : Kind == 8 ? 1 : Kind == 2 ? 8 : 7;
+  V k[3][kCount + 1], log10[3], base[3], exposure[3], black[3], one[3];
+#pragma GCC unroll 8
+  for (int c = 0; c < 3; ++c) {
+#pragma GCC unroll 8
+    for (int i = 0; i < kCount; ++i) k[c][i] = Lanes<L>(e, 33 + i, c);
+    base[c] = Lanes<L>(e, 32, c);
+    // The base 10's logarithm, which POW computes on every call.
+    if constexpr (Kind >= 1 && Kind <= 7) log10[c] = Log2Of<L>(base[c]);
+    if constexpr (Exposure) exposure[c] = Lanes<L>(e, 66, c), black[c] = Lanes<L>(e, 67, c);
+    if constexpr (Kind == 6) one[c] = Lanes<L>(e, 97, c);
+  }
+  const Matrix<L> matrix(e, HasMatrix ? 44 : 0);
+  float* out = e.registerPtr[120];
+  ForTexels<L>(e, [&](auto get) {
+#pragma GCC unroll 2
+    for (int g = 0; g < L::N / 4; ++g) {
+      V v[4] = {get(4 * g), get(4 * g + 1), get(4 * g + 2), get(4 * g + 3)};
+      Transpose<L>(v[0], v[1], v[2], v[3]);
+#pragma GCC unroll 8
+      for (int c = 0; c < 3; ++c) {
+        const V* kc = k[c];
+        const auto exp10 = [&](V t) { return Pow2Of<L>(L::Mul(t, log10[c]), base[c]); };
+        const V x = v[c];
+        if constexpr (Kind == 1) {
+          v[c] = exp10(L::Mad(x, kc[0], kc[1]));
+        } else if constexpr (Kind == 2) {
+          const V l = L::Mad(exp10(L::Mad(x, kc[0], kc[1])), kc[2], kc[3]);
+          const V lin = L::Mad(x, kc[4], kc[5]);
+          v[c] = L::Add(SelectNonNegative<L>(L::Sub(x, kc[6]), lin, l), kc[7]);
+        } else if constexpr (Kind == 3) {
+          const V l = exp10(L::Mad(x, kc[0], kc[1]));
+          const V lin = L::Mad(x, kc[2], kc[3]);
+          v[c] = L::Mad(SelectNonNegative<L>(L::Sub(x, kc[4]), lin, l), kc[5], kc[6]);
+        } else if constexpr (Kind == 4 || Kind == 5 || Kind == 7) {
+          v[c] = L::Mad(exp10(L::Mad(x, kc[0], kc[1])), kc[2], kc[3]);
+        } else if constexpr (Kind == 6) {
+          v[c] = L::Mad(exp10(L::Mul(L::Sub(x, one[c]), kc[0])), kc[1], kc[2]);
+        } else if constexpr (Kind == 8) {
+          v[c] = Pow2Of<L>(L::Mul(kc[0], Log2Of<L>(x)), x);
+        }
+        if constexpr (Exposure) v[c] = L::Mad(v[c], exposure[c], black[c]);
+      }
+      if constexpr (HasMatrix) matrix.Apply(v);
+      Transpose<L>(v[0], v[1], v[2], v[3]);
+#pragma GCC unroll 8
+      for (int i = 0; i < 4; ++i) L::St(out + 4 * L::P * (4 * g + i), v[i]);
     }
-    if constexpr (Exposure) v = L::Mad(v, exposure, black);
-    if constexpr (HasMatrix) v = Matrix<L>(v, cols);
-    if constexpr (Kind != 0 || Exposure || HasMatrix) v = L::TakeW(v, s);
-    L::St(out + 4 * L::P * i, v);
   });
 }
 
 template <class L, int Kind>
 ShaderPassFn MorvekFor(bool exposure, bool matrix) {
+  if constexpr (Kind == 0) {
+    if (exposure) return matrix ? &LinearKernel<L, true, true, 44> : &LinearKernel<L, true, false, 44>;
+    return matrix ? &LinearKernel<L, false, true, 44> : &LinearKernel<L, false, false, 44>;
+  }
   if (exposure)
     return matrix ? &MorvekKernel<L, Kind, true, true> : &MorvekKernel<L, Kind, true, false>;
   return matrix ? &MorvekKernel<L, Kind, false, true> : &MorvekKernel<L, Kind, false, false>;

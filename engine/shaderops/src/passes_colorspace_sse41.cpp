@@ -17,6 +17,10 @@ struct L128 {
   template <int C>
   static V Splat(V v) { return _mm_shuffle_ps(v, v, C * 0x55); }
   static V TakeW(V v, V s) { return _mm_blend_ps(v, s, 8); }
+  static V UnpackLo(V a, V b) { return _mm_unpacklo_ps(a, b); }
+  static V UnpackHi(V a, V b) { return _mm_unpackhi_ps(a, b); }
+  template <int M>
+  static V Shuffle(V a, V b) { return _mm_shuffle_ps(a, b, M); }
   static V Set1(float f) { return _mm_set1_ps(f); }
   static V Zero() { return _mm_setzero_ps(); }
   static V Bits(std::uint32_t u) { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(u))); }
@@ -44,7 +48,7 @@ struct L128 {
 
 }  // namespace
 
-ShaderPassFn ColorSpaceCompiledSse41() { return &colorspace_compiled::ColorSpaceKernel<L128>; }
+ShaderPassFn ColorSpaceCompiledSse41() { return &colorspace_compiled::LinearKernel<L128, false, true, 32>; }
 ShaderPassFn MorvekColorSpaceCompiledSse41(std::uint32_t kind, bool exposure, bool matrix) {
   return colorspace_compiled::Morvek<L128>(kind, exposure, matrix);
 }
