@@ -162,63 +162,133 @@ void LinearKernel(CMvCPUShaderExecutor& e) {
   });
 }
 
+// Log2Of and Pow2Of of M vectors at once, step by step: the vectors'
+// dependency chains interleave instead of waiting on each other.
+#define CS_EACH _Pragma("GCC unroll 8") for (int j = 0; j < M; ++j)
+template <class B, int M>
+[[gnu::always_inline]] inline void Log2OfN(typename B::V v[M]) {
+  using V = typename B::V;
+  V e[M], m[M], t[M], s[M], z[M], p[M], q[M];
+  const V one = B::Set1(1.0f);
+  CS_EACH v[j] = B::Max(v[j], B::Bits(0x00800000u));
+  CS_EACH e[j] = B::ExponentOf(v[j]);
+  CS_EACH m[j] = B::Or(B::And(v[j], B::Bits(0x807FFFFFu)), one);
+  CS_EACH t[j] = B::Mul(B::Sub(m[j], one), B::Rcp(B::Add(m[j], one)));
+  CS_EACH s[j] = B::Add(t[j], t[j]);
+  CS_EACH z[j] = B::Mul(s[j], s[j]);
+  CS_EACH p[j] = B::Mad(B::Mad(B::Set1(-0.789580286f), z[j], B::Set1(16.3866653f)), z[j], B::Set1(-64.1409988f));
+  CS_EACH q[j] = B::Mad(B::Mad(B::Set1(-35.6722794f), z[j], B::Set1(312.093781f)), z[j], B::Set1(-769.691956f));
+  const V log2e = B::Set1(1.44269502f);
+  CS_EACH t[j] = B::Mul(B::Mul(B::Mul(z[j], p[j]), B::Rcp(q[j])), s[j]);
+  CS_EACH v[j] = B::Mad(t[j], log2e, B::Mad(s[j], log2e, e[j]));
+}
+
+// y[j] = 2^y[j], zero where a[j] is not above zero.
+template <class B, int M>
+[[gnu::always_inline]] inline void Pow2OfN(typename B::V y[M], const typename B::V a[M]) {
+  using V = typename B::V;
+  V t[M], n[M], f[M], z[M], p[M], q[M], scale[M];
+  CS_EACH y[j] = B::Min(y[j], B::Set1(127.499992f));
+  CS_EACH y[j] = B::Max(y[j], B::Set1(-127.499992f));
+  CS_EACH t[j] = B::Add(y[j], B::Set1(0.5f));
+  CS_EACH n[j] = B::Add(B::Trunc(t[j]), B::And(B::CmpLe(t[j], B::Zero()), B::Set1(-1.0f)));
+  CS_EACH f[j] = B::Sub(y[j], n[j]);
+  CS_EACH z[j] = B::Mul(f[j], f[j]);
+  CS_EACH p[j] = B::Mul(f[j], B::Mad(B::Mad(B::Set1(0.0230933484f), z[j], B::Set1(20.2020664f)), z[j],
+                                     B::Set1(1513.90686f)));
+  CS_EACH q[j] = B::Mad(B::Set1(233.184204f), z[j], B::Set1(4368.21143f));
+  CS_EACH scale[j] = B::And(B::Pow2Int(n[j]), B::CmpGt(a[j], B::Zero()));
+  CS_EACH t[j] = B::Mul(B::Mul(p[j], B::Rcp(B::Sub(q[j], p[j]))), B::Set1(2.0f));
+  if constexpr (B::kFused) {
+    CS_EACH y[j] = B::Mad(t[j], scale[j], scale[j]);
+  } else {
+    CS_EACH y[j] = B::Mul(B::Add(B::Set1(1.0f), t[j]), scale[j]);
+  }
+}
+
 // Curves 1..8 of "MORVEK.ColorSpace" without LUT stages: curve Kind, then
-// exposure and black level, then the matrix of r44..r47. Each step works on
-// x, y and z planes of four packets at a time (a quarter fewer powers than
-// on whole pixels); w is the source's.
+// exposure and black level, then the matrix of r44..r47. The eight pixels
+// become M planes (x, y and z of each four packets: a quarter fewer powers
+// than on whole pixels), each step runs over all of them; w is the
+// source's.
 template <class L, int Kind, bool Exposure, bool HasMatrix>
 void MorvekKernel(CMvCPUShaderExecutor& e) {
   using V = typename L::V;
-  constexpr int kCount = Kind == 0 ? 0 : Kind == 8 ? 1 : Kind == 2 ? 8 : 7;
-  V k[3][kCount + 1], log10[3], base[3], exposure[3], black[3], one[3];
+  constexpr int G = L::N / 4, M = 3 * G;
+  constexpr int kCount = Kind == 8 ? 1 : Kind == 2 ? 8 : 7;
+  // Plane j holds component j % 3: its constants are that component's.
+  V k[kCount][3], log10[3], base[3], exposure[3], black[3], one[3];
 #pragma GCC unroll 8
   for (int c = 0; c < 3; ++c) {
 #pragma GCC unroll 8
-    for (int i = 0; i < kCount; ++i) k[c][i] = Lanes<L>(e, 33 + i, c);
+    for (int i = 0; i < kCount; ++i) k[i][c] = Lanes<L>(e, 33 + i, c);
     base[c] = Lanes<L>(e, 32, c);
-    // The base 10's logarithm, which POW computes on every call.
-    if constexpr (Kind >= 1 && Kind <= 7) log10[c] = Log2Of<L>(base[c]);
     if constexpr (Exposure) exposure[c] = Lanes<L>(e, 66, c), black[c] = Lanes<L>(e, 67, c);
     if constexpr (Kind == 6) one[c] = Lanes<L>(e, 97, c);
+  }
+  // The base 10's logarithm, which POW computes on every call.
+  if constexpr (Kind != 8) {
+#pragma GCC unroll 8
+    for (int c = 0; c < 3; ++c) log10[c] = base[c];
+    Log2OfN<L, 3>(log10);
   }
   const Matrix<L> matrix(e, HasMatrix ? 44 : 0);
   float* out = e.registerPtr[120];
   ForTexels<L>(e, [&](auto get) {
+    V w[G], x[M], v[M], b[M];
 #pragma GCC unroll 2
-    for (int g = 0; g < L::N / 4; ++g) {
-      V v[4] = {get(4 * g), get(4 * g + 1), get(4 * g + 2), get(4 * g + 3)};
-      Transpose<L>(v[0], v[1], v[2], v[3]);
-#pragma GCC unroll 8
-      for (int c = 0; c < 3; ++c) {
-        const V* kc = k[c];
-        const auto exp10 = [&](V t) { return Pow2Of<L>(L::Mul(t, log10[c]), base[c]); };
-        const V x = v[c];
-        if constexpr (Kind == 1) {
-          v[c] = exp10(L::Mad(x, kc[0], kc[1]));
-        } else if constexpr (Kind == 2) {
-          const V l = L::Mad(exp10(L::Mad(x, kc[0], kc[1])), kc[2], kc[3]);
-          const V lin = L::Mad(x, kc[4], kc[5]);
-          v[c] = L::Add(SelectNonNegative<L>(L::Sub(x, kc[6]), lin, l), kc[7]);
-        } else if constexpr (Kind == 3) {
-          const V l = exp10(L::Mad(x, kc[0], kc[1]));
-          const V lin = L::Mad(x, kc[2], kc[3]);
-          v[c] = L::Mad(SelectNonNegative<L>(L::Sub(x, kc[4]), lin, l), kc[5], kc[6]);
-        } else if constexpr (Kind == 4 || Kind == 5 || Kind == 7) {
-          v[c] = L::Mad(exp10(L::Mad(x, kc[0], kc[1])), kc[2], kc[3]);
-        } else if constexpr (Kind == 6) {
-          v[c] = L::Mad(exp10(L::Mul(L::Sub(x, one[c]), kc[0])), kc[1], kc[2]);
-        } else if constexpr (Kind == 8) {
-          v[c] = Pow2Of<L>(L::Mul(kc[0], Log2Of<L>(x)), x);
-        }
-        if constexpr (Exposure) v[c] = L::Mad(v[c], exposure[c], black[c]);
+    for (int g = 0; g < G; ++g) {
+      V p[4] = {get(4 * g), get(4 * g + 1), get(4 * g + 2), get(4 * g + 3)};
+      Transpose<L>(p[0], p[1], p[2], p[3]);
+      x[3 * g] = p[0], x[3 * g + 1] = p[1], x[3 * g + 2] = p[2], w[g] = p[3];
+    }
+    const auto K = [&](int i, int j) { return k[i][j % 3]; };
+    // 10^t per plane (of v), as POW raises the base.
+    const auto exp10 = [&] {
+      CS_EACH v[j] = L::Mul(v[j], log10[j % 3]), b[j] = base[j % 3];
+      Pow2OfN<L, M>(v, b);
+    };
+    if constexpr (Kind == 1 || Kind == 4 || Kind == 5 || Kind == 7) {
+      CS_EACH v[j] = L::Mad(x[j], K(0, j), K(1, j));
+      exp10();
+      if constexpr (Kind != 1) {
+        CS_EACH v[j] = L::Mad(v[j], K(2, j), K(3, j));
       }
-      if constexpr (HasMatrix) matrix.Apply(v);
-      Transpose<L>(v[0], v[1], v[2], v[3]);
+    } else if constexpr (Kind == 2) {
+      CS_EACH v[j] = L::Mad(x[j], K(0, j), K(1, j));
+      exp10();
+      CS_EACH v[j] = L::Add(SelectNonNegative<L>(L::Sub(x[j], K(6, j)), L::Mad(x[j], K(4, j), K(5, j)),
+                                                 L::Mad(v[j], K(2, j), K(3, j))),
+                            K(7, j));
+    } else if constexpr (Kind == 3) {
+      CS_EACH v[j] = L::Mad(x[j], K(0, j), K(1, j));
+      exp10();
+      CS_EACH v[j] = L::Mad(SelectNonNegative<L>(L::Sub(x[j], K(4, j)), L::Mad(x[j], K(2, j), K(3, j)), v[j]),
+                            K(5, j), K(6, j));
+    } else if constexpr (Kind == 6) {
+      CS_EACH v[j] = L::Mul(L::Sub(x[j], one[j % 3]), K(0, j));
+      exp10();
+      CS_EACH v[j] = L::Mad(v[j], K(1, j), K(2, j));
+    } else {
+      CS_EACH v[j] = x[j];
+      Log2OfN<L, M>(v);
+      CS_EACH v[j] = L::Mul(K(0, j), v[j]);
+      Pow2OfN<L, M>(v, x);
+    }
+    if constexpr (Exposure) {
+      CS_EACH v[j] = L::Mad(v[j], exposure[j % 3], black[j % 3]);
+    }
+#pragma GCC unroll 2
+    for (int g = 0; g < G; ++g) {
+      V p[4] = {v[3 * g], v[3 * g + 1], v[3 * g + 2], w[g]};
+      if constexpr (HasMatrix) matrix.Apply(p);
+      Transpose<L>(p[0], p[1], p[2], p[3]);
 #pragma GCC unroll 8
-      for (int i = 0; i < 4; ++i) L::St(out + 4 * L::P * (4 * g + i), v[i]);
+      for (int i = 0; i < 4; ++i) L::St(out + 4 * L::P * (4 * g + i), p[i]);
     }
   });
 }
+#undef CS_EACH
 
 template <class L, int Kind>
 ShaderPassFn MorvekFor(bool exposure, bool matrix) {
