@@ -15,7 +15,8 @@ struct L128 {
   static void St(float* p, V v) { _mm_store_ps(p, v); }
   static V Texels(const float* const* t) { return _mm_loadu_ps(t[0]); }
   template <int C>
-  static V Splat(V v) { return _mm_shuffle_ps(v, v, C * 0x55); }
+  // pshufd: a copy and a shuffle in one instruction.
+  static V Splat(V v) { return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), C * 0x55)); }
   static V TakeW(V v, V s) { return _mm_blend_ps(v, s, 8); }
   static V UnpackLo(V a, V b) { return _mm_unpacklo_ps(a, b); }
   static V UnpackHi(V a, V b) { return _mm_unpackhi_ps(a, b); }
