@@ -2,6 +2,7 @@
 // (input LUT, camera log or gamma decoding, exposure and black level,
 // matrix, output LUT, each optional).
 #include "pass_blocks.h"
+#include "pass_compiled.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/shaderops/shader_passes.h"
 
@@ -238,6 +239,10 @@ ShaderPassFn MorvekColorSpaceCompiled(const CMvCPUShaderExecutor& e, EShaderOpLe
 }
 
 }  // namespace
+
+bool CompiledKernelStoresThroughResultPointer(const SMvShaderPass& pass) {
+  return pass.compiled == &ColorSpaceCompiled || pass.compiled == &MorvekColorSpaceCompiled;
+}
 
 std::span<const SMvShaderPass> ShaderPasses_ColorSpace() {
   static const SMvShaderPass passes[] = {

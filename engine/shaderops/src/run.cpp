@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pass_compiled.h"
 #include "run_memory.h"
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/foundation/MvString.h"
@@ -266,6 +267,10 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
       const bool stream = lastPass && writeInPlace && noBlend && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0 &&
                           destinationPitch % 4 == 0 && u64{height} * destinationPitch * 4 >= kStreamBytes;
       streamed = streamed || stream;
+      // A compiled kernel that only stores its result through the result
+      // pointer writes the destination's whole blocks itself (no copy).
+      const bool direct = lastPass && writeInPlace && kernel != passes[i]->kernel &&
+                          CompiledKernelStoresThroughResultPointer(*passes[i]);
       std::uint32_t ringSlot = 0;
       for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t savedCsr = _mm_getcsr();
@@ -282,9 +287,13 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
           if (rows && b == 1) {
             for (int k = 0; k < 4; ++k) saved[k] = opTable[kNearEntries[k]], opTable[kNearEntries[k]] = opTable[kRowEntries[k]];
           }
-          kernel(*this);
           const std::uint32_t x0 = 8 * b;
-          if (b < fullBlocks) {
+          const bool toOutput = direct && b < fullBlocks;
+          if (toOutput) registerPtr[120] = out + 4 * x0;
+          kernel(*this);
+          if (toOutput) {
+            registerPtr[120] = registers[120];
+          } else if (b < fullBlocks) {
             if (stream) {
               CopyBlock<true>(out + 4 * x0, registers[120]);
             } else {
