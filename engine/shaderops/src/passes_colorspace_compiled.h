@@ -206,6 +206,43 @@ template <class B, int M>
   }
 }
 
+// The logarithm of each lane of base (component c of r32 in plane c), as
+// POW computes it: kept from the last call on this thread while r32 and the
+// rounding mode stay the same, like POW's own cache of its base.
+template <class L>
+struct BaseLog2Cache {
+  typename L::V log2[3];
+  __m128 base;
+  __m128i mode;
+  bool valid;
+};
+
+// 0.5, -0.5, 1.5 and 0 converted in the current rounding mode: four
+// different results for the four modes.
+inline __m128i RoundingProbe() {
+  __m128 k = _mm_setr_ps(0.5f, -0.5f, 1.5f, 0.0f);
+  asm("" : "+x"(k));
+  return _mm_cvtps_epi32(k);
+}
+
+template <class L>
+[[gnu::always_inline]] inline void BaseLog2(const CMvCPUShaderExecutor& e, const typename L::V base[3],
+                                           typename L::V log2[3]) {
+  static thread_local BaseLog2Cache<L> cache;
+  const __m128 b = _mm_load_ps(e.registerPtr[32]);
+  const __m128i mode = RoundingProbe();
+  const bool hit = cache.valid && _mm_movemask_ps(_mm_cmpeq_ps(b, cache.base)) == 0xF &&
+                   _mm_movemask_epi8(_mm_cmpeq_epi32(mode, cache.mode)) == 0xFFFF;
+  if (!hit) {
+#pragma GCC unroll 8
+    for (int c = 0; c < 3; ++c) cache.log2[c] = base[c];
+    Log2OfN<L, 3>(cache.log2);
+    cache.base = b, cache.mode = mode, cache.valid = true;
+  }
+#pragma GCC unroll 8
+  for (int c = 0; c < 3; ++c) log2[c] = cache.log2[c];
+}
+
 // Curves 1..8 of "MORVEK.ColorSpace" without LUT stages: curve Kind, then
 // exposure and black level, then the matrix of r44..r47. The eight pixels
 // become M planes (x, y and z of each four packets: a quarter fewer powers
@@ -226,12 +263,7 @@ void MorvekKernel(CMvCPUShaderExecutor& e) {
     if constexpr (Exposure) exposure[c] = Lanes<L>(e, 66, c), black[c] = Lanes<L>(e, 67, c);
     if constexpr (Kind == 6) one[c] = Lanes<L>(e, 97, c);
   }
-  // The base 10's logarithm, which POW computes on every call.
-  if constexpr (Kind != 8) {
-#pragma GCC unroll 8
-    for (int c = 0; c < 3; ++c) log10[c] = base[c];
-    Log2OfN<L, 3>(log10);
-  }
+  if constexpr (Kind != 8) BaseLog2<L>(e, base, log10);
   const Matrix<L> matrix(e, HasMatrix ? 44 : 0);
   float* out = e.registerPtr[120];
   ForTexels<L>(e, [&](auto get) {
