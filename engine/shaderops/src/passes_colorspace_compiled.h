@@ -67,41 +67,6 @@ template <class L>
   d = L::template Shuffle<0xEE>(t2, t3);
 }
 
-// log2 and 2^y as the level's POW member computes them.
-template <class B>
-inline typename B::V Log2Of(typename B::V v) {
-  using V = typename B::V;
-  v = B::Max(v, B::Bits(0x00800000u));
-  const V e = B::ExponentOf(v);
-  const V one = B::Set1(1.0f);
-  const V m = B::Or(B::And(v, B::Bits(0x807FFFFFu)), one);
-  const V t = B::Mul(B::Sub(m, one), B::Rcp(B::Add(m, one)));
-  const V s = B::Add(t, t);
-  const V z = B::Mul(s, s);
-  const V p = B::Mad(B::Mad(B::Set1(-0.789580286f), z, B::Set1(16.3866653f)), z, B::Set1(-64.1409988f));
-  const V q = B::Mad(B::Mad(B::Set1(-35.6722794f), z, B::Set1(312.093781f)), z, B::Set1(-769.691956f));
-  const V log2e = B::Set1(1.44269502f);
-  const V r = B::Mul(B::Mul(B::Mul(z, p), B::Rcp(q)), s);
-  return B::Mad(r, log2e, B::Mad(s, log2e, e));
-}
-
-template <class B>
-inline typename B::V Pow2Of(typename B::V y, typename B::V a) {
-  using V = typename B::V;
-  y = B::Min(y, B::Set1(127.499992f));
-  y = B::Max(y, B::Set1(-127.499992f));
-  const V t = B::Add(y, B::Set1(0.5f));
-  const V n = B::Add(B::Trunc(t), B::And(B::CmpLe(t, B::Zero()), B::Set1(-1.0f)));
-  const V f = B::Sub(y, n);
-  const V z = B::Mul(f, f);
-  const V p = B::Mul(f, B::Mad(B::Mad(B::Set1(0.0230933484f), z, B::Set1(20.2020664f)), z, B::Set1(1513.90686f)));
-  const V q = B::Mad(B::Set1(233.184204f), z, B::Set1(4368.21143f));
-  const V scale = B::And(B::Pow2Int(n), B::CmpGt(a, B::Zero()));
-  const V g = B::Mul(B::Mul(p, B::Rcp(B::Sub(q, p))), B::Set1(2.0f));
-  if constexpr (B::kFused) return B::Mad(g, scale, scale);
-  else return B::Mul(B::Add(B::Set1(1.0f), g), scale);
-}
-
 // c where a >= 0 (-0 included), b where a < 0 or NaN.
 template <class L>
 [[gnu::always_inline]] inline typename L::V SelectNonNegative(typename L::V a, typename L::V b, typename L::V c) {
@@ -162,8 +127,9 @@ void LinearKernel(CMvCPUShaderExecutor& e) {
   });
 }
 
-// Log2Of and Pow2Of of M vectors at once, step by step: the vectors'
-// dependency chains interleave instead of waiting on each other.
+// log2 and 2^y of M vectors as the level's POW member computes them (its
+// approximations, the reciprocal estimates, fused where it fuses), step by
+// step over all M: their dependency chains overlap.
 #define CS_EACH _Pragma("GCC unroll 8") for (int j = 0; j < M; ++j)
 template <class B, int M>
 [[gnu::always_inline]] inline void Log2OfN(typename B::V v[M]) {
