@@ -49,7 +49,7 @@ void AddColorSpaceCases(std::vector<SCompiledCase>& cases) {
       flags[7] = f >> 1;  // exposure
       const char* name = kNames[kind];
       cases.push_back({name, "MORVEK.ColorSpace", morvek, flags, kind, kind == 8 ? -1.0 : -0.3, 1.3});
-      if (kind == 3 || kind == 8) cases.push_back({name, "MORVEK.ColorSpace", morvek, flags, kind, -0.3, 1.3, true});
+      cases.push_back({name, "MORVEK.ColorSpace", morvek, flags, kind, -0.3, 1.3, true});
     }
   // 3-D and pre-LUT flags without their LUT change nothing.
   cases.push_back({"MORVEK.ColorSpace, flags but no LUT", "MORVEK.ColorSpace", morvek, {0, 1, 1, 1, 0, 1, 1, 1}, 3,
