@@ -281,7 +281,6 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
         SaveXmmRegisters(vectorSaveArea);
         const bool interiorRow = y >= 8 && y + 8 < height;
         ShaderOpAny saved[4] = {};
-
         for (std::uint32_t b = 0; b < blocks; ++b) {
           const bool rows = interiorRow && b >= 1 && b <= lastInterior;
           if (rows && b == 1) {
