@@ -228,10 +228,9 @@ ShaderPassFn ColorSpaceCompiled(const CMvCPUShaderExecutor&, EShaderOpLevel leve
   return level == EShaderOpLevel::Sse41 ? ColorSpaceCompiledSse41() : nullptr;
 }
 
-// Every curve with or without exposure and matrix; the LUT stages keep the
-// op-table kernel.
+// Every curve with or without exposure and matrix; the LUT stages run
+// through the op table inside the compiled kernel.
 ShaderPassFn MorvekColorSpaceCompiled(const CMvCPUShaderExecutor& e, EShaderOpLevel level) {
-  if (Flag(e, kInputLut) || Flag(e, kOutputLut)) return nullptr;
   const std::uint32_t kind = Kind(e);
   const bool exposure = Flag(e, kExposure), matrix = Flag(e, kMatrix);
   if (level == EShaderOpLevel::Avx2) return MorvekColorSpaceCompiledAvx2(kind, exposure, matrix);
@@ -239,6 +238,17 @@ ShaderPassFn MorvekColorSpaceCompiled(const CMvCPUShaderExecutor& e, EShaderOpLe
 }
 
 }  // namespace
+
+namespace colorspace_compiled {
+void MorvekColorSpaceLut(CMvCPUShaderExecutor& e, bool input, std::uint32_t reg) {
+  const Blocks o{e};
+  if (input) {
+    Lut(o, reg, reg, 71, 72, Flag(e, kInput3D), Flag(e, kInputPreLut), 6, 7);
+  } else {
+    Lut(o, reg, reg, 64, 65, Flag(e, kOutput3D), Flag(e, kOutputPreLut), 3, 4);
+  }
+}
+}  // namespace colorspace_compiled
 
 bool CompiledKernelStoresThroughResultPointer(const SMvShaderPass& pass) {
   return pass.compiled == &ColorSpaceCompiled || pass.compiled == &MorvekColorSpaceCompiled;

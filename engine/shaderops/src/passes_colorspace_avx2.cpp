@@ -50,7 +50,7 @@ struct L256 {
 
 }  // namespace
 
-ShaderPassFn ColorSpaceCompiledAvx2() { return &colorspace_compiled::LinearKernel<L256, false, true, 32>; }
+ShaderPassFn ColorSpaceCompiledAvx2() { return colorspace_compiled::ColorSpace<L256>(); }
 ShaderPassFn MorvekColorSpaceCompiledAvx2(std::uint32_t kind, bool exposure, bool matrix) {
   return colorspace_compiled::Morvek<L256>(kind, exposure, matrix);
 }

@@ -14,6 +14,11 @@
 #include "tinctor/shaderops/shader_passes.h"
 
 namespace Tinctor::colorspace_compiled {
+
+// "MORVEK.ColorSpace"'s LUT stage on register reg (input: units 6 and 7,
+// output: 3 and 4), through the op table as its kernel runs it.
+void MorvekColorSpaceLut(CMvCPUShaderExecutor& e, bool input, std::uint32_t reg);
+
 namespace {
 
 // body(get): get(i) is packet i of the eight pixels' texels of unit 0 at
@@ -85,13 +90,13 @@ inline typename L::V Lanes(const CMvCPUShaderExecutor& e, std::uint32_t reg, int
 template <class L>
 struct Matrix {
   typename L::V m[3][4];
-  Matrix(const CMvCPUShaderExecutor& e, std::uint32_t col0) {
+  [[gnu::always_inline]] Matrix(const CMvCPUShaderExecutor& e, std::uint32_t col0) {
 #pragma GCC unroll 8
     for (int j = 0; j < 3; ++j)
 #pragma GCC unroll 8
       for (int k = 0; k < 4; ++k) m[j][k] = Lanes<L>(e, col0 + k, j);
   }
-  void Apply(typename L::V v[3]) const {
+  [[gnu::always_inline]] void Apply(typename L::V v[3]) const {
     typename L::V d[3];
 #pragma GCC unroll 8
     for (int j = 0; j < 3; ++j) d[j] = L::Mad(v[2], m[j][2], L::Mad(v[1], m[j][1], L::Mad(v[0], m[j][0], m[j][3])));
@@ -104,28 +109,30 @@ struct Matrix {
 // "MORVEK.ColorSpace" with exposure or matrix (r44..r47) on whole pixels,
 // which costs fewer shuffles than planes do.
 template <class L, bool Exposure, bool HasMatrix, std::uint32_t MatrixCol0>
-void LinearKernel(CMvCPUShaderExecutor& e) {
+struct LinearStep {
   using V = typename L::V;
-  float* const* r = e.registerPtr;
-  const V exposure = L::Ld(r[66]), black = L::Ld(r[67]);
-  const V c[4] = {L::Ld(r[MatrixCol0]), L::Ld(r[MatrixCol0 + 1]), L::Ld(r[MatrixCol0 + 2]), L::Ld(r[MatrixCol0 + 3])};
-  float* out = r[120];
-  ForTexels<L>(e, [&](auto get) {
+  V exposure, black, c[4];
+  [[gnu::always_inline]] explicit LinearStep(const CMvCPUShaderExecutor& e) {
+    float* const* r = e.registerPtr;
+    exposure = L::Ld(r[66]), black = L::Ld(r[67]);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) c[k] = L::Ld(r[MatrixCol0 + k]);
+  }
+  [[gnu::always_inline]] void operator()(V p[L::N]) const {
 #pragma GCC unroll 8
     for (int i = 0; i < L::N; ++i) {
-      const V s = get(i);
-      V v = s;
+      V v = p[i];
       if constexpr (Exposure) v = L::Mad(v, exposure, black);
       if constexpr (HasMatrix) {
         V d = L::Mad(L::template Splat<0>(v), c[0], c[3]);
         d = L::Mad(L::template Splat<1>(v), c[1], d);
         v = L::Mad(L::template Splat<2>(v), c[2], d);
       }
-      if constexpr (Exposure || HasMatrix) v = L::TakeW(v, s);
-      L::St(out + 4 * L::P * i, v);
+      if constexpr (Exposure || HasMatrix) v = L::TakeW(v, p[i]);
+      p[i] = v;
     }
-  });
-}
+  }
+};
 
 // log2 and 2^y of M vectors as the level's POW member computes them (its
 // approximations, the reciprocal estimates, fused where it fuses), step by
@@ -209,40 +216,39 @@ template <class L>
   for (int c = 0; c < 3; ++c) log2[c] = cache.log2[c];
 }
 
-// Curves 1..8 of "MORVEK.ColorSpace" without LUT stages: curve Kind, then
-// exposure and black level, then the matrix of r44..r47. The eight pixels
-// become M planes (x, y and z of each four packets: a quarter fewer powers
-// than on whole pixels), each step runs over all of them; w is the
-// source's.
+// Curves 1..8 of "MORVEK.ColorSpace": curve Kind, then exposure and black
+// level, then the matrix of r44..r47. The eight pixels become M planes (x,
+// y and z of each four packets: a quarter fewer powers than on whole
+// pixels), each step runs over all of them.
 template <class L, int Kind, bool Exposure, bool HasMatrix>
-void MorvekKernel(CMvCPUShaderExecutor& e) {
+struct CurveStep {
   using V = typename L::V;
-  constexpr int G = L::N / 4, M = 3 * G;
-  constexpr int kCount = Kind == 8 ? 1 : Kind == 2 ? 8 : 7;
+  static constexpr int G = L::N / 4, M = 3 * G;
+  static constexpr int kCount = Kind == 8 ? 1 : Kind == 2 ? 8 : 7;
   // Plane j holds component j % 3: its constants are that component's.
   V k[kCount][3], log10[3], base[3], exposure[3], black[3], one[3];
+  Matrix<L> matrix;
+  [[gnu::always_inline]] explicit CurveStep(const CMvCPUShaderExecutor& e) : matrix(e, HasMatrix ? 44 : 0) {
 #pragma GCC unroll 8
-  for (int c = 0; c < 3; ++c) {
+    for (int c = 0; c < 3; ++c) {
 #pragma GCC unroll 8
-    for (int i = 0; i < kCount; ++i) k[i][c] = Lanes<L>(e, 33 + i, c);
-    base[c] = Lanes<L>(e, 32, c);
-    if constexpr (Exposure) exposure[c] = Lanes<L>(e, 66, c), black[c] = Lanes<L>(e, 67, c);
-    if constexpr (Kind == 6) one[c] = Lanes<L>(e, 97, c);
+      for (int i = 0; i < kCount; ++i) k[i][c] = Lanes<L>(e, 33 + i, c);
+      base[c] = Lanes<L>(e, 32, c);
+      if constexpr (Exposure) exposure[c] = Lanes<L>(e, 66, c), black[c] = Lanes<L>(e, 67, c);
+      if constexpr (Kind == 6) one[c] = Lanes<L>(e, 97, c);
+    }
+    if constexpr (Kind != 8) BaseLog2<L>(e, base, log10);
   }
-  if constexpr (Kind != 8) BaseLog2<L>(e, base, log10);
-  const Matrix<L> matrix(e, HasMatrix ? 44 : 0);
-  float* out = e.registerPtr[120];
-  ForTexels<L>(e, [&](auto get) {
+  [[gnu::always_inline]] void operator()(V p[L::N]) const {
     V w[G], x[M], v[M], b[M];
 #pragma GCC unroll 2
     for (int g = 0; g < G; ++g) {
-      V p[4] = {get(4 * g), get(4 * g + 1), get(4 * g + 2), get(4 * g + 3)};
-      Transpose<L>(p[0], p[1], p[2], p[3]);
-      x[3 * g] = p[0], x[3 * g + 1] = p[1], x[3 * g + 2] = p[2], w[g] = p[3];
+      Transpose<L>(p[4 * g], p[4 * g + 1], p[4 * g + 2], p[4 * g + 3]);
+      x[3 * g] = p[4 * g], x[3 * g + 1] = p[4 * g + 1], x[3 * g + 2] = p[4 * g + 2], w[g] = p[4 * g + 3];
     }
-    const auto K = [&](int i, int j) { return k[i][j % 3]; };
+    const auto K = [&](int i, int j) __attribute__((always_inline)) { return k[i][j % 3]; };
     // 10^t per plane (of v), as POW raises the base.
-    const auto exp10 = [&] {
+    const auto exp10 = [&]() __attribute__((always_inline)) {
       CS_EACH v[j] = L::Mul(v[j], log10[j % 3]), b[j] = base[j % 3];
       Pow2OfN<L, M>(v, b);
     };
@@ -278,25 +284,70 @@ void MorvekKernel(CMvCPUShaderExecutor& e) {
     }
 #pragma GCC unroll 2
     for (int g = 0; g < G; ++g) {
-      V p[4] = {v[3 * g], v[3 * g + 1], v[3 * g + 2], w[g]};
-      if constexpr (HasMatrix) matrix.Apply(p);
-      Transpose<L>(p[0], p[1], p[2], p[3]);
-#pragma GCC unroll 8
-      for (int i = 0; i < 4; ++i) L::St(out + 4 * L::P * (4 * g + i), p[i]);
+      V q[4] = {v[3 * g], v[3 * g + 1], v[3 * g + 2], w[g]};
+      if constexpr (HasMatrix) matrix.Apply(q);
+      Transpose<L>(q[0], q[1], q[2], q[3]);
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) p[4 * g + i] = q[i];
     }
+  }
+};
+#undef CS_EACH
+
+// A kernel: the texels through Step (which keeps each pixel's w) into the
+// result. With Luts ("MORVEK.ColorSpace"), the LUT stages its flags name run
+// before and after on the values in r1, and w is the source's.
+template <class L, class Step, bool Luts>
+void Kernel(CMvCPUShaderExecutor& e) {
+  using V = typename L::V;
+  float* out = e.registerPtr[120];
+  const bool inLut = Luts && e.passFlags && e.passFlags[4], outLut = Luts && e.passFlags && e.passFlags[0];
+  if (!inLut && !outLut) {
+    ForTexels<L>(e, [&e, out](auto get) {
+      const Step step(e);
+      V v[L::N];
+#pragma GCC unroll 8
+      for (int i = 0; i < L::N; ++i) v[i] = get(i);
+      step(v);
+#pragma GCC unroll 8
+      for (int i = 0; i < L::N; ++i) L::St(out + 4 * L::P * i, v[i]);
+    });
+    return;
+  }
+  // The stages read and write the register bank.
+  const Step step(e);
+  float* r1 = e.registerPtr[1];
+  ForTexels<L>(e, [&](auto get) {
+    V s[L::N], v[L::N];
+    for (int i = 0; i < L::N; ++i) s[i] = get(i), L::St(r1 + 4 * L::P * i, s[i]);
+    if (inLut) MorvekColorSpaceLut(e, true, 1);
+    for (int i = 0; i < L::N; ++i) v[i] = L::Ld(r1 + 4 * L::P * i);
+    step(v);
+    if (outLut) {
+      for (int i = 0; i < L::N; ++i) L::St(r1 + 4 * L::P * i, v[i]);
+      MorvekColorSpaceLut(e, false, 1);
+      for (int i = 0; i < L::N; ++i) v[i] = L::Ld(r1 + 4 * L::P * i);
+    }
+    for (int i = 0; i < L::N; ++i) L::St(out + 4 * L::P * i, L::TakeW(v[i], s[i]));
   });
 }
-#undef CS_EACH
+
+template <class L>
+ShaderPassFn ColorSpace() {
+  return &Kernel<L, LinearStep<L, false, true, 32>, false>;
+}
 
 template <class L, int Kind>
 ShaderPassFn MorvekFor(bool exposure, bool matrix) {
   if constexpr (Kind == 0) {
-    if (exposure) return matrix ? &LinearKernel<L, true, true, 44> : &LinearKernel<L, true, false, 44>;
-    return matrix ? &LinearKernel<L, false, true, 44> : &LinearKernel<L, false, false, 44>;
+    if (exposure)
+      return matrix ? &Kernel<L, LinearStep<L, true, true, 44>, true> : &Kernel<L, LinearStep<L, true, false, 44>, true>;
+    return matrix ? &Kernel<L, LinearStep<L, false, true, 44>, true> : &Kernel<L, LinearStep<L, false, false, 44>, true>;
+  } else {
+    if (exposure)
+      return matrix ? &Kernel<L, CurveStep<L, Kind, true, true>, true> : &Kernel<L, CurveStep<L, Kind, true, false>, true>;
+    return matrix ? &Kernel<L, CurveStep<L, Kind, false, true>, true> : &Kernel<L, CurveStep<L, Kind, false, false>, true>;
   }
-  if (exposure)
-    return matrix ? &MorvekKernel<L, Kind, true, true> : &MorvekKernel<L, Kind, true, false>;
-  return matrix ? &MorvekKernel<L, Kind, false, true> : &MorvekKernel<L, Kind, false, false>;
 }
 
 template <class L>

@@ -49,7 +49,7 @@ struct L128 {
 
 }  // namespace
 
-ShaderPassFn ColorSpaceCompiledSse41() { return &colorspace_compiled::LinearKernel<L128, false, true, 32>; }
+ShaderPassFn ColorSpaceCompiledSse41() { return colorspace_compiled::ColorSpace<L128>(); }
 ShaderPassFn MorvekColorSpaceCompiledSse41(std::uint32_t kind, bool exposure, bool matrix) {
   return colorspace_compiled::Morvek<L128>(kind, exposure, matrix);
 }

@@ -23,6 +23,7 @@ struct SCompiledCase {
   std::int32_t mode;
   double lo, hi;  // source values
   bool specials = false;  // some channels NaN, infinite, +-0 or denormal
+  std::function<void(CMvCPUShaderExecutor&)> bind = nullptr;  // textures besides the source
 };
 
 // "ColorSpace", and "MORVEK.ColorSpace" for every curve with and without
@@ -51,6 +52,34 @@ void AddColorSpaceCases(std::vector<SCompiledCase>& cases) {
       cases.push_back({name, "MORVEK.ColorSpace", morvek, flags, kind, kind == 8 ? -1.0 : -0.3, 1.3});
       cases.push_back({name, "MORVEK.ColorSpace", morvek, flags, kind, -0.3, 1.3, true});
     }
+  // The LUT stages (1-D, 1-D into 3-D, 3-D; input, output, both) around a
+  // curve, the exposure and the matrix.
+  const auto luts = [morvek](Variables& v) {
+    morvek(v);
+    for (const char* n : {"__scale3", "__scale6"}) v.Set4(n, 0.9, 0.8, 0.85, 1);
+    for (const char* n : {"__offset3", "__offset6"}) v.Set4(n, 0.05, 0.1, 0.02, 0);
+  };
+  const auto bindLuts = [](CMvCPUShaderExecutor& ex) {
+    constexpr std::uint32_t n1 = 16, n3 = 5;
+    static const std::vector<float> lut1 = [] {
+      std::vector<float> t(4 * n1);
+      for (std::uint32_t i = 0; i < t.size(); ++i) t[i] = std::sqrt(float(i / 4) / (n1 - 1)) * (1.0f + 0.1f * (i % 4));
+      return t;
+    }();
+    static const std::vector<float> cube = [] {
+      std::vector<float> t(4 * n3 * n3 * n3);
+      for (std::uint32_t i = 0; i < t.size(); ++i) t[i] = float((i * 37) % 101) / 100.0f;
+      return t;
+    }();
+    for (std::uint32_t u : {3u, 6u}) EXPECT_TRUE(ex.BindTexture(u, n1, 1, 1, kShaderTexture1D, 4, lut1.data(), false));
+    for (std::uint32_t u : {4u, 7u}) EXPECT_TRUE(ex.BindTexture(u, n3, n3, n3, kShaderTexture3D, 4, cube.data(), false));
+  };
+  const std::vector<std::uint8_t> lutFlags[] = {
+      {0, 1, 0, 0, 1, 0, 0, 1}, {0, 1, 0, 0, 1, 1, 1, 1}, {0, 1, 0, 0, 1, 1, 0, 1}, {1, 1, 0, 0, 0, 0, 0, 1},
+      {1, 1, 1, 1, 0, 0, 0, 1}, {1, 1, 1, 0, 0, 0, 0, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 1, 1, 0, 0}};
+  for (const auto& f : lutFlags)
+    for (int kind : {0, 3, 8})
+      cases.push_back({"MORVEK.ColorSpace with LUTs", "MORVEK.ColorSpace", luts, f, kind, -0.2, 1.2, false, bindLuts});
   // 3-D and pre-LUT flags without their LUT change nothing.
   cases.push_back({"MORVEK.ColorSpace, flags but no LUT", "MORVEK.ColorSpace", morvek, {0, 1, 1, 1, 0, 1, 1, 1}, 3,
                    0, 1});
@@ -81,6 +110,7 @@ std::vector<float> RunOnce(const SCompiledCase& c, Image& src, const InjectedSet
   CMvCPUShaderExecutor ex;
   EXPECT_TRUE(Inject(ex, set));
   if (tableKernels) UseOpTableKernelsForTesting(ex);
+  if (c.bind) c.bind(ex);
   Variables v;
   if (c.vars) c.vars(v);
   std::vector<std::uint8_t> flags = c.flags;
