@@ -2,10 +2,18 @@
 // (input LUT, camera log or gamma decoding, exposure and black level,
 // matrix, output LUT, each optional).
 #include "pass_blocks.h"
+#include "pass_compiled.h"
 #include "tinctor/foundation/MvString.h"
 #include "tinctor/shaderops/shader_passes.h"
 
 namespace Tinctor {
+
+// The compiled kernels, one file a level.
+ShaderPassFn ColorSpaceCompiledSse41();
+ShaderPassFn ColorSpaceCompiledAvx2();
+ShaderPassFn MorvekColorSpaceCompiledSse41(std::uint32_t kind, bool exposure, bool matrix);
+ShaderPassFn MorvekColorSpaceCompiledAvx2(std::uint32_t kind, bool exposure, bool matrix);
+
 namespace {
 
 using passes::Blocks;
@@ -215,14 +223,43 @@ std::uint8_t ColorSpaceUnits(const CMvCPUShaderExecutor& e) {
   return u;
 }
 
+ShaderPassFn ColorSpaceCompiled(const CMvCPUShaderExecutor&, EShaderOpLevel level) {
+  if (level == EShaderOpLevel::Avx2) return ColorSpaceCompiledAvx2();
+  return level == EShaderOpLevel::Sse41 ? ColorSpaceCompiledSse41() : nullptr;
+}
+
+// Every curve with or without exposure and matrix; the LUT stages run
+// through the op table inside the compiled kernel.
+ShaderPassFn MorvekColorSpaceCompiled(const CMvCPUShaderExecutor& e, EShaderOpLevel level) {
+  const std::uint32_t kind = Kind(e);
+  const bool exposure = Flag(e, kExposure), matrix = Flag(e, kMatrix);
+  if (level == EShaderOpLevel::Avx2) return MorvekColorSpaceCompiledAvx2(kind, exposure, matrix);
+  return level == EShaderOpLevel::Sse41 ? MorvekColorSpaceCompiledSse41(kind, exposure, matrix) : nullptr;
+}
+
 }  // namespace
+
+namespace colorspace_compiled {
+void MorvekColorSpaceLut(CMvCPUShaderExecutor& e, bool input, std::uint32_t reg) {
+  const Blocks o{e};
+  if (input) {
+    Lut(o, reg, reg, 71, 72, Flag(e, kInput3D), Flag(e, kInputPreLut), 6, 7);
+  } else {
+    Lut(o, reg, reg, 64, 65, Flag(e, kOutput3D), Flag(e, kOutputPreLut), 3, 4);
+  }
+}
+}  // namespace colorspace_compiled
+
+bool CompiledKernelStoresThroughResultPointer(const SMvShaderPass& pass) {
+  return pass.compiled == &ColorSpaceCompiled || pass.compiled == &MorvekColorSpaceCompiled;
+}
 
 std::span<const SMvShaderPass> ShaderPasses_ColorSpace() {
   static const SMvShaderPass passes[] = {
       {CMvString("ColorSpace").GetHash(true), &CpuShaderSetup_ColorSpace, &CpuShaderKernel_ColorSpace, kPassUnit0,
-       nullptr},
+       nullptr, &ColorSpaceCompiled},
       {CMvString("MORVEK.ColorSpace").GetHash(true), &CpuShaderSetup_MORVEK_ColorSpace,
-       &CpuShaderKernel_MORVEK_ColorSpace, kPassUnit0, &ColorSpaceUnits},
+       &CpuShaderKernel_MORVEK_ColorSpace, kPassUnit0, &ColorSpaceUnits, &MorvekColorSpaceCompiled},
   };
   return passes;
 }

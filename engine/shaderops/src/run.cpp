@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pass_compiled.h"
 #include "run_memory.h"
 #include "tinctor/foundation/MvHeapBuffer.h"
 #include "tinctor/foundation/MvString.h"
@@ -54,6 +55,7 @@ constexpr std::uint32_t kRowEntries[4] = {kShaderOpFetchTexelRow4, kShaderOpAccF
 // (8, 0, 0, 0) per pixel, the other components unchanged.
 inline void AdvanceX(float* r) {
   const __m128 step = _mm_setr_ps(8.0f, 0.0f, 0.0f, 0.0f);
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) _mm_store_ps(r + 4 * j, _mm_add_ps(_mm_load_ps(r + 4 * j), step));
 }
 
@@ -61,6 +63,7 @@ inline void AdvanceX(float* r) {
 // the caches when nothing reads the row again soon.
 template <bool Stream>
 inline void CopyBlock(float* out, const float* r120) {
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
     const __m128 v = _mm_load_ps(r120 + 4 * j);
     if constexpr (Stream) {
@@ -267,6 +270,10 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
       const bool stream = lastPass && writeInPlace && noBlend && (reinterpret_cast<std::uintptr_t>(out) & 15) == 0 &&
                           destinationPitch % 4 == 0 && u64{height} * destinationPitch * 4 >= kStreamBytes;
       streamed = streamed || stream;
+      // A compiled kernel that only stores its result through the result
+      // pointer writes the destination's whole blocks itself (no copy).
+      const bool direct = lastPass && writeInPlace && kernel != passes[i]->kernel &&
+                          CompiledKernelStoresThroughResultPointer(*passes[i]);
       std::uint32_t ringSlot = 0;
       for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint32_t savedCsr = _mm_getcsr();
@@ -282,9 +289,13 @@ bool CMvCPUShaderExecutor::Run(CMvFrameBuffer* destination, CMvFrameBuffer* sour
           if (rows && b == 1) {
             for (int k = 0; k < 4; ++k) saved[k] = opTable[kNearEntries[k]], opTable[kNearEntries[k]] = opTable[kRowEntries[k]];
           }
-          kernel(*this);
           const std::uint32_t x0 = 8 * b;
-          if (b < fullBlocks) {
+          const bool toOutput = direct && b < fullBlocks;
+          if (toOutput) registerPtr[120] = out + 4 * x0;
+          kernel(*this);
+          if (toOutput) {
+            registerPtr[120] = registers[120];
+          } else if (b < fullBlocks) {
             if (stream) {
               CopyBlock<true>(out + 4 * x0, registers[120]);
             } else {

@@ -376,6 +376,65 @@ TEST(ShaderRun, TheControlWordIsUnchangedAfterRunsOnEverySet) {
   }
 }
 
+// A compiled kernel may write the destination's whole blocks itself: every
+// layout of the destination (in place or not, bottom-up, a pitch or start
+// that rules direct writes out, a ragged width) and pass position gets what
+// the op-table kernels give, on both built-in sets.
+TEST(ShaderRun, CompiledKernelsWriteEveryDestinationLayoutAsTheOpTableKernels) {
+  struct SLayout {
+    const char* name;
+    std::uint32_t width, height, pitch, misalign;
+    bool topToBottom, inPlace;
+  };
+  const SLayout layouts[] = {
+      {"aligned", 40, 20, 160, 0, true, false},       {"bottom-up", 40, 20, 160, 0, false, false},
+      {"ragged width", 53, 19, 224, 0, true, false},  {"unaligned pitch", 40, 20, 164, 0, true, false},
+      {"unaligned start", 40, 20, 160, 4, true, false}, {"in place", 40, 20, 160, 0, true, true},
+  };
+  const std::vector<std::vector<CMvString>> chains = {
+      {"ColorSpace"}, {"Gain", "ColorSpace"}, {"ColorSpace", "MORVEK.ColorSpace"}, {"MORVEK.ColorSpace"}};
+  Variables v;
+  v.Set4("RCoeffs", 0.8, 0.15, 0.05, 0.01), v.Set4("GCoeffs", -0.1, 1.1, 0, 0), v.Set4("BCoeffs", 0.05, -0.2, 1.15, 0);
+  v.Set4("matrixR", 0.9, 0.1, 0, 0), v.Set4("matrixG", 0.1, 0.8, 0.1, 0), v.Set4("matrixB", 0, -0.1, 1.1, 0);
+  v.Set4("gain", 1.1, 0.9, 1.2, 1);
+  std::uint8_t flags[8] = {0, 1, 0, 0, 0, 0, 0, 0};  // the matrix
+  for (bool wide : {false, true}) {
+    SMvCpuState s{};
+    bool present = true;
+    for (CpuFeature f : {kCpuSSE2, kCpuSSE3, kCpuSSSE3, kCpuSSE41}) s.effectiveFeatures[0][f] = s.detectedFeatures[0][f] = 1;
+    if (wide)
+      for (CpuFeature f : {kCpuAVX, kCpuAVX2, kCpuFMA}) s.effectiveFeatures[0][f] = s.detectedFeatures[0][f] = 1;
+    for (std::uint32_t f = 0; f < kCpuFeatureCount; ++f)
+      if (s.detectedFeatures[0][f] && !GetCpuState().detectedFeatures[0][f]) present = false;
+    if (!present) continue;
+    for (const SLayout& l : layouts)
+      for (const auto& chain : chains) {
+        SCOPED_TRACE(testing::Message() << l.name << ", " << chain.size() << " passes ending "
+                                        << chain.back().GetText() << (wide ? ", AVX2+FMA3" : ", SSE4.1"));
+        std::vector<float> out[2];
+        for (int table = 0; table < 2; ++table) {
+          CMvCPUShaderExecutor ex;
+          FillOpTableForTesting(ex, s);
+          if (table) UseOpTableKernelsForTesting(ex);
+          Image src(l.width, l.height, l.pitch, true, 0.0f, l.misalign);
+          FillRamp(src, 11);
+          Image dst(l.width, l.height, l.pitch, l.topToBottom, -7.0f, l.misalign);
+          Image& d = l.inPlace ? src : dst;
+          ASSERT_TRUE(ex.Run(d.fb.get(), src.fb.get(), chain.data(), static_cast<std::uint32_t>(chain.size()), &v, true,
+                             1, nullptr, 0, 0, flags, 3));
+          for (std::uint32_t y = 0; y < l.height; ++y)
+            for (std::uint32_t x = 0; x < l.width; ++x) out[table].insert(out[table].end(), d.At(x, y), d.At(x, y) + 4);
+          // Nothing past the width changes.
+          if (!l.inPlace && l.pitch > 4 * l.width) {
+            EXPECT_EQ(dst.memory.get()[l.misalign + 4 * l.width], -7.0f);
+          }
+        }
+        ASSERT_EQ(out[0].size(), out[1].size());
+        EXPECT_EQ(std::memcmp(out[0].data(), out[1].data(), out[0].size() * 4), 0);
+      }
+  }
+}
+
 // A Bayer mosaic is developed by the installed debayer first, unless the
 // first pass reads it itself; without a debayer such a run fails.
 CMvComplexFrameBuffer* gDeveloped = nullptr;
