@@ -1,11 +1,14 @@
 // The camera log passes' op sequences written out on vector registers, once
-// for each built-in op set. Every step is the arithmetic of the member that
+// for each built-in op set (B: a level wrapper of compiled_level.h with the
+// planes' layout). Every step is the arithmetic of the member that
 // set holds at that position (the logarithm's rational approximation with
 // its reciprocal estimate, fused multiply-adds only where that set's Mad
 // fuses), in the op sequence's operand order, so the result register gets
 // the same bits the op-table kernel leaves.
 #pragma once
 
+#include "compiled_level.h"
+#include "compiled_logpow.h"
 #include "pass_common.h"
 #include "tinctor/shaderops/shader_passes.h"
 
@@ -44,30 +47,6 @@ struct Constants {
   }
 };
 
-template <class B>
-inline typename B::V Log2Of(typename B::V v) {
-  using V = typename B::V;
-  v = B::Max(v, B::Bits(0x00800000u));
-  const V e = B::ExponentOf(v);
-  const V one = B::Set1(1.0f);
-  const V m = B::Or(B::And(v, B::Bits(0x807FFFFFu)), one);
-  const V t = B::Mul(B::Sub(m, one), B::Rcp(B::Add(m, one)));
-  const V s = B::Add(t, t);
-  const V z = B::Mul(s, s);
-  const V p = B::LogMad(B::LogMad(B::Set1(-0.789580286f), z, B::Set1(16.3866653f)), z, B::Set1(-64.1409988f));
-  const V q = B::LogMad(B::LogMad(B::Set1(-35.6722794f), z, B::Set1(312.093781f)), z, B::Set1(-769.691956f));
-  const V log2e = B::Set1(1.44269502f);
-  const V r = B::Mul(B::Mul(B::Mul(z, p), B::Rcp(q)), s);
-  return B::LogMad(r, log2e, B::LogMad(s, log2e, e));
-}
-
-// c where a >= 0, b where a < 0 or NaN.
-template <class B>
-inline typename B::V SelectNonNegative(typename B::V a, typename B::V b, typename B::V c) {
-  const typename B::V m = B::CmpNle(B::Zero(), a);
-  return B::Or(B::And(m, b), B::AndNot(m, c));
-}
-
 // Curve of the op sequence on x (register 1), p the curve parameters.
 // Without the shoulder where its selector is negative for both steps: the
 // select then always takes y.
@@ -77,10 +56,10 @@ inline typename B::V Curve(typename B::V x, const Constants<B>& k) {
   const V* p = k.p;
   x = B::Sub(x, p[1]);
   x = B::Mad(x, p[7], p[2]);
-  V l = Log2Of<B>(x);
+  V l = compiled::Log2Of<B>(x);
   l = B::Mul(l, k.log10of2);
   const V lin = B::Mad(x, p[3], p[4]);
-  V y = SelectNonNegative<B>(B::Sub(p[0], x), l, lin);
+  V y = compiled::SelectNonNegative<B>(B::Sub(p[0], x), l, lin);
   y = B::Mad(y, p[5], p[6]);
   y = B::Max(y, k.zero);
   if constexpr (!Shoulder) return y;
@@ -106,7 +85,7 @@ inline typename B::V Curve(typename B::V x, const Constants<B>& k) {
   s = B::Add(s, h01);
   h11 = B::Mul(h11, p[9]);
   s = B::Mad(h11, p[12], s);
-  return B::Or(B::And(below, y), B::AndNot(below, s));
+  return B::Select(below, y, s);
 }
 
 inline void FetchSource(CMvCPUShaderExecutor& e) {

@@ -1,5 +1,7 @@
-// The compiled debayer kernels over a vector type V of 8 floats, one lane a
-// pixel: included once by each level's unit after it defines V. These
+// The compiled debayer kernels over V, eight floats of one level, one lane a
+// pixel (compiled::Lanes8 of compiled_level.h), and Layout, that level's
+// moves between pixels and planes: included once by each level's unit after
+// it defines both. These
 // passes hold one value in all four components of their registers, so each
 // op on a register is the same op on one lane per pixel; every op keeps the
 // op table's order and operand order, and V::Mad fuses only where that
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 
+#include "compiled_level.h"
 #include "debayer_compiled.h"
 #include "tinctor/kernels/shader/shader_context.h"
 #include "tinctor/shaderops/shader_executor.h"
@@ -24,7 +27,7 @@ constexpr std::uint32_t kOneReg = 97, kMinusOneReg = 107, kHalfReg = 108, kQuart
 constexpr std::uint32_t kCoordReg = 124, kResultReg = 120;
 
 // p >= 0 ? b : a, as the select op (NaN takes a).
-inline V Sel(V p, V a, V b) { return V::Or(V::And(V::NotNonNegative(p), a), V::AndNot(V::NotNonNegative(p), b)); }
+inline V Sel(V p, V a, V b) { return compiled::SelectNonNegative<V>(p, a, b); }
 
 inline V Frac(V a) { return V::Sub(a, V::Floor(a)); }
 
@@ -42,8 +45,8 @@ template <int R>
 struct RowTaps {
   const float* rows[2 * R + 1];
   std::int32_t ix[2 * R + 1];  // in floats
-  V At(int dx, int dy) const { return V::Load(rows[dy + R] + ix[dx + R]); }
-  void Texels(int dx, int dy, V& x, V& y, V& z, V& w) const { V::Texels(rows[dy + R] + ix[dx + R], x, y, z, w); }
+  V At(int dx, int dy) const { return V::LdU(rows[dy + R] + ix[dx + R]); }
+  void Texels(int dx, int dy, V& x, V& y, V& z, V& w) const { Layout::Texels(rows[dy + R] + ix[dx + R], x, y, z, w); }
 };
 
 // The built-in constant the kernels add for an offset k (|k| <= 2).
@@ -90,13 +93,13 @@ struct ClampedTaps {
   V At(int dx, int dy) const {
     alignas(32) float v[8];
     for (int j = 0; j < 8; ++j) v[j] = *Texel(dx, dy, j);
-    return V::Load(v);
+    return V::LdU(v);
   }
   void Texels(int dx, int dy, V& x, V& y, V& z, V& w) const {
     alignas(32) float v[32];
     for (int j = 0; j < 8; ++j)
       for (int c = 0; c < 4; ++c) v[4 * j + c] = Texel(dx, dy, j)[c];
-    V::Texels(v, x, y, z, w);
+    Layout::Texels(v, x, y, z, w);
   }
 };
 
@@ -107,7 +110,7 @@ inline void FormClampedTaps(const CMvCPUShaderExecutor& e, ClampedTaps<R, TexelF
   t.data = reinterpret_cast<const char*>(u->data);
   t.stride = u->rowStride[0];
   V x, y;
-  V::Coords(e.registerPtr[kCoordReg], x, y);
+  Layout::Coords(e.registerPtr[kCoordReg], x, y);
   const V limX = V::Set1(u->maxNearestX[0]), limY = V::Set1(u->maxNearestY[0]);
   for (int k = -R; k <= R; ++k) {
     V::Index(k ? V::Add(x, V::Set1(offX[k + R])) : x, limX, t.ix[k + R]);
@@ -163,7 +166,7 @@ inline Rgb SiteColour(V p, V g, V dRB, V h, V v) {
 template <Site S0, Site S1, Site S2, Site S3>
 inline void Compose(CMvCPUShaderExecutor& e, V p, V g, V dRB, V h, V v) {
   V x, y;
-  V::Coords(e.registerPtr[kCoordReg], x, y);
+  Layout::Coords(e.registerPtr[kCoordReg], x, y);
   const V half = V::Set1(e.componentPtr[4 * kHalfReg][0]), quarter = V::Set1(e.componentPtr[4 * kQuarterReg][0]);
   const V px = V::Sub(Frac(V::Mul(V::Floor(x), half)), quarter);
   const V py = V::Sub(Frac(V::Mul(V::Floor(y), half)), quarter);
@@ -172,7 +175,7 @@ inline void Compose(CMvCPUShaderExecutor& e, V p, V g, V dRB, V h, V v) {
   const V r = Sel(py, Sel(px, s0.r, s1.r), Sel(px, s2.r, s3.r));
   const V gg = Sel(py, Sel(px, s0.g, s1.g), Sel(px, s2.g, s3.g));
   const V b = Sel(py, Sel(px, s0.b, s1.b), Sel(px, s2.b, s3.b));
-  V::StoreRGBA(e.registerPtr[kResultReg], r, gg, b, V::Set1(e.registerPtr[kOneReg][3]));
+  Layout::StoreRGBA(e.registerPtr[kResultReg], r, gg, b, V::Set1(e.registerPtr[kOneReg][3]));
 }
 
 // Bilinear: green from the cross, the other colour at red and blue sites
@@ -268,13 +271,13 @@ void HQFirstKernel(CMvCPUShaderExecutor& e) {
     V g = Sel(dd, gV, gH);
     g = Sel(V::Sub(V::Abs(dd), threshold), V::Mul(V::Add(gV, gH), half), g);
     V x, y;
-    V::Coords(e.registerPtr[kCoordReg], x, y);
+    Layout::Coords(e.registerPtr[kCoordReg], x, y);
     const V px = Frac(V::Mul(V::Floor(x), half)), py = Frac(V::Mul(V::Floor(y), half));
     const V d = V::Sub(px, py);
     const V agree = V::Add(V::Mul(d, d), k(37, 0));
     const V green = CG ? Sel(agree, g, s) : Sel(agree, s, g);
     const V xCode = CG ? V::Sub(quarter, px) : V::Sub(px, quarter);
-    V::StoreRGBA(e.registerPtr[kResultReg], s, green, xCode, V::Sub(py, quarter));
+    Layout::StoreRGBA(e.registerPtr[kResultReg], s, green, xCode, V::Sub(py, quarter));
   });
 }
 
@@ -304,7 +307,7 @@ void HQSecondKernel(CMvCPUShaderExecutor& e) {
     const V first = Sel(w, Sel(z, v, d), Sel(z, s, h));
     const V second = Sel(w, Sel(z, h, s), Sel(z, d, v));
     const V one = V::Set1(e.registerPtr[kOneReg][3]);
-    V::StoreRGBA(e.registerPtr[kResultReg], BR ? first : second, G, BR ? second : first, one);
+    Layout::StoreRGBA(e.registerPtr[kResultReg], BR ? first : second, G, BR ? second : first, one);
   });
 }
 

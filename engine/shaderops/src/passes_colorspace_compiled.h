@@ -1,6 +1,6 @@
-// The colour-space kernels with their op sequences compiled in, over a lane
-// backend L (one per built-in op level, each in a file built with that
-// level's flags): the same arithmetic as the level's op members, in the same
+// The colour-space kernels with their op sequences compiled in, over a level
+// wrapper L of compiled_level.h (each level in a file built with its
+// flags): the same arithmetic as the level's op members, in the same
 // order, kept in vector registers. Internal linkage: the two levels' copies
 // never merge.
 #pragma once
@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "compiled_level.h"
+#include "compiled_logpow.h"
 #include "tinctor/kernels/shader/shader_ops.h"
 #include "tinctor/shaderops/shader_executor.h"
 #include "tinctor/shaderops/shader_passes.h"
@@ -58,24 +60,6 @@ template <class L, class Body>
                                           iy * std::int64_t{u->rowStride[0]});
   }
   body([&t](int i) { return L::Texels(t + L::P * i); });
-}
-
-// Four packets of pixels <-> their x, y, z and w planes (each 128-bit lane
-// on its own); the same shuffles undo it.
-template <class L>
-[[gnu::always_inline]] inline void Transpose(typename L::V& a, typename L::V& b, typename L::V& c, typename L::V& d) {
-  const typename L::V t0 = L::UnpackLo(a, b), t1 = L::UnpackLo(c, d), t2 = L::UnpackHi(a, b),
-                      t3 = L::UnpackHi(c, d);
-  a = L::template Shuffle<0x44>(t0, t1);
-  b = L::template Shuffle<0xEE>(t0, t1);
-  c = L::template Shuffle<0x44>(t2, t3);
-  d = L::template Shuffle<0xEE>(t2, t3);
-}
-
-// c where a >= 0 (-0 included), b where a < 0 or NaN.
-template <class L>
-[[gnu::always_inline]] inline typename L::V SelectNonNegative(typename L::V a, typename L::V b, typename L::V c) {
-  return L::Select(L::CmpNle(L::Zero(), a), b, c);
 }
 
 // Component c of constant register reg in every lane.
@@ -134,50 +118,8 @@ struct LinearStep {
   }
 };
 
-// log2 and 2^y of M vectors as the level's POW member computes them (its
-// approximations, the reciprocal estimates, fused where it fuses), step by
-// step over all M: their dependency chains overlap.
+// Each step over all M planes.
 #define CS_EACH _Pragma("GCC unroll 8") for (int j = 0; j < M; ++j)
-template <class B, int M>
-[[gnu::always_inline]] inline void Log2OfN(typename B::V v[M]) {
-  using V = typename B::V;
-  V e[M], m[M], t[M], s[M], z[M], p[M], q[M];
-  const V one = B::Set1(1.0f);
-  CS_EACH v[j] = B::Max(v[j], B::Bits(0x00800000u));
-  CS_EACH e[j] = B::ExponentOf(v[j]);
-  CS_EACH m[j] = B::Or(B::And(v[j], B::Bits(0x807FFFFFu)), one);
-  CS_EACH t[j] = B::Mul(B::Sub(m[j], one), B::Rcp(B::Add(m[j], one)));
-  CS_EACH s[j] = B::Add(t[j], t[j]);
-  CS_EACH z[j] = B::Mul(s[j], s[j]);
-  CS_EACH p[j] = B::Mad(B::Mad(B::Set1(-0.789580286f), z[j], B::Set1(16.3866653f)), z[j], B::Set1(-64.1409988f));
-  CS_EACH q[j] = B::Mad(B::Mad(B::Set1(-35.6722794f), z[j], B::Set1(312.093781f)), z[j], B::Set1(-769.691956f));
-  const V log2e = B::Set1(1.44269502f);
-  CS_EACH t[j] = B::Mul(B::Mul(B::Mul(z[j], p[j]), B::Rcp(q[j])), s[j]);
-  CS_EACH v[j] = B::Mad(t[j], log2e, B::Mad(s[j], log2e, e[j]));
-}
-
-// y[j] = 2^y[j], zero where a[j] is not above zero.
-template <class B, int M>
-[[gnu::always_inline]] inline void Pow2OfN(typename B::V y[M], const typename B::V a[M]) {
-  using V = typename B::V;
-  V t[M], n[M], f[M], z[M], p[M], q[M], scale[M];
-  CS_EACH y[j] = B::Min(y[j], B::Set1(127.499992f));
-  CS_EACH y[j] = B::Max(y[j], B::Set1(-127.499992f));
-  CS_EACH t[j] = B::Add(y[j], B::Set1(0.5f));
-  CS_EACH n[j] = B::Add(B::Trunc(t[j]), B::And(B::CmpLe(t[j], B::Zero()), B::Set1(-1.0f)));
-  CS_EACH f[j] = B::Sub(y[j], n[j]);
-  CS_EACH z[j] = B::Mul(f[j], f[j]);
-  CS_EACH p[j] = B::Mul(f[j], B::Mad(B::Mad(B::Set1(0.0230933484f), z[j], B::Set1(20.2020664f)), z[j],
-                                     B::Set1(1513.90686f)));
-  CS_EACH q[j] = B::Mad(B::Set1(233.184204f), z[j], B::Set1(4368.21143f));
-  CS_EACH scale[j] = B::And(B::Pow2Int(n[j]), B::CmpGt(a[j], B::Zero()));
-  CS_EACH t[j] = B::Mul(B::Mul(p[j], B::Rcp(B::Sub(q[j], p[j]))), B::Set1(2.0f));
-  if constexpr (B::kFused) {
-    CS_EACH y[j] = B::Mad(t[j], scale[j], scale[j]);
-  } else {
-    CS_EACH y[j] = B::Mul(B::Add(B::Set1(1.0f), t[j]), scale[j]);
-  }
-}
 
 // The logarithm of each lane of base (component c of r32 in plane c), as
 // POW computes it: kept from the last call on this thread while r32 and the
@@ -209,7 +151,7 @@ template <class L>
   if (!hit) {
 #pragma GCC unroll 8
     for (int c = 0; c < 3; ++c) cache.log2[c] = base[c];
-    Log2OfN<L, 3>(cache.log2);
+    compiled::Log2OfN<L, 3>(cache.log2);
     cache.base = b, cache.mode = mode, cache.valid = true;
   }
 #pragma GCC unroll 8
@@ -243,14 +185,14 @@ struct CurveStep {
     V w[G], x[M], v[M], b[M];
 #pragma GCC unroll 2
     for (int g = 0; g < G; ++g) {
-      Transpose<L>(p[4 * g], p[4 * g + 1], p[4 * g + 2], p[4 * g + 3]);
+      compiled::Transpose4<L>(p[4 * g], p[4 * g + 1], p[4 * g + 2], p[4 * g + 3]);
       x[3 * g] = p[4 * g], x[3 * g + 1] = p[4 * g + 1], x[3 * g + 2] = p[4 * g + 2], w[g] = p[4 * g + 3];
     }
     const auto K = [&](int i, int j) __attribute__((always_inline)) { return k[i][j % 3]; };
     // 10^t per plane (of v), as POW raises the base.
     const auto exp10 = [&]() __attribute__((always_inline)) {
       CS_EACH v[j] = L::Mul(v[j], log10[j % 3]), b[j] = base[j % 3];
-      Pow2OfN<L, M>(v, b);
+      compiled::Pow2OfN<L, M>(v, b);
     };
     if constexpr (Kind == 1 || Kind == 4 || Kind == 5 || Kind == 7) {
       CS_EACH v[j] = L::Mad(x[j], K(0, j), K(1, j));
@@ -261,13 +203,13 @@ struct CurveStep {
     } else if constexpr (Kind == 2) {
       CS_EACH v[j] = L::Mad(x[j], K(0, j), K(1, j));
       exp10();
-      CS_EACH v[j] = L::Add(SelectNonNegative<L>(L::Sub(x[j], K(6, j)), L::Mad(x[j], K(4, j), K(5, j)),
+      CS_EACH v[j] = L::Add(compiled::SelectNonNegative<L>(L::Sub(x[j], K(6, j)), L::Mad(x[j], K(4, j), K(5, j)),
                                                  L::Mad(v[j], K(2, j), K(3, j))),
                             K(7, j));
     } else if constexpr (Kind == 3) {
       CS_EACH v[j] = L::Mad(x[j], K(0, j), K(1, j));
       exp10();
-      CS_EACH v[j] = L::Mad(SelectNonNegative<L>(L::Sub(x[j], K(4, j)), L::Mad(x[j], K(2, j), K(3, j)), v[j]),
+      CS_EACH v[j] = L::Mad(compiled::SelectNonNegative<L>(L::Sub(x[j], K(4, j)), L::Mad(x[j], K(2, j), K(3, j)), v[j]),
                             K(5, j), K(6, j));
     } else if constexpr (Kind == 6) {
       CS_EACH v[j] = L::Mul(L::Sub(x[j], one[j % 3]), K(0, j));
@@ -275,9 +217,9 @@ struct CurveStep {
       CS_EACH v[j] = L::Mad(v[j], K(1, j), K(2, j));
     } else {
       CS_EACH v[j] = x[j];
-      Log2OfN<L, M>(v);
+      compiled::Log2OfN<L, M>(v);
       CS_EACH v[j] = L::Mul(K(0, j), v[j]);
-      Pow2OfN<L, M>(v, x);
+      compiled::Pow2OfN<L, M>(v, x);
     }
     if constexpr (Exposure) {
       CS_EACH v[j] = L::Mad(v[j], exposure[j % 3], black[j % 3]);
@@ -286,7 +228,7 @@ struct CurveStep {
     for (int g = 0; g < G; ++g) {
       V q[4] = {v[3 * g], v[3 * g + 1], v[3 * g + 2], w[g]};
       if constexpr (HasMatrix) matrix.Apply(q);
-      Transpose<L>(q[0], q[1], q[2], q[3]);
+      compiled::Transpose4<L>(q[0], q[1], q[2], q[3]);
 #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i) p[4 * g + i] = q[i];
     }
