@@ -163,28 +163,37 @@ struct Lanes8 {
     for (int k = 0; k < K; ++k) r.part[k] = f(k);
     return r;
   }
-  static Lanes8 LdU(const float* p) {
+  [[gnu::always_inline]] static Lanes8 LdU(const float* p) {
     return Map([p](int k) __attribute__((always_inline)) { return B::LdU(p + k * B::W); });
   }
-  static void St(float* p, Lanes8 a) {
+  [[gnu::always_inline]] static void St(float* p, Lanes8 a) {
 #pragma GCC unroll 2
     for (int k = 0; k < K; ++k) B::St(p + k * B::W, a.part[k]);
   }
-  static Lanes8 Set1(float f) {
+  [[gnu::always_inline]] static Lanes8 Set1(float f) {
     return Map([f](int) __attribute__((always_inline)) { return B::Set1(f); });
   }
-  static Lanes8 Zero() {
+  [[gnu::always_inline]] static Lanes8 Zero() {
     return Map([](int) __attribute__((always_inline)) { return B::Zero(); });
   }
-#define TINCTOR_LANES8_OP1(Op) \
-  static Lanes8 Op(Lanes8 a) { return Map([&](int k) __attribute__((always_inline)) { return B::Op(a.part[k]); }); }
-#define TINCTOR_LANES8_OP2(Op)                                                                               \
-  static Lanes8 Op(Lanes8 a, Lanes8 b) {                                                                     \
-    return Map([&](int k) __attribute__((always_inline)) { return B::Op(a.part[k], b.part[k]); });           \
+  // Each op on every part, inlined: a call per op costs more than the op.
+#define TINCTOR_LANES8_OP1(Op)                                              \
+  [[gnu::always_inline]] static Lanes8 Op(Lanes8 a) {                       \
+    return Map([&](int k) __attribute__((always_inline)) {                  \
+      return B::Op(a.part[k]);                                              \
+    });                                                                     \
   }
-#define TINCTOR_LANES8_OP3(Op)                                                                               \
-  static Lanes8 Op(Lanes8 a, Lanes8 b, Lanes8 c) {                                                           \
-    return Map([&](int k) __attribute__((always_inline)) { return B::Op(a.part[k], b.part[k], c.part[k]); }); \
+#define TINCTOR_LANES8_OP2(Op)                                              \
+  [[gnu::always_inline]] static Lanes8 Op(Lanes8 a, Lanes8 b) {             \
+    return Map([&](int k) __attribute__((always_inline)) {                  \
+      return B::Op(a.part[k], b.part[k]);                                   \
+    });                                                                     \
+  }
+#define TINCTOR_LANES8_OP3(Op)                                              \
+  [[gnu::always_inline]] static Lanes8 Op(Lanes8 a, Lanes8 b, Lanes8 c) {   \
+    return Map([&](int k) __attribute__((always_inline)) {                  \
+      return B::Op(a.part[k], b.part[k], c.part[k]);                        \
+    });                                                                     \
   }
   TINCTOR_LANES8_OP2(Add)
   TINCTOR_LANES8_OP2(Sub)
@@ -204,7 +213,7 @@ struct Lanes8 {
 #undef TINCTOR_LANES8_OP2
 #undef TINCTOR_LANES8_OP3
   // The texel indices of the clamped fetch: min(max(a, 0), limit), truncated.
-  static void Index(Lanes8 a, Lanes8 limit, std::int32_t* out) {
+  [[gnu::always_inline]] static void Index(Lanes8 a, Lanes8 limit, std::int32_t* out) {
 #pragma GCC unroll 2
     for (int k = 0; k < K; ++k)
       B::StI(out + k * B::W, B::TruncToInt(B::Min(B::Max(a.part[k], B::Zero()), limit.part[k])));
