@@ -1,10 +1,10 @@
 // The camera log passes' op sequences written out on vector registers, once
-// for each built-in op set (B: a level wrapper of compiled_level.h with the
-// planes' layout). Every step is the arithmetic of the member that
-// set holds at that position (the logarithm's rational approximation with
-// its reciprocal estimate, fused multiply-adds only where that set's Mad
-// fuses), in the op sequence's operand order, so the result register gets
-// the same bits the op-table kernel leaves.
+// for each built-in op set (B: a level wrapper of compiled_level.h). Every
+// step is the arithmetic of the member that set holds at that position (the
+// logarithm's rational approximation with its reciprocal estimate, fused
+// multiply-adds only where that set's Mad fuses), in the op sequence's
+// operand order, so the result register gets the same bits the op-table
+// kernel leaves.
 #pragma once
 
 #include "compiled_level.h"
@@ -93,16 +93,42 @@ inline void FetchSource(CMvCPUShaderExecutor& e) {
   e.Op<ShaderTexOpFn>(kShaderOpFetchTexelClamped4)(e.registerPtr[0], e.registerPtr[passes::kCoord], e.texturePtr[0]);
 }
 
-// The colour channels as planes of eight pixels (the order of the pixels
-// within a plane is the backend's): each channel's constants are that
-// component of the registers, and alpha goes through as it was fetched.
+// The eight pixels at p as x, y, z and w planes, N = 8 / B::W vectors each:
+// each four vectors transposed within their 128-bit lanes (SSE4.1: pixels
+// 0-3 in vector 0, 4-7 in 1; AVX2: 0, 2, 4, 6 in the low half, 1, 3, 5, 7 in
+// the high). FromPlanes puts them back.
+template <class B, int N>
+[[gnu::always_inline]] inline void ToPlanes(const float* p, typename B::V (&q)[4][N]) {
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i) {
+    const float* s = p + 4 * B::W * i;
+    typename B::V a = B::Ld(s), b = B::Ld(s + B::W), c = B::Ld(s + 2 * B::W), d = B::Ld(s + 3 * B::W);
+    compiled::Transpose4<B>(a, b, c, d);
+    q[0][i] = a, q[1][i] = b, q[2][i] = c, q[3][i] = d;
+  }
+}
+
+template <class B, int N>
+[[gnu::always_inline]] inline void FromPlanes(float* p, const typename B::V (&q)[4][N]) {
+#pragma GCC unroll 2
+  for (int i = 0; i < N; ++i) {
+    float* d = p + 4 * B::W * i;
+    typename B::V a = q[0][i], b = q[1][i], c = q[2][i], w = q[3][i];
+    compiled::Transpose4<B>(a, b, c, w);
+    B::St(d, a), B::St(d + B::W, b), B::St(d + 2 * B::W, c), B::St(d + 3 * B::W, w);
+  }
+}
+
+// The colour channels as planes of eight pixels (in ToPlanes' order): each
+// channel's constants are that component of the registers, and alpha goes
+// through as it was fetched.
 template <class B, bool Shoulder>
 inline void KernelRGB(CMvCPUShaderExecutor& e) {
   using V = typename B::V;
   constexpr int N = 8 / B::W;
   FetchSource(e);
   V planes[4][N];
-  B::ToPlanes(e.registerPtr[0], planes);
+  ToPlanes<B, N>(e.registerPtr[0], planes);
   const float* m[3] = {e.registerPtr[64], e.registerPtr[65], e.registerPtr[66]};
   V x[3][N];
   // The row sums as the dot-product instruction forms them: (x + y) + (z + 0).
@@ -121,7 +147,7 @@ inline void KernelRGB(CMvCPUShaderExecutor& e) {
 #pragma GCC unroll 2
     for (int i = 0; i < N; ++i) planes[c][i] = Curve<B, Shoulder>(B::Mad(x[c][i], prescale, k.bias), k);
   }
-  B::FromPlanes(e.registerPtr[passes::kResult], planes);
+  FromPlanes<B, N>(e.registerPtr[passes::kResult], planes);
 }
 
 template <class B, bool Shoulder>

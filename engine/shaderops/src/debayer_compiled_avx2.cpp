@@ -21,11 +21,6 @@ struct Layout {
     compiled::Transpose4<L>(b0, b1, b2, b3);
     x.part[0] = b0, y.part[0] = b1, z.part[0] = b2, w.part[0] = b3;
   }
-  // Components x and y of the 8 pixels of a register.
-  static void Coords(const float* r, V& x, V& y) {
-    V z, w;
-    Texels(r, x, y, z, w);
-  }
   // The 8 pixels (r, g, b, a) of a register.
   static void StoreRGBA(float* d, V r, V g, V b, V a) {
     __m256 p04 = r.part[0], p15 = g.part[0], p26 = b.part[0], p37 = a.part[0];

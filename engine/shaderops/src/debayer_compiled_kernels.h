@@ -26,6 +26,12 @@ enum Site : std::uint8_t { kRed, kBlue, kGreenH, kGreenV };
 constexpr std::uint32_t kOneReg = 97, kMinusOneReg = 107, kHalfReg = 108, kQuarterReg = 110;
 constexpr std::uint32_t kCoordReg = 124, kResultReg = 120;
 
+// Components x and y of the 8 pixels of a register.
+inline void Coords(const float* r, V& x, V& y) {
+  V z, w;
+  Layout::Texels(r, x, y, z, w);
+}
+
 // p >= 0 ? b : a, as the select op (NaN takes a).
 inline V Sel(V p, V a, V b) { return compiled::SelectNonNegative<V>(p, a, b); }
 
@@ -110,7 +116,7 @@ inline void FormClampedTaps(const CMvCPUShaderExecutor& e, ClampedTaps<R, TexelF
   t.data = reinterpret_cast<const char*>(u->data);
   t.stride = u->rowStride[0];
   V x, y;
-  Layout::Coords(e.registerPtr[kCoordReg], x, y);
+  Coords(e.registerPtr[kCoordReg], x, y);
   const V limX = V::Set1(u->maxNearestX[0]), limY = V::Set1(u->maxNearestY[0]);
   for (int k = -R; k <= R; ++k) {
     V::Index(k ? V::Add(x, V::Set1(offX[k + R])) : x, limX, t.ix[k + R]);
@@ -166,7 +172,7 @@ inline Rgb SiteColour(V p, V g, V dRB, V h, V v) {
 template <Site S0, Site S1, Site S2, Site S3>
 inline void Compose(CMvCPUShaderExecutor& e, V p, V g, V dRB, V h, V v) {
   V x, y;
-  Layout::Coords(e.registerPtr[kCoordReg], x, y);
+  Coords(e.registerPtr[kCoordReg], x, y);
   const V half = V::Set1(e.componentPtr[4 * kHalfReg][0]), quarter = V::Set1(e.componentPtr[4 * kQuarterReg][0]);
   const V px = V::Sub(Frac(V::Mul(V::Floor(x), half)), quarter);
   const V py = V::Sub(Frac(V::Mul(V::Floor(y), half)), quarter);
@@ -271,7 +277,7 @@ void HQFirstKernel(CMvCPUShaderExecutor& e) {
     V g = Sel(dd, gV, gH);
     g = Sel(V::Sub(V::Abs(dd), threshold), V::Mul(V::Add(gV, gH), half), g);
     V x, y;
-    Layout::Coords(e.registerPtr[kCoordReg], x, y);
+    Coords(e.registerPtr[kCoordReg], x, y);
     const V px = Frac(V::Mul(V::Floor(x), half)), py = Frac(V::Mul(V::Floor(y), half));
     const V d = V::Sub(px, py);
     const V agree = V::Add(V::Mul(d, d), k(37, 0));

@@ -22,11 +22,6 @@ struct Layout {
       x.part[k] = a, y.part[k] = b, z.part[k] = c, w.part[k] = d;
     }
   }
-  // Components x and y of the 8 pixels of a register.
-  static void Coords(const float* r, V& x, V& y) {
-    V z, w;
-    Texels(r, x, y, z, w);
-  }
   // The 8 pixels (r, g, b, a) of a register.
   static void StoreRGBA(float* d, V r, V g, V b, V a) {
 #pragma GCC unroll 2
