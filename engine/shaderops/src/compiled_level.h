@@ -4,7 +4,9 @@
 // reciprocal estimate, truncation and compares), so a kernel written over
 // a wrapper leaves the bits the level's op table leaves. Each wrapper
 // exists only in units built with its level's flags (and no contraction);
-// internal linkage keeps the levels' copies apart.
+// internal linkage keeps the levels' copies apart. The op table's own
+// backends stay private to the kernels library, so these repeat the members
+// the kernels use: a compiled kernel must use the same instructions.
 #pragma once
 
 #include <immintrin.h>
