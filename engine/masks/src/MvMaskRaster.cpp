@@ -513,6 +513,76 @@ template <bool kAvx2>
   }
 }
 
+// The first index from `from` on whose x is not below t (xs grows).
+[[gnu::always_inline]] inline u32 FirstAtLeast(const float* xs, u32 from, u32 width, double perX, float t) {
+  if (from >= width) return width;
+  return Boundary(xs, from, width, perX, t, [t](float x) { return !(x < t); });
+}
+// The first index from `from` on whose x is above t (xs grows).
+[[gnu::always_inline]] inline u32 FirstAbove(const float* xs, u32 from, u32 width, double perX, float t) {
+  if (from >= width) return width;
+  return Boundary(xs, from, width, perX, t, [t](float x) { return x > t; });
+}
+
+// A row whose spans follow one another (each starts at or after the end of
+// the one before) reaches every pixel with one span, or with two where one
+// ends exactly where the next starts: the general walk's runs come straight
+// from the span ends, without the active list. False (nothing written) when
+// spans overlap, a span of no width or an inner left end touches another,
+// or an end has no order.
+template <bool kAvx2>
+[[gnu::always_inline]] inline bool FillSeparated(const CContour& c, const float* xs, float dx, u32 width,
+                                                 float* out) {
+  const SSpan* s = c.spans;
+  const u32 n = c.spanCount;
+  if (n == 0 || !(s[0].leftX <= s[0].rightX)) return false;
+  for (u32 i = 1; i < n; ++i) {
+    const float l = s[i].leftX, r = s[i].rightX, before = s[i - 1].rightX;
+    if (!(l <= r)) return false;
+    if (l > before) continue;
+    if (!(l == before && l < r && s[i - 1].leftX < before && !s[i].leftInner)) return false;
+  }
+  const double perX = 1.0 / dx;
+  const float inside = c.positive ? 1.f : 0.f;
+  bool parity = false;
+  u32 px = 0;
+  for (u32 i = 0; i < n && px < width; ++i) {
+    // Up to the span's left end nothing reaches a pixel.
+    const float right = s[i].rightX;
+    const u32 gapEnd = FirstAtLeast(xs, px, width, perX, s[i].leftX);
+    if (parity) std::fill(out + px, out + gapEnd, inside);
+    px = gapEnd;
+    const bool touches = i + 1 < n && s[i + 1].leftX == right;
+    bool local = parity != (s[i].leftInner != 0);
+    const u32 end = touches ? FirstAtLeast(xs, px, width, perX, right) : FirstAbove(xs, px, width, perX, right);
+    if (end > px) {
+      if (local) {
+        std::fill(out + px, out + end, inside);
+      } else {
+        const u32 one = i;
+        FillBand<kAvx2>(s, &one, 1, xs + px, end - px, c.positive, out + px);
+      }
+    }
+    px = end;
+    if (touches) {
+      // Pixels at the shared end: both spans reach them (the next one's left
+      // end is not inner, so the parity there is the same).
+      const u32 shared = FirstAbove(xs, px, width, perX, right);
+      if (shared > px) {
+        if (local) {
+          std::fill(out + px, out + shared, inside);
+        } else {
+          const u32 both[2] = {i, i + 1};
+          FillBand<kAvx2>(s, both, 2, xs + px, shared - px, c.positive, out + px);
+        }
+      }
+      px = shared;
+    }
+    if (s[i].leftInner || s[i].rightInner) parity = !parity;
+  }
+  return true;
+}
+
 // xs[px]: the pixel's x, accumulated from xStart by dx in f32 (the same for
 // every row of a buffer, so it is computed once). Built once plain and once
 // for AVX2 with the band runs inlined: a row has a run per span.
@@ -521,6 +591,7 @@ template <bool kAvx2>
                                                float* suffixMinLeft, u32* order, u32* active) {
   const SSpan* s = c.spans;
   const u32 n = c.spanCount;
+  if (dx > 0.f && FillSeparated<kAvx2>(c, xs, dx, width, out)) return;
   // suffixMinLeft[i]: the smallest left x of spans i..n-1. While x is below
   // it and not past span i's right end, no span reaches x and nothing
   // changes: such pixels are inside (parity) or skipped.

@@ -480,6 +480,61 @@ TEST(Raster, RandomContoursEqualThePixelRule) {
   EXPECT_GT(banded, 30000);
 }
 
+// Rings whose points sit on whole x with their bands straight up or down:
+// a row meets the connectors on pixel centres, where one cell's span ends
+// exactly at the next one's start and both reach the pixel. Bit for bit
+// against the per-pixel rule, with the falloff varied.
+TEST(Raster, SpansMeetingOnAPixelEqualThePixelRule) {
+  std::mt19937 rng(7121);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const double weights[] = {0.0, 0.3, 0.5, 0.5, 0.9}, exponents[] = {1.0, 1.0, 0.4};
+  int shared = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    CMvShadingMask m;
+    const int contours = 1 + trial % 2;
+    for (int k = 0; k < contours; ++k) {
+      CContour* c = k ? new CContour : First(m);
+      if (k) m.GetData()->Add(c);
+      const int n = 6 + int(rng() % 30);
+      const double cx = 150 + 30 * u(rng), cy = 90 + 15 * u(rng);
+      std::vector<std::array<double, 4>> pts;
+      for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * (i + 0.5 * u(rng)) / n, r = 30 + 50 * u(rng);
+        const double x = std::round(cx + 1.4 * r * std::cos(a)), y = cy + r * std::sin(a);
+        const double b = (trial % 3 == 2 && u(rng) < 0.3) ? 0.0 : 3 + 25 * u(rng);
+        pts.push_back({x, y, x, y + (std::sin(a) < 0 ? -b : b)});
+      }
+      AddRing(c, pts);
+      for (CPointPair* p : Pairs(c)) {
+        p->values[CPointPair::kWeight] = weights[rng() % 5];
+        p->values[CPointPair::kExponent] = exponents[rng() % 3];
+        p->SetKeys(0.0);
+      }
+      c->positive = trial % 4 == 3 && k ? 0 : 1;
+    }
+    const i32 rect[4] = {0, 0, 300, 180};
+    m.PrepareRaster(rect, false);
+    const u32 width = 300;
+    std::vector<float> got(width), want(width);
+    for (int r = 0; r < 180; ++r) {
+      std::fill(got.begin(), got.end(), kUntouched);
+      std::fill(want.begin(), want.end(), kUntouched);
+      const double y = r + 0.1 + 0.8 * u(rng);
+      m.RasterizeLine(y, 0.0, double(width), width, 0, got.data(), false);
+      for (u32 i = 0; i < m.GetData()->GetCount(); ++i) {
+        CContour* c = m.GetData()->GetAt(i);
+        m.RasterizeContourLine(c, y, 0.0, double(width), width, 0, nullptr, true);
+        for (u32 j = 1; j < c->spanCount; ++j)
+          shared += c->spans[j].leftX == c->spans[j - 1].rightX && c->spans[j].leftX == std::floor(c->spans[j].leftX);
+        FillByPixel(*c, 0.f, 1.f, width, want.data());
+      }
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0)
+          << "trial " << trial << " row " << r;
+    }
+  }
+  EXPECT_GT(shared, 500);
+}
+
 // Where the ring starts changes the order in which a row meets its cells
 // but not the cells: every row's spans are the same records, in order of
 // right x, for few spans and for rows crossing more than 128 cells.
