@@ -277,13 +277,11 @@ float* Engine::BuildMaskBuffer(COperator*, const COperator* owner, u32 layerInde
     x1 = (dst[2] - (rw - iw) / 2) * sx;
     oy = -(rh - ih) / 2 * sy;
   }
-  for (i32 y = dst[1]; y < dst[3]; ++y) {
-    if (cancelRequested.load(std::memory_order_relaxed)) {
-      m->used = 0;
-      break;
-    }
-    mask->RasterizeLine(y * sy + oy, x0, x1, w, u32(y - dst[1]), m->pixels.data(), false);
-  }
+  // Row y - dst[1] is the line at y * sy + oy; a cancelled build is not kept for reuse.
+  const u32 rows = dst[3] > dst[1] ? std::min(u32(dst[3] - dst[1]), h) : 0;
+  if (rows && !mask->RasterizeRows(dst[1], sy, oy, x0, x1, w, 0, rows, m->pixels.data(),
+                                   CMvShadingMask::RasterThreads(), &cancelRequested))
+    m->used = 0;
   if (mask->HasKeyframes()) m->used = 0;
   maskBuffers.push_back(m.release());
   return maskBuffers.back()->pixels.data();

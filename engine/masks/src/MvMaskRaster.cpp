@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
 
 #include <immintrin.h>
 
@@ -42,20 +46,35 @@ u32 EdgeClass(const SVertexPair& P, const SVertexPair& Q) {
   return 1;
 }
 
+// Where a line's spans go: the contour's own array (RasterizeLine) or a
+// worker's (RasterizeRows), so that threads never share one.
+struct SSpanList {
+  SSpan*& spans;
+  u32& count;
+  u32& capacity;
+};
+
 // The span array grows by 64 records when full; a span that finds no room
 // is dropped.
-void InsertSpanAt(CContour& c, const SSpan& span, u32 at) {
-  if (c.spanCount == c.spanCapacity) {
-    auto* grown = static_cast<SSpan*>(::operator new(sizeof(SSpan) * (c.spanCapacity + 64), std::nothrow));
+void InsertSpanAt(SSpanList c, const SSpan& span, u32 at) {
+  if (c.count == c.capacity) {
+    auto* grown = static_cast<SSpan*>(::operator new(sizeof(SSpan) * (c.capacity + 64), std::nothrow));
     if (!grown) return;
-    if (c.spanCount) std::memcpy(grown, c.spans, sizeof(SSpan) * c.spanCount);
+    if (c.count) std::memcpy(grown, c.spans, sizeof(SSpan) * c.count);
     ::operator delete(c.spans);
     c.spans = grown;
-    c.spanCapacity += 64;
+    c.capacity += 64;
   }
-  std::memmove(c.spans + at + 1, c.spans + at, sizeof(SSpan) * (c.spanCount - at));
+  std::memmove(c.spans + at + 1, c.spans + at, sizeof(SSpan) * (c.count - at));
   c.spans[at] = span;
-  ++c.spanCount;
+  ++c.count;
+}
+
+// Before the first span of at least its right x.
+void InsertSpanSorted(SSpanList c, const SSpan& span) {
+  u32 at = 0;
+  while (at < c.count && c.spans[at].rightX < span.rightX) ++at;
+  InsertSpanAt(c, span, at);
 }
 
 // Sorts n distinct keys; the result is in `keys` or in `spare`, returned.
@@ -94,7 +113,7 @@ const u64* SortUniqueKeys(u64* keys, u64* spare, u32 n) {
 
 // One scan line's work on one cell: crossings held and spans emitted.
 struct SCell {
-  CContour* contour;
+  SSpanList list;
   double y;
   float xStart, xEndLimit;
   SEnd ends[2];
@@ -113,14 +132,14 @@ struct SCell {
       unordered = true;
     }
     if (unordered) {
-      contour->InsertSpan(span);
+      InsertSpanSorted(list, span);
       return;
     }
-    if (contour->spanCount < contour->spanCapacity) {
-      contour->spans[contour->spanCount++] = span;
+    if (list.count < list.capacity) {
+      list.spans[list.count++] = span;
       return;
     }
-    InsertSpanAt(*contour, span, contour->spanCount);
+    InsertSpanAt(list, span, list.count);
   }
   // A key whose unsigned order is the order of right x, then of `pos`
   // (-0 and +0 are one key).
@@ -133,14 +152,14 @@ struct SCell {
   }
   void Finish() {
     if (unordered) return;
-    SSpan* b = contour->spans;
-    SSpan* e = b + contour->spanCount;
+    SSpan* b = list.spans;
+    SSpan* e = b + list.count;
     if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
       return;  // strictly growing: already in place
     // A few spans are sorted as keys, later arrivals first among equal right
     // x, and gathered, without allocation.
     constexpr u32 kSmall = 128;
-    const u32 n = contour->spanCount;
+    const u32 n = list.count;
     if (n <= kSmall) {
       u64 keys[kSmall], spare[kSmall];
       SSpan sorted[kSmall];
@@ -195,10 +214,10 @@ struct SCell {
       bool keep = true;
       if (!firstIsInner && (l.x == r.x || r.x < xStart || l.x > xEndLimit)) keep = false;
       if (!keep) return;
-      if (!unordered && r.x == r.x && contour->spanCount < contour->spanCapacity) {
+      if (!unordered && r.x == r.x && list.count < list.capacity) {
         // Field by field into place: a record built on the stack and copied
         // whole would be read before its parts reach the cache.
-        SSpan& d = contour->spans[contour->spanCount++];
+        SSpan& d = list.spans[list.count++];
         d.leftX = l.x;
         d.leftValue = l.value;
         d.leftExponent = l.exponent;
@@ -531,10 +550,8 @@ template <bool kAvx2>
 // spans overlap, a span of no width or an inner left end touches another,
 // or an end has no order.
 template <bool kAvx2>
-[[gnu::always_inline]] inline bool FillSeparated(const CContour& c, const float* xs, float dx, u32 width,
-                                                 float* out) {
-  const SSpan* s = c.spans;
-  const u32 n = c.spanCount;
+[[gnu::always_inline]] inline bool FillSeparated(const SSpan* s, u32 n, bool positive, const float* xs, float dx,
+                                                 u32 width, float* out) {
   if (n == 0 || !(s[0].leftX <= s[0].rightX)) return false;
   for (u32 i = 1; i < n; ++i) {
     const float l = s[i].leftX, r = s[i].rightX, before = s[i - 1].rightX;
@@ -543,7 +560,7 @@ template <bool kAvx2>
     if (!(l == before && l < r && s[i - 1].leftX < before && !s[i].leftInner)) return false;
   }
   const double perX = 1.0 / dx;
-  const float inside = c.positive ? 1.f : 0.f;
+  const float inside = positive ? 1.f : 0.f;
   bool parity = false;
   u32 px = 0;
   for (u32 i = 0; i < n && px < width; ++i) {
@@ -560,7 +577,7 @@ template <bool kAvx2>
         std::fill(out + px, out + end, inside);
       } else {
         const u32 one = i;
-        FillBand<kAvx2>(s, &one, 1, xs + px, end - px, c.positive, out + px);
+        FillBand<kAvx2>(s, &one, 1, xs + px, end - px, positive, out + px);
       }
     }
     px = end;
@@ -573,7 +590,7 @@ template <bool kAvx2>
           std::fill(out + px, out + shared, inside);
         } else {
           const u32 both[2] = {i, i + 1};
-          FillBand<kAvx2>(s, both, 2, xs + px, shared - px, c.positive, out + px);
+          FillBand<kAvx2>(s, both, 2, xs + px, shared - px, positive, out + px);
         }
       }
       px = shared;
@@ -587,11 +604,10 @@ template <bool kAvx2>
 // every row of a buffer, so it is computed once). Built once plain and once
 // for AVX2 with the band runs inlined: a row has a run per span.
 template <bool kAvx2>
-[[gnu::always_inline]] inline void FillRowBody(const CContour& c, const float* xs, float dx, u32 width, float* out,
-                                               float* suffixMinLeft, u32* order, u32* active) {
-  const SSpan* s = c.spans;
-  const u32 n = c.spanCount;
-  if (dx > 0.f && FillSeparated<kAvx2>(c, xs, dx, width, out)) return;
+[[gnu::always_inline]] inline void FillRowBody(const SSpan* s, u32 n, bool positive, const float* xs, float dx,
+                                               u32 width, float* out, float* suffixMinLeft, u32* order,
+                                               u32* active) {
+  if (dx > 0.f && FillSeparated<kAvx2>(s, n, positive, xs, dx, width, out)) return;
   // suffixMinLeft[i]: the smallest left x of spans i..n-1. While x is below
   // it and not past span i's right end, no span reaches x and nothing
   // changes: such pixels are inside (parity) or skipped.
@@ -611,7 +627,7 @@ template <bool kAvx2>
   const auto byLeft = [s](u32 a, u32 b) { return s[a].leftX < s[b].leftX; };
   if (growing && !std::is_sorted(order, order + n, byLeft)) std::sort(order, order + n, byLeft);
   u32 fed = 0, activeCount = 0;
-  const float inside = c.positive ? 1.f : 0.f;
+  const float inside = positive ? 1.f : 0.f;
   bool parity = false;
   u32 index = 0;
   u32 px = 0;
@@ -656,7 +672,7 @@ template <bool kAvx2>
       if (local) {
         std::fill(out + px, out + end, inside);
       } else {
-        FillBand<kAvx2>(s, active, activeCount, xs + px, end - px, c.positive, out + px);
+        FillBand<kAvx2>(s, active, activeCount, xs + px, end - px, positive, out + px);
       }
       px = end;
       continue;
@@ -672,18 +688,33 @@ template <bool kAvx2>
     float result = -1.f;
     if (local) result = 1.f;
     else if (value > 0.f) result = value < 1.f ? value : 1.f;
-    if (result >= 0.f) out[px] = c.positive ? result : 1.f - result;
+    if (result >= 0.f) out[px] = positive ? result : 1.f - result;
     ++px;
   }
 }
 
-__attribute__((target("avx2"), flatten)) void FillRowAvx2(const CContour& c, const float* xs, float dx, u32 width, float* out,
-                                                 float* suffixMinLeft, u32* order, u32* active) {
-  FillRowBody<true>(c, xs, dx, width, out, suffixMinLeft, order, active);
+__attribute__((target("avx2"), flatten)) void FillRowAvx2(const SSpan* s, u32 n, bool positive, const float* xs,
+                                                          float dx, u32 width, float* out, float* suffixMinLeft,
+                                                          u32* order, u32* active) {
+  FillRowBody<true>(s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
 }
-void FillRowPlain(const CContour& c, const float* xs, float dx, u32 width, float* out, float* suffixMinLeft,
-                  u32* order, u32* active) {
-  FillRowBody<false>(c, xs, dx, width, out, suffixMinLeft, order, active);
+void FillRowPlain(const SSpan* s, u32 n, bool positive, const float* xs, float dx, u32 width, float* out,
+                  float* suffixMinLeft, u32* order, u32* active) {
+  FillRowBody<false>(s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
+}
+
+// One row fill of n sorted spans; suffixMinLeft holds n floats, order and
+// active n indices each.
+void FillRow(const SSpan* s, u32 n, bool positive, const float* xs, float dx, u32 width, float* out,
+             float* suffixMinLeft, u32* order, u32* active) {
+  (HasAvx2() ? FillRowAvx2 : FillRowPlain)(s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
+}
+
+// x of every pixel, accumulated from x0 by dx in f32 as the fill expects.
+void PixelXs(std::vector<float>& xs, u32 width, float x0, float dx) {
+  xs.resize(width);
+  float x = x0;
+  for (u32 i = 0; i < width; ++i, x += dx) xs[i] = x;
 }
 
 // Cell q (ending at ring vertex q) goes into every row from floor(min y) to
@@ -729,22 +760,16 @@ void BuildCellIndex(CContour& c) {
   ix.usable = true;
 }
 
-}  // namespace
-
-void CContour::InsertSpan(const SSpan& span) {
-  u32 at = 0;
-  while (at < spanCount && spans[at].rightX < span.rightX) ++at;
-  InsertSpanAt(*this, span, at);
-}
-
-void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, double xEnd, u32 width, u32 row,
-                                          float* buffer, bool collectSpans) {
-  c->spanCount = 0;
-  const u32 nv = c->vertices.GetCount();
+// Contour c's spans on the line at y, sorted, into `list`. The cell index
+// and the cells' edge classes are made here when missing (RasterizeRows
+// makes them all before its workers start, so these only read then).
+void WalkLine(CContour& c, SSpanList list, double y, double xStart, double xEnd) {
+  list.count = 0;
+  const u32 nv = c.vertices.GetCount();
   if (nv < 3) return;
-  SCell cell{c, y, float(xStart), float(xEnd - 1.0), {}, 0, false, false};
-  CContour::SCellIndex& ix = c->cellIndex;
-  if (!ix.valid) BuildCellIndex(*c);
+  SCell cell{list, y, float(xStart), float(xEnd - 1.0), {}, 0, false, false};
+  CContour::SCellIndex& ix = c.cellIndex;
+  if (!ix.valid) BuildCellIndex(c);
   const u32* begin = nullptr;
   const u32* end = nullptr;
   u32 all = 0;
@@ -812,6 +837,58 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
     }
   }
   cell.Finish();
+}
+
+// Everything WalkLine would make lazily, made now: afterwards lines of c
+// can be walked on several threads at once.
+void BuildLazyParts(CContour& c) {
+  const u32 nv = c.vertices.GetCount();
+  if (nv < 3) return;
+  if (!c.cellIndex.valid) BuildCellIndex(c);
+  const std::vector<SVertexPair*>& ring = c.cellIndex.ring;
+  for (size_t q = 0; q < ring.size(); ++q) {
+    SVertexPair& Q = *ring[q];
+    if (Q.edgeClass == 0) Q.edgeClass = EdgeClass(*ring[q ? q - 1 : ring.size() - 1], Q);
+  }
+}
+
+// One worker's row state: RasterizeContourLine's contour spans and the
+// mask's fill arrays, owned by the worker.
+struct SRowScratch {
+  SSpan* spans = nullptr;
+  u32 spanCount = 0, spanCapacity = 0;
+  std::vector<float> suffixMinLeft;
+  std::vector<u32> order;  // the span order, then the active list
+  SRowScratch() = default;
+  SRowScratch(const SRowScratch&) = delete;
+  SRowScratch& operator=(const SRowScratch&) = delete;
+  ~SRowScratch() { ::operator delete(spans); }
+};
+
+// What RasterizeLine does to one row without collecting, over the worker's
+// scratch. Throws std::bad_alloc when the fill arrays cannot grow.
+void RasterizeRowInto(const CMvShadingMask::CData& contours, SRowScratch& w, double y, double xStart, double xEnd,
+                      const float* xs, float dx, u32 width, float* out) {
+  for (u32 i = 0; i < contours.GetCount(); ++i) {
+    CContour& c = *contours.GetAt(i);
+    WalkLine(c, SSpanList{w.spans, w.spanCount, w.spanCapacity}, y, xStart, xEnd);
+    if (!w.spanCount) continue;
+    if (w.spanCount > w.suffixMinLeft.size()) {
+      w.suffixMinLeft.resize(w.spanCapacity);
+      w.order.resize(2 * size_t(w.spanCapacity));
+    }
+    FillRow(w.spans, w.spanCount, c.positive != 0, xs, dx, width, out, w.suffixMinLeft.data(), w.order.data(),
+            w.order.data() + w.suffixMinLeft.size());
+  }
+}
+
+}  // namespace
+
+void CContour::InsertSpan(const SSpan& span) { InsertSpanSorted(SSpanList{spans, spanCount, spanCapacity}, span); }
+
+void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, double xEnd, u32 width, u32 row,
+                                          float* buffer, bool collectSpans) {
+  WalkLine(*c, SSpanList{c->spans, c->spanCount, c->spanCapacity}, y, xStart, xEnd);
   if (!collectSpans && c->spanCount && buffer) {
     if (c->spanCount > m_fillScratchSize) {
       delete[] m_fillScratch;
@@ -822,14 +899,12 @@ void CMvShadingMask::RasterizeContourLine(CContour* c, double y, double xStart, 
     u32* order = m_fillOrder.data();
     const float x0 = float(xStart), dx = float((xEnd - xStart) / width);
     if (m_pixelXs.size() != width || m_pixelXStart != x0 || m_pixelDx != dx) {
-      m_pixelXs.resize(width);
-      float x = x0;
-      for (u32 i = 0; i < width; ++i, x += dx) m_pixelXs[i] = x;
+      PixelXs(m_pixelXs, width, x0, dx);
       m_pixelXStart = x0;
       m_pixelDx = dx;
     }
-    (HasAvx2() ? FillRowAvx2 : FillRowPlain)(*c, m_pixelXs.data(), dx, width, buffer + size_t(row) * width,
-                                             m_fillScratch, order, order + m_fillScratchSize);
+    FillRow(c->spans, c->spanCount, c->positive != 0, m_pixelXs.data(), dx, width, buffer + size_t(row) * width,
+            m_fillScratch, order, order + m_fillScratchSize);
   }
 }
 
@@ -865,6 +940,82 @@ void CMvShadingMask::RasterizeLine(double y, double xStart, double xEnd, u32 wid
     m_lineStartX = xStart;
     m_lineEndX = xEnd;
   }
+}
+
+u32 CMvShadingMask::RasterThreads() {
+  u32 n = std::thread::hardware_concurrency();
+  // A process kept to some cores gains nothing from more threads than those.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int allowed = CPU_COUNT(&set);
+    if (allowed > 0 && (n == 0 || u32(allowed) < n)) n = u32(allowed);
+  }
+  return std::clamp(n, 1u, 8u);
+}
+
+bool CMvShadingMask::RasterizeRows(double yFirst, double yScale, double yOffset, double xStart, double xEnd,
+                                   u32 width, u32 firstRow, u32 rowCount, float* buffer, u32 threads,
+                                   const std::atomic<u8>* cancel) {
+  const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed) != 0; };
+  if (cancelled()) return false;
+  if (!rowCount || !width || !buffer) return true;
+  const float x0 = float(xStart), dx = float((xEnd - xStart) / width);
+  std::vector<float> xs;
+  try {
+    for (u32 i = 0; i < m_data->GetCount(); ++i) BuildLazyParts(*m_data->GetAt(i));
+    PixelXs(xs, width, x0, dx);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  HasAvx2();  // settled before the workers ask
+  // Workers take bands of rows from a counter: neighbouring rows cost about
+  // the same, and a band keeps each worker in its own part of the buffer.
+  constexpr u32 kBandRows = 32;
+  // Below this many pixels the threads cost more than they save.
+  constexpr u64 kThreadedPixels = u64(1) << 16;
+  const u32 bands = (rowCount + kBandRows - 1) / kBandRows;
+  if (rowCount < 2 * kBandRows || u64(width) * rowCount < kThreadedPixels) threads = 1;
+  threads = std::min(threads ? threads : 1u, bands);
+
+  const CData& contours = *m_data;
+  std::atomic<u32> nextRow{0};
+  std::atomic<bool> stop{false}, failed{false}, stopped{false};
+  const auto work = [&]() noexcept {
+    try {
+      SRowScratch scratch;
+      for (;;) {
+        const u32 first = nextRow.fetch_add(kBandRows, std::memory_order_relaxed);
+        if (first >= rowCount) return;
+        const u32 last = std::min(first + kBandRows, rowCount);
+        for (u32 r = first; r < last; ++r) {
+          if (stop.load(std::memory_order_relaxed)) return;
+          if (cancelled()) {
+            stopped.store(true, std::memory_order_relaxed);
+            stop.store(true, std::memory_order_relaxed);
+            return;
+          }
+          const u32 row = firstRow + r;
+          RasterizeRowInto(contours, scratch, (yFirst + r) * yScale + yOffset, xStart, xEnd, xs.data(), dx, width,
+                           buffer + size_t(row) * width);
+        }
+      }
+    } catch (...) {
+      failed.store(true, std::memory_order_relaxed);
+      stop.store(true, std::memory_order_relaxed);
+    }
+  };
+  std::vector<std::thread> workers;
+  if (threads > 1) {
+    // Threads that cannot be started leave their bands to the others.
+    try {
+      workers.reserve(threads - 1);
+      for (u32 t = 1; t < threads; ++t) workers.emplace_back(work);
+    } catch (...) {
+    }
+  }
+  work();
+  for (std::thread& t : workers) t.join();
+  return !failed.load() && !stopped.load();
 }
 
 }  // namespace Tinctor

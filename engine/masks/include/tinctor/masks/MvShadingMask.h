@@ -2,6 +2,7 @@
 // contours of animated point pairs, with copy-on-write undo data.
 #pragma once
 
+#include <atomic>
 #include <cfloat>
 #include <functional>
 #include <random>
@@ -337,6 +338,19 @@ class CMvShadingMask : public CMvUniqueObject,
   void RasterizeLine(double y, double xStart, double xEnd, u32 width, u32 row, float* buffer, bool collectSpans);
   void RasterizeContourLine(CContour* contour, double y, double xStart, double xEnd, u32 width, u32 row,
                             float* buffer, bool collectSpans);
+  // Rows firstRow .. firstRow + rowCount - 1 of buffer on up to `threads`
+  // threads (the calling one among them): row firstRow + r gets exactly what
+  // RasterizeLine((yFirst + r) * yScale + yOffset, xStart, xEnd, width,
+  // firstRow + r, buffer, false) writes there. Contour spans and the
+  // mask's fill arrays are left as they were. False when *cancel became
+  // non-zero (rows done by then stay written, others untouched) or memory
+  // ran out; small bands run on the calling thread alone.
+  bool RasterizeRows(double yFirst, double yScale, double yOffset, double xStart, double xEnd, u32 width,
+                     u32 firstRow, u32 rowCount, float* buffer, u32 threads,
+                     const std::atomic<u8>* cancel = nullptr);
+  // The threads a whole-image RasterizeRows is worth: the cores this
+  // process may use, at most 8.
+  static u32 RasterThreads();
   const CContour::SSpan* GetGpuSpans() const { return static_cast<const CContour::SSpan*>(m_spans); }
   // GPU rasterisation into a device buffer of floats. Results: 0, the
   // binding or launch result, or 0xA00F0001 for a missing buffer, module,
