@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -882,6 +884,75 @@ void RasterizeRowInto(const CMvShadingMask::CData& contours, SRowScratch& w, dou
   }
 }
 
+// Threads kept for RasterizeRows: starting and joining a thread costs about
+// as much as a small mask, so they wait between calls. One call uses them at
+// a time; a call that finds them busy (another mask, or a call from inside a
+// job) works alone. Never destroyed: the threads wait until the process ends.
+class CRowPool {
+ public:
+  static CRowPool& Get() {
+    static CRowPool* const pool = new CRowPool;
+    return *pool;
+  }
+  // job(arg) on the calling thread and on up to `helpers` pool threads,
+  // back when all have returned; false (nothing run) when the pool is busy.
+  bool Run(void (*job)(void*), void* arg, u32 helpers) {
+    std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
+    if (!busy.owns_lock()) return false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      helpers = std::min(helpers, kMaxHelpers);
+      // Threads that cannot be started leave their share to the others.
+      try {
+        while (m_threads.size() < helpers) {
+          const u32 index = u32(m_threads.size());
+          m_threads.emplace_back([this, index, seen = m_generation] { Loop(index, seen); });
+        }
+      } catch (...) {
+      }
+      m_job = job;
+      m_arg = arg;
+      m_wanted = std::min(helpers, u32(m_threads.size()));
+      m_pending = m_wanted;
+      ++m_generation;
+    }
+    m_wake.notify_all();
+    job(arg);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [this] { return m_pending == 0; });
+    return true;
+  }
+
+ private:
+  static constexpr u32 kMaxHelpers = 63;
+
+  // Threads past the wanted ones skip a job; the next one cannot start
+  // before every wanted thread has run this one.
+  void Loop(u32 index, u64 seen) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [&] { return m_generation != seen; });
+      seen = m_generation;
+      if (index >= m_wanted) continue;
+      void (*job)(void*) = m_job;
+      void* arg = m_arg;
+      lock.unlock();
+      job(arg);
+      lock.lock();
+      if (--m_pending == 0) m_done.notify_one();
+    }
+  }
+
+  std::mutex m_busy;   // held by the call using the threads
+  std::mutex m_mutex;  // guards everything below
+  std::condition_variable m_wake, m_done;
+  std::vector<std::thread> m_threads;
+  u64 m_generation = 0;
+  void (*m_job)(void*) = nullptr;
+  void* m_arg = nullptr;
+  u32 m_wanted = 0, m_pending = 0;
+};
+
 }  // namespace
 
 void CContour::InsertSpan(const SSpan& span) { InsertSpanSorted(SSpanList{spans, spanCount, spanCapacity}, span); }
@@ -1004,17 +1075,9 @@ bool CMvShadingMask::RasterizeRows(double yFirst, double yScale, double yOffset,
       stop.store(true, std::memory_order_relaxed);
     }
   };
-  std::vector<std::thread> workers;
-  if (threads > 1) {
-    // Threads that cannot be started leave their bands to the others.
-    try {
-      workers.reserve(threads - 1);
-      for (u32 t = 1; t < threads; ++t) workers.emplace_back(work);
-    } catch (...) {
-    }
-  }
-  work();
-  for (std::thread& t : workers) t.join();
+  const auto run = [](void* job) { (*static_cast<decltype(work)*>(job))(); };
+  if (threads <= 1 || !CRowPool::Get().Run(run, const_cast<void*>(static_cast<const void*>(&work)), threads - 1))
+    work();
   return !failed.load() && !stopped.load();
 }
 
