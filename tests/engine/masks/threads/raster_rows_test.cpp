@@ -194,6 +194,33 @@ TEST(RasterizeRows, LeavesCollectedSpansAlone) {
   }
 }
 
+// Masks rasterised from several threads at once: one call has the kept
+// threads, the others find them busy and work alone; all equal the loop.
+TEST(RasterizeRows, CallsFromSeveralThreadsAtOnce) {
+  const int w = 480, h = 270;
+  std::vector<std::vector<float>> want;
+  for (int scene = 0; scene < kSceneCount; ++scene) {
+    auto m = MakeScene(scene, w, h);
+    want.emplace_back(size_t(w) * h, 0.f);
+    RowLoop(*m, 0, 1, 0.5, 0, w, w, 0, h, want.back().data());
+  }
+  std::vector<int> mismatches(kSceneCount, 0);
+  std::vector<std::thread> callers;
+  for (int scene = 0; scene < kSceneCount; ++scene)
+    callers.emplace_back([&, scene] {
+      auto m = MakeScene(scene, w, h);
+      std::vector<float> got(size_t(w) * h);
+      for (int round = 0; round < 6; ++round) {
+        std::fill(got.begin(), got.end(), 0.f);
+        if (!m->RasterizeRows(0, 1, 0.5, 0, w, w, 0, h, got.data(), 4) ||
+            std::memcmp(got.data(), want[size_t(scene)].data(), got.size() * sizeof(float)) != 0)
+          ++mismatches[size_t(scene)];
+      }
+    });
+  for (std::thread& t : callers) t.join();
+  for (int scene = 0; scene < kSceneCount; ++scene) EXPECT_EQ(mismatches[size_t(scene)], 0) << kSceneNames[scene];
+}
+
 // A flag already set: false, and not one pixel written.
 TEST(RasterizeRows, CancelledBeforeTheStartWritesNothing) {
   for (u32 threads : {1u, 8u}) {
