@@ -894,8 +894,11 @@ class CRowPool {
     static CRowPool* const pool = new CRowPool;
     return *pool;
   }
-  // job(arg) on the calling thread and on up to `helpers` pool threads,
-  // back when all have returned; false (nothing run) when the pool is busy.
+  // job(arg) on the calling thread and on up to `helpers` pool threads;
+  // back when every thread that took the job has returned. Threads that
+  // wake after the caller's own run are not waited for (the job is closed
+  // to them): waking a thread can cost more than a band of rows. False
+  // (nothing run) when the pool is busy.
   bool Run(void (*job)(void*), void* arg, u32 helpers) {
     std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
     if (!busy.owns_lock()) return false;
@@ -905,52 +908,68 @@ class CRowPool {
       // Threads that cannot be started leave their share to the others.
       try {
         while (m_threads.size() < helpers) {
-          const u32 index = u32(m_threads.size());
-          m_threads.emplace_back([this, index, seen = m_generation] { Loop(index, seen); });
+          m_threads.emplace_back([this, seen = m_generation] { Loop(seen); });
         }
       } catch (...) {
       }
       m_job = job;
       m_arg = arg;
-      m_wanted = std::min(helpers, u32(m_threads.size()));
-      m_pending = m_wanted;
+      m_open = helpers;
+      m_taken = 0;
+      m_finished.store(0, std::memory_order_relaxed);
       ++m_generation;
     }
-    m_wake.notify_all();
+    // One thread is woken here and each one that takes the job wakes the
+    // next: a wake-up costs the waker several microseconds.
+    m_wake.notify_one();
     job(arg);
+    u32 taken;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_open = 0;
+      taken = m_taken;
+    }
+    // The threads that took the job are at most a band from the end: a
+    // short spin saves the sleep and wake-up.
+    for (u32 spin = 0; spin < kSpins && m_finished.load(std::memory_order_acquire) != taken; ++spin)
+      _mm_pause();
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_pending == 0; });
+    m_done.wait(lock, [&] { return m_finished.load(std::memory_order_relaxed) == taken; });
     return true;
   }
 
  private:
   static constexpr u32 kMaxHelpers = 63;
+  static constexpr u32 kSpins = 20000;
 
-  // Threads past the wanted ones skip a job; the next one cannot start
-  // before every wanted thread has run this one.
-  void Loop(u32 index, u64 seen) {
+  void Loop(u64 seen) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
       m_wake.wait(lock, [&] { return m_generation != seen; });
       seen = m_generation;
-      if (index >= m_wanted) continue;
+      if (m_taken >= m_open) continue;  // closed, or enough threads on it
+      ++m_taken;
       void (*job)(void*) = m_job;
       void* arg = m_arg;
+      const bool more = m_taken < m_open;
       lock.unlock();
+      if (more) m_wake.notify_one();
       job(arg);
       lock.lock();
-      if (--m_pending == 0) m_done.notify_one();
+      m_finished.fetch_add(1, std::memory_order_release);
+      m_done.notify_one();
     }
   }
 
   std::mutex m_busy;   // held by the call using the threads
-  std::mutex m_mutex;  // guards everything below
+  std::mutex m_mutex;  // guards everything below (m_finished is also spun on)
   std::condition_variable m_wake, m_done;
   std::vector<std::thread> m_threads;
   u64 m_generation = 0;
   void (*m_job)(void*) = nullptr;
   void* m_arg = nullptr;
-  u32 m_wanted = 0, m_pending = 0;
+  u32 m_open = 0, m_taken = 0;  // most threads the job may have (0 once closed), threads that took it
+  std::atomic<u32> m_finished{0};
 };
 
 }  // namespace
