@@ -6,6 +6,7 @@
 #include "tinctor/foundation/MvThread.h"
 #include "tinctor/frame/MvPassRunner.h"
 #include "tinctor/looks/Mv3DLUT.h"
+#include "tinctor/masks/MvShadingMask.h"
 #include "tinctor/masks/MvTypedNotify.h"
 #include "tinctor/reframing/MvFloatingWindow.h"
 
@@ -393,6 +394,81 @@ TEST_F(EngineTest, MaskBuffersAreKeptWhileUsedAndSweptAfter) {
   ASSERT_TRUE(RenderInto(engine, "frame", &provider, out.get(), 6, 4));
   EXPECT_TRUE(engine.maskBuffers.empty());
   provider.RegisterGrading(CMvString("*gradingm"), nullptr);
+  delete g;
+}
+
+}  // namespace
+
+namespace {
+
+using Tinctor::CMvShadingMask;
+
+// The engine's own mapping of mask rows, one RasterizeLine a row into a
+// zeroed buffer (no input data size: no letterbox offset).
+std::vector<float> MaskRowLoop(CMvShadingMask& m, u32 rw, u32 rh, const i32 dst[4]) {
+  const u32 w = u32(dst[2] - dst[0]), h = u32(dst[3] - dst[1]);
+  std::vector<float> buf(size_t(w) * h, 0.f);
+  const i32 rect[4] = {0, 0, i32(rw), i32(rh)};
+  m.PrepareRaster(rect, false);
+  double sy = 1, x0 = dst[0], x1 = dst[2];
+  if (m.GetKind() != CMvShadingMask::kVignette) {
+    sy = m.m_referenceHeight / rh;
+    x0 *= m.m_referenceWidth / rw;
+    x1 *= m.m_referenceWidth / rw;
+  }
+  for (i32 y = dst[1]; y < dst[3]; ++y) m.RasterizeLine(y * sy, x0, x1, w, u32(y - dst[1]), buf.data(), false);
+  return buf;
+}
+
+// Mask buffers big enough to be rasterised on several threads hold the row
+// loop's pixels: the vignette and a feathered ellipse mapped from its
+// reference size, whole frames and a window of one. A cancelled build
+// writes nothing.
+TEST_F(EngineTest, MaskBuffersEqualTheRowLoop) {
+  struct SCase {
+    u32 kind;
+    i32 dst[4];
+  };
+  const SCase cases[] = {{CMvShadingMask::kVignette, {0, 0, 1280, 720}},
+                         {CMvShadingMask::kVignette, {97, 41, 1203, 688}},
+                         {CMvShadingMask::kFeatheredEllipse, {0, 0, 1280, 720}},
+                         {CMvShadingMask::kFeatheredEllipse, {97, 41, 1203, 688}}};
+  engine.renderSize = {1280, 720};
+  for (const SCase& c : cases) {
+    auto* g = new CMvGradingParamStorage();
+    CMvShaderParamStorage* l = Layer("Gain", 2.0);
+    l->SetVectorMask(c.kind == CMvShadingMask::kVignette ? 2 : 1);
+    auto* mask = new CMvShadingMask(c.kind);
+    if (c.kind != CMvShadingMask::kVignette) {
+      mask->m_referenceWidth = 1920;
+      mask->m_referenceHeight = 1080;
+    }
+    l->SetShadingMask(mask);
+    mask->Release();
+    g->AddShader(l);
+    CMvCPUCompositingEngine::COperator op(&engine, g);
+    const float* got = engine.BuildMaskBuffer(nullptr, &op, 0, c.dst, c.dst);
+    ASSERT_NE(got, nullptr);
+    const std::vector<float> want = MaskRowLoop(*l->GetShadingMask(), 1280, 720, c.dst);
+    EXPECT_EQ(std::memcmp(got, want.data(), want.size() * sizeof(float)), 0) << "kind " << c.kind << " x " << c.dst[0];
+    size_t between = 0;
+    for (float v : want) between += v > 0.f && v < 1.f;
+    EXPECT_GT(between, want.size() / 20) << "kind " << c.kind;
+    delete g;
+  }
+  auto* g = new CMvGradingParamStorage();
+  CMvShaderParamStorage* l = Layer("Gain", 2.0);
+  l->SetVectorMask(2);
+  auto* mask = new CMvShadingMask(CMvShadingMask::kVignette);
+  l->SetShadingMask(mask);
+  mask->Release();
+  g->AddShader(l);
+  CMvCPUCompositingEngine::COperator op(&engine, g);
+  engine.RequestCancel();
+  const i32 whole[4] = {0, 0, 1280, 720};
+  const float* got = engine.BuildMaskBuffer(nullptr, &op, 0, whole, whole);
+  ASSERT_NE(got, nullptr);
+  for (size_t i = 0; i < size_t(1280) * 720; ++i) ASSERT_EQ(got[i], 0.f) << i;
   delete g;
 }
 
