@@ -1,9 +1,10 @@
 // Mask rasterisation of full frames beside Cairo's antialiased fill of the
 // same flattened polygons and a memset of the same float buffer, in one run:
 // on one thread (the row loop) and through RasterizeRows with the compositing
-// engine's thread count. The run ends with "ratio vs Cairo", "threaded ratio
-// vs Cairo" and "ratio vs memset" lines (our time divided by theirs; below 1
-// is faster).
+// engine's thread count, after a memset or clearing rows as it goes. The run
+// ends with "ratio vs Cairo" lines: one thread, "ratio vs memset", "threaded
+// ratio vs Cairo" and "rows cleared by the threads" (our time divided by
+// theirs; below 1 is faster).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -107,22 +108,26 @@ void Rasterize(CMvShadingMask& m, int w, int h, float* buf) {
   for (int r = 0; r < h; ++r) m.RasterizeLine(r + 0.5, 0.0, double(w), u32(w), u32(r), buf, false);
 }
 
-// What the compositing engine does for a mask buffer: cleared, then every
-// row on RasterThreads() threads.
-void OursThreaded(benchmark::State& state, int scene) {
+// The buffer cleared, then every row on RasterThreads() threads; with
+// `cleared` each worker clears its rows as it goes instead (what the
+// compositing engine does).
+void Threaded(benchmark::State& state, int scene, bool cleared) {
   const int w = int(state.range(0)), h = int(state.range(1));
   std::unique_ptr<CMvShadingMask> m = MakeScene(scene, w, h);
   std::vector<float> buf(size_t(w) * h);
   const u32 threads = CMvShadingMask::RasterThreads();
   for (auto _ : state) {
-    std::memset(buf.data(), 0, sizeof(float) * buf.size());
-    if (!m->RasterizeRows(0, 1, 0.5, 0.0, double(w), u32(w), 0, u32(h), buf.data(), threads))
+    if (!cleared) std::memset(buf.data(), 0, sizeof(float) * buf.size());
+    if (!m->RasterizeRows(0, 1, 0.5, 0.0, double(w), u32(w), 0, u32(h), buf.data(), threads, nullptr, cleared))
       state.SkipWithError("RasterizeRows failed");
     benchmark::DoNotOptimize(buf.data());
   }
   state.counters["threads"] = threads;
   state.SetItemsProcessed(state.iterations() * w * h);
 }
+
+void OursThreaded(benchmark::State& state, int scene) { Threaded(state, scene, false); }
+void OursThreadedCleared(benchmark::State& state, int scene) { Threaded(state, scene, true); }
 
 void Ours(benchmark::State& state, int scene) {
   const int w = int(state.range(0)), h = int(state.range(1));
@@ -188,15 +193,19 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(Ours, ellipse, kEllipse)->Apply(Sizes);
 BENCHMARK_CAPTURE(OursThreaded, ellipse, kEllipse)->Apply(Sizes)->UseRealTime();
+BENCHMARK_CAPTURE(OursThreadedCleared, ellipse, kEllipse)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(Cairo, ellipse, kEllipse)->Apply(Sizes);
 BENCHMARK_CAPTURE(Ours, vignette, kVignette)->Apply(Sizes);
 BENCHMARK_CAPTURE(OursThreaded, vignette, kVignette)->Apply(Sizes)->UseRealTime();
+BENCHMARK_CAPTURE(OursThreadedCleared, vignette, kVignette)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(Cairo, vignette, kVignette)->Apply(Sizes);
 BENCHMARK_CAPTURE(Ours, four_feathered, kFourFeathered)->Apply(Sizes);
 BENCHMARK_CAPTURE(OursThreaded, four_feathered, kFourFeathered)->Apply(Sizes)->UseRealTime();
+BENCHMARK_CAPTURE(OursThreadedCleared, four_feathered, kFourFeathered)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(Cairo, four_feathered, kFourFeathered)->Apply(Sizes);
 BENCHMARK_CAPTURE(Ours, polygon500, kPolygon500)->Apply(Sizes);
 BENCHMARK_CAPTURE(OursThreaded, polygon500, kPolygon500)->Apply(Sizes)->UseRealTime();
+BENCHMARK_CAPTURE(OursThreadedCleared, polygon500, kPolygon500)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(Cairo, polygon500, kPolygon500)->Apply(Sizes);
 BENCHMARK(Memset)->Apply(Sizes);
 
@@ -214,6 +223,7 @@ class CRatioReporter : public benchmark::ConsoleReporter {
         auto o = m_times.find(std::string("Ours/") + scene + "/" + size);
         auto c = m_times.find(std::string("Cairo/") + scene + "/" + size);
         auto t = m_times.find(std::string("OursThreaded/") + scene + "/" + size + "/real_time");
+        auto tc = m_times.find(std::string("OursThreadedCleared/") + scene + "/" + size + "/real_time");
         auto z = m_times.find(std::string("Memset/") + size);
         if (o == m_times.end() || c == m_times.end() || z == m_times.end()) continue;
         std::printf("ratio vs Cairo, %-16s %-10s %.3f   ratio vs memset %.1f", scene, size, o->second / c->second,
@@ -221,6 +231,7 @@ class CRatioReporter : public benchmark::ConsoleReporter {
         if (t != m_times.end())
           std::printf("   threaded ratio vs Cairo %.3f (%u threads)", t->second / c->second,
                       CMvShadingMask::RasterThreads());
+        if (tc != m_times.end()) std::printf("   rows cleared by the threads %.3f", tc->second / c->second);
         std::printf("\n");
       }
   }

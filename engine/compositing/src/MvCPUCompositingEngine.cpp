@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "records.h"
@@ -49,7 +50,7 @@ class CMvCPUCompositingEngine::CMaskBuffer {
   CMvString key;
   u8 used = 1;
   u32 width = 0, height = 0;
-  std::vector<float> pixels;
+  std::unique_ptr<float[]> pixels;  // width x height, rows top-down
 };
 
 using Engine = CMvCPUCompositingEngine;
@@ -244,7 +245,7 @@ float* Engine::BuildMaskBuffer(COperator*, const COperator* owner, u32 layerInde
     if (!(maskBuffers[i]->key == key)) continue;
     if (maskBuffers[i]->width == w && maskBuffers[i]->height == h) {
       maskBuffers[i]->used = 1;
-      return maskBuffers[i]->pixels.data();
+      return maskBuffers[i]->pixels.get();
     }
     delete maskBuffers[i];
     maskBuffers.erase(maskBuffers.begin() + std::ptrdiff_t(i));
@@ -254,11 +255,10 @@ float* Engine::BuildMaskBuffer(COperator*, const COperator* owner, u32 layerInde
   m->key = key;
   m->width = w;
   m->height = h;
-  try {
-    m->pixels.assign(size_t(w) * h, 0.0f);
-  } catch (...) {
-    return nullptr;
-  }
+  // Left uncleared: the rasteriser's threads clear their rows as they go,
+  // which is faster than clearing the buffer first on one thread.
+  m->pixels.reset(new (std::nothrow) float[size_t(w) * h]);
+  if (!m->pixels) return nullptr;
   const i32 rr[4] = {0, 0, i32(renderSize.width), i32(renderSize.height)};
   mask->PrepareRaster(rr, false);
   double sy = 1, oy = 0, x0 = dst[0], x1 = dst[2];
@@ -277,14 +277,17 @@ float* Engine::BuildMaskBuffer(COperator*, const COperator* owner, u32 layerInde
     x1 = (dst[2] - (rw - iw) / 2) * sx;
     oy = -(rh - ih) / 2 * sy;
   }
-  // Row y - dst[1] is the line at y * sy + oy; a cancelled build is not kept for reuse.
+  // Row y - dst[1] is the line at y * sy + oy; rows past the destination stay 0, and a
+  // cancelled build (its undone rows 0) is not kept for reuse.
+  float* pixels = m->pixels.get();
   const u32 rows = dst[3] > dst[1] ? std::min(u32(dst[3] - dst[1]), h) : 0;
-  if (rows && !mask->RasterizeRows(dst[1], sy, oy, x0, x1, w, 0, rows, m->pixels.data(),
-                                   CMvShadingMask::RasterThreads(), &cancelRequested))
+  if (rows < h) std::memset(pixels + size_t(rows) * w, 0, sizeof(float) * w * (h - rows));
+  if (rows && !mask->RasterizeRows(dst[1], sy, oy, x0, x1, w, 0, rows, pixels, CMvShadingMask::RasterThreads(),
+                                   &cancelRequested, true))
     m->used = 0;
   if (mask->HasKeyframes()) m->used = 0;
   maskBuffers.push_back(m.release());
-  return maskBuffers.back()->pixels.data();
+  return maskBuffers.back()->pixels.get();
 }
 
 u32 Engine::GetOperatorCount() {

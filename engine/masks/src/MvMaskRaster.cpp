@@ -1045,16 +1045,24 @@ u32 CMvShadingMask::RasterThreads() {
 
 bool CMvShadingMask::RasterizeRows(double yFirst, double yScale, double yOffset, double xStart, double xEnd,
                                    u32 width, u32 firstRow, u32 rowCount, float* buffer, u32 threads,
-                                   const std::atomic<u8>* cancel) {
+                                   const std::atomic<u8>* cancel, bool clearRows) {
+  const auto clear = [=](u32 from, u32 to) {
+    if (clearRows && buffer && from < to)
+      std::memset(buffer + (size_t(firstRow) + from) * width, 0, sizeof(float) * width * (to - from));
+  };
   const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed) != 0; };
-  if (cancelled()) return false;
-  if (!rowCount || !width || !buffer) return true;
+  if (!rowCount || !width || !buffer) return !cancelled();
+  if (cancelled()) {
+    clear(0, rowCount);
+    return false;
+  }
   const float x0 = float(xStart), dx = float((xEnd - xStart) / width);
   std::vector<float> xs;
   try {
     for (u32 i = 0; i < m_data->GetCount(); ++i) BuildLazyParts(*m_data->GetAt(i));
     PixelXs(xs, width, x0, dx);
   } catch (const std::bad_alloc&) {
+    clear(0, rowCount);
     return false;
   }
   HasAvx2();  // settled before the workers ask
@@ -1070,33 +1078,40 @@ bool CMvShadingMask::RasterizeRows(double yFirst, double yScale, double yOffset,
   const CData& contours = *m_data;
   std::atomic<u32> nextRow{0};
   std::atomic<bool> stop{false}, failed{false}, stopped{false};
+  // A worker that stops clears what is left of its band (the row it was on
+  // included); rows no band reached are cleared at the end.
   const auto work = [&]() noexcept {
+    u32 r = 0, last = 0;
     try {
       SRowScratch scratch;
       for (;;) {
         const u32 first = nextRow.fetch_add(kBandRows, std::memory_order_relaxed);
         if (first >= rowCount) return;
-        const u32 last = std::min(first + kBandRows, rowCount);
-        for (u32 r = first; r < last; ++r) {
-          if (stop.load(std::memory_order_relaxed)) return;
+        last = std::min(first + kBandRows, rowCount);
+        for (r = first; r < last; ++r) {
+          if (stop.load(std::memory_order_relaxed)) return clear(r, last);
           if (cancelled()) {
             stopped.store(true, std::memory_order_relaxed);
             stop.store(true, std::memory_order_relaxed);
-            return;
+            return clear(r, last);
           }
-          const u32 row = firstRow + r;
+          float* out = buffer + (size_t(firstRow) + r) * width;
+          if (clearRows) std::memset(out, 0, sizeof(float) * width);
           RasterizeRowInto(contours, scratch, (yFirst + r) * yScale + yOffset, xStart, xEnd, xs.data(), dx, width,
-                           buffer + size_t(row) * width);
+                           out);
         }
       }
     } catch (...) {
       failed.store(true, std::memory_order_relaxed);
       stop.store(true, std::memory_order_relaxed);
+      clear(r, last);
     }
   };
   const auto run = [](void* job) { (*static_cast<decltype(work)*>(job))(); };
   if (threads <= 1 || !CRowPool::Get().Run(run, const_cast<void*>(static_cast<const void*>(&work)), threads - 1))
     work();
+  const u32 reached = nextRow.load();
+  if (reached < rowCount) clear(reached, rowCount);
   return !failed.load() && !stopped.load();
 }
 

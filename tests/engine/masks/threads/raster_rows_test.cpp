@@ -158,20 +158,25 @@ TEST(RasterizeRows, EqualsTheRowLoop) {
 
 // A band inside a larger buffer, with the compositing engine's scaled and
 // shifted lines and an x range wider than the mask: rows outside the band
-// stay untouched, and the band equals the loop over the same rows.
+// stay untouched, and the band equals the loop over the same rows (over a
+// zeroed band when the rows are cleared as they go).
 TEST(RasterizeRows, BandOfABufferWithScaledLines) {
   const u32 w = 700, h = 400, first = 37, rows = 301;
   for (int scene = 0; scene < kSceneCount; ++scene) {
     auto m = MakeScene(scene, 640, 360);
-    std::vector<float> got(size_t(w) * h, kUntouched), want(got);
+    std::vector<float> got(size_t(w) * h, kUntouched), want(got), wantCleared(got);
     const double yFirst = -12, yScale = 0.9, yOffset = 3.3, x0 = -31.5, x1 = 668.25;
     RowLoop(*m, yFirst, yScale, yOffset, x0, x1, w, first, rows, want.data());
-    for (u32 threads : {2u, 3u, 8u}) {
-      std::fill(got.begin(), got.end(), kUntouched);
-      ASSERT_TRUE(m->RasterizeRows(yFirst, yScale, yOffset, x0, x1, w, first, rows, got.data(), threads));
-      ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0)
-          << kSceneNames[scene] << " threads " << threads;
-    }
+    std::fill(wantCleared.begin() + ptrdiff_t(first) * w, wantCleared.begin() + ptrdiff_t(first + rows) * w, 0.f);
+    RowLoop(*m, yFirst, yScale, yOffset, x0, x1, w, first, rows, wantCleared.data());
+    for (bool clear : {false, true})
+      for (u32 threads : {1u, 2u, 3u, 8u}) {
+        std::fill(got.begin(), got.end(), kUntouched);
+        ASSERT_TRUE(
+            m->RasterizeRows(yFirst, yScale, yOffset, x0, x1, w, first, rows, got.data(), threads, nullptr, clear));
+        ASSERT_EQ(std::memcmp(got.data(), (clear ? wantCleared : want).data(), got.size() * sizeof(float)), 0)
+            << kSceneNames[scene] << " threads " << threads << " clear " << clear;
+      }
   }
 }
 
@@ -221,49 +226,59 @@ TEST(RasterizeRows, CallsFromSeveralThreadsAtOnce) {
   for (int scene = 0; scene < kSceneCount; ++scene) EXPECT_EQ(mismatches[size_t(scene)], 0) << kSceneNames[scene];
 }
 
-// A flag already set: false, and not one pixel written.
+// A flag already set: false, and not one pixel written (the band only
+// zeroed when rows are cleared as they go).
 TEST(RasterizeRows, CancelledBeforeTheStartWritesNothing) {
-  for (u32 threads : {1u, 8u}) {
-    auto m = MakeScene(kVignette, 333, 217);
-    std::atomic<u8> cancel{1};
-    std::vector<float> buf(333 * 217, kUntouched);
-    EXPECT_FALSE(m->RasterizeRows(0, 1, 0.5, 0, 333, 333, 0, 217, buf.data(), threads, &cancel));
-    for (float v : buf) ASSERT_EQ(v, kUntouched) << "threads " << threads;
-  }
+  for (bool clear : {false, true})
+    for (u32 threads : {1u, 8u}) {
+      auto m = MakeScene(kVignette, 333, 217);
+      std::atomic<u8> cancel{1};
+      std::vector<float> buf(333 * 230, kUntouched);
+      EXPECT_FALSE(m->RasterizeRows(0, 1, 0.5, 0, 333, 333, 5, 217, buf.data(), threads, &cancel, clear));
+      for (size_t i = 0; i < buf.size(); ++i) {
+        const bool inBand = i >= 5 * 333 && i < 222 * 333;
+        ASSERT_EQ(buf[i], clear && inBand ? 0.f : kUntouched) << "threads " << threads << " clear " << clear;
+      }
+    }
 }
 
 // A flag set from another thread while the rows are being made: every row is
 // then either finished (equal to the loop's) or untouched, and true comes
-// only when all rows are finished.
+// only when all rows are finished. Rows cleared as they go: finished rows
+// equal the loop's over zeros, the others are 0.
 TEST(RasterizeRows, CancelledMidwayLeavesWholeRows) {
   const u32 w = 3840, h = 2160;
   auto m = MakeScene(kVignette, int(w), int(h));
-  std::vector<float> want(size_t(w) * h, kUntouched);
-  RowLoop(*m, 0, 1, 0.5, 0, w, w, 0, h, want.data());
+  std::vector<float> wantOver[2] = {std::vector<float>(size_t(w) * h, kUntouched),
+                                    std::vector<float>(size_t(w) * h, 0.f)};
+  for (auto& want : wantOver) RowLoop(*m, 0, 1, 0.5, 0, w, w, 0, h, want.data());
   int cancelled = 0;
-  for (int delayUs : {0, 20, 100, 400, 1500}) {
-    std::vector<float> got(size_t(w) * h, kUntouched);
-    std::atomic<u8> cancel{0};
-    std::thread canceller([&] {
-      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-      cancel.store(1);
-    });
-    const bool done = m->RasterizeRows(0, 1, 0.5, 0, w, w, 0, h, got.data(), 2, &cancel);
-    canceller.join();
-    cancelled += !done;
-    u32 finished = 0;
-    for (u32 r = 0; r < h; ++r) {
-      const float* g = got.data() + size_t(r) * w;
-      const bool same = std::memcmp(g, want.data() + size_t(r) * w, w * sizeof(float)) == 0;
-      bool untouched = true;
-      for (u32 x = 0; x < w && untouched; ++x) untouched = g[x] == kUntouched;
-      ASSERT_TRUE(same || untouched) << "row " << r << " delay " << delayUs;
-      finished += same && !untouched;
+  for (int delayUs : {0, 20, 100, 400, 1500})
+    for (bool clear : {false, true}) {
+      const std::vector<float>& want = wantOver[clear];
+      const float blank = clear ? 0.f : kUntouched;
+      std::vector<float> got(size_t(w) * h, kUntouched);
+      std::atomic<u8> cancel{0};
+      std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        cancel.store(1);
+      });
+      const bool done = m->RasterizeRows(0, 1, 0.5, 0, w, w, 0, h, got.data(), 2, &cancel, clear);
+      canceller.join();
+      cancelled += !done;
+      u32 finished = 0;
+      for (u32 r = 0; r < h; ++r) {
+        const float* g = got.data() + size_t(r) * w;
+        const bool same = std::memcmp(g, want.data() + size_t(r) * w, w * sizeof(float)) == 0;
+        bool untouched = true;
+        for (u32 x = 0; x < w && untouched; ++x) untouched = g[x] == blank;
+        ASSERT_TRUE(same || untouched) << "row " << r << " delay " << delayUs << " clear " << clear;
+        finished += same && !untouched;
+      }
+      if (done) {
+        EXPECT_EQ(finished, h) << "delay " << delayUs << " clear " << clear;
+      }
     }
-    if (done) {
-      EXPECT_EQ(finished, h) << "delay " << delayUs;
-    }
-  }
   EXPECT_GT(cancelled, 0);
 }
 

@@ -344,10 +344,12 @@ class CMvShadingMask : public CMvUniqueObject,
   // firstRow + r, buffer, false) writes there. Contour spans and the
   // mask's fill arrays are left as they were. False when *cancel became
   // non-zero (rows done by then stay written, others untouched) or memory
-  // ran out; small bands run on the calling thread alone.
+  // ran out; small bands run on the calling thread alone. With clearRows
+  // each row is set to 0 just before (the band need not be cleared: this
+  // is faster than clearing it first), and rows left undone are set to 0.
   bool RasterizeRows(double yFirst, double yScale, double yOffset, double xStart, double xEnd, u32 width,
                      u32 firstRow, u32 rowCount, float* buffer, u32 threads,
-                     const std::atomic<u8>* cancel = nullptr);
+                     const std::atomic<u8>* cancel = nullptr, bool clearRows = false);
   // The threads a whole-image RasterizeRows is worth: the cores this
   // process may use, at most 8.
   static u32 RasterThreads();
