@@ -1,4 +1,5 @@
 #include <cmath>
+#include <malloc.h>
 
 #include "fixture.h"
 #include "records.h"
@@ -456,6 +457,27 @@ TEST_F(EngineTest, MaskBuffersEqualTheRowLoop) {
     EXPECT_GT(between, want.size() / 20) << "kind " << c.kind;
     delete g;
   }
+  // Rows past a destination shorter than the buffer are 0; the buffer's
+  // memory comes dirty (malloc's perturbation byte), so 0 is written, not found.
+  mallopt(M_PERTURB, 0x5a);
+  for (const i32 bottom : {720, 500, 0}) {
+    auto* g = new CMvGradingParamStorage();
+    CMvShaderParamStorage* l = Layer("Gain", 2.0);
+    l->SetVectorMask(2);
+    auto* mask = new CMvShadingMask(CMvShadingMask::kVignette);
+    l->SetShadingMask(mask);
+    mask->Release();
+    g->AddShader(l);
+    CMvCPUCompositingEngine::COperator op(&engine, g);
+    const i32 src[4] = {0, 0, 1280, 720}, dst[4] = {0, 0, 1280, bottom};
+    const float* got = engine.BuildMaskBuffer(nullptr, &op, 0, src, dst);
+    ASSERT_NE(got, nullptr);
+    const std::vector<float> want = MaskRowLoop(*l->GetShadingMask(), 1280, 720, dst);
+    EXPECT_EQ(std::memcmp(got, want.data(), want.size() * sizeof(float)), 0) << "bottom " << bottom;
+    for (size_t i = want.size(); i < size_t(1280) * 720; ++i) ASSERT_EQ(got[i], 0.f) << "bottom " << bottom;
+    delete g;
+  }
+  mallopt(M_PERTURB, 0);
   auto* g = new CMvGradingParamStorage();
   CMvShaderParamStorage* l = Layer("Gain", 2.0);
   l->SetVectorMask(2);
