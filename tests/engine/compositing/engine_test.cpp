@@ -424,7 +424,7 @@ std::vector<float> MaskRowLoop(CMvShadingMask& m, u32 rw, u32 rh, const i32 dst[
 // Mask buffers big enough to be rasterised on several threads hold the row
 // loop's pixels: the vignette and a feathered ellipse mapped from its
 // reference size, whole frames and a window of one. A cancelled build
-// writes nothing.
+// leaves only zeros.
 TEST_F(EngineTest, MaskBuffersEqualTheRowLoop) {
   struct SCase {
     u32 kind;
