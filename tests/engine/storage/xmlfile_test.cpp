@@ -235,7 +235,9 @@ TEST(XMLFile, BareValueEndingAtItsEndTag) {
 }
 
 TEST(XMLFile, FilesOpenWholeAndEmptyOrMissingFilesFail) {
-  const std::string dir = ::testing::TempDir();
+  // A folder of this test's own, so that missing.xml is surely missing.
+  std::string dir = ::testing::TempDir() + "/xmlfile_test_XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
   const std::string path = dir + "/xmlfile_test.xml";
   FILE* f = fopen(path.c_str(), "wb");
   fputs("<a>1</a>", f);
@@ -250,6 +252,9 @@ TEST(XMLFile, FilesOpenWholeAndEmptyOrMissingFilesFail) {
   fclose(f);
   EXPECT_FALSE(r.Open(S(path.c_str()), true));
   EXPECT_FALSE(r.Open(S((dir + "/missing.xml").c_str()), true));
+  r.Close();
+  remove(path.c_str());
+  rmdir(dir.c_str());
 }
 
 // Deep nesting stays iterative: 10,000 open elements, then the end of the text.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,15 +14,23 @@
 
 namespace imagefiles_test {
 
+// Made on first use, removed with everything in it when the program exits.
+// Kept on the heap: the removal runs after function statics are destroyed.
 inline std::string ScratchFolder() {
-  static std::string folder = [] {
+  static const std::string* const folder = [] {
     std::string pattern = ::testing::TempDir() + "imagefiles-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
     const char* made = mkdtemp(buf.data());
-    return std::string(made ? made : "/tmp") + "/";
+    auto* path = new std::string(std::string(made ? made : "/tmp") + "/");
+    if (made)
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(*folder, ec);
+      });
+    return path;
   }();
-  return folder;
+  return *folder;
 }
 
 inline std::vector<unsigned char> ReadBytes(const std::string& path) {
