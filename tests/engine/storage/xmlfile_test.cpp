@@ -252,7 +252,6 @@ TEST(XMLFile, FilesOpenWholeAndEmptyOrMissingFilesFail) {
   fclose(f);
   EXPECT_FALSE(r.Open(S(path.c_str()), true));
   EXPECT_FALSE(r.Open(S((dir + "/missing.xml").c_str()), true));
-  r.Close();
   remove(path.c_str());
   rmdir(dir.c_str());
 }
