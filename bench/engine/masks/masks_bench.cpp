@@ -18,86 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "mask_scenes.h"
 #include "tinctor/masks/MvShadingMask.h"
 #include "tinctor/settings/MvGlobalSettings.h"
 
 using Tinctor::CMvShadingMask;
 using CContour = CMvShadingMask::CContour;
-using CPointPair = CContour::CPointPair;
 using SVertexPair = CContour::SVertexPair;
 
 namespace {
 
-enum EScene { kEllipse, kVignette, kFourFeathered, kPolygon500, kSceneCount };
-const char* const kSceneNames[] = {"ellipse", "vignette", "four_feathered", "polygon500"};
-
-void AddPair(CContour* c, double x, double y, double ox, double oy, double tx, double ty, double otx, double oty,
-             bool spline) {
-  auto* p = new CPointPair(CMv2Vector(x, y), 0.0);
-  p->values[CPointPair::kOuterX] = ox;
-  p->values[CPointPair::kOuterY] = oy;
-  p->values[CPointPair::kInnerNextX] = tx;
-  p->values[CPointPair::kInnerNextY] = ty;
-  p->values[CPointPair::kInnerPrevX] = -tx;
-  p->values[CPointPair::kInnerPrevY] = -ty;
-  p->values[CPointPair::kOuterNextX] = otx;
-  p->values[CPointPair::kOuterNextY] = oty;
-  p->values[CPointPair::kOuterPrevX] = -otx;
-  p->values[CPointPair::kOuterPrevY] = -oty;
-  p->detached = ox != x || oy != y;
-  p->spline = p->smooth = spline;
-  p->SetKeys(0.0);
-  p->Evaluate(0.0);
-  c->currentSet->pairs.AddTail(p);
-}
-
-// A feathered ellipse of four pairs at (cx, cy) with radii (rx, ry).
-void AddEllipse(CContour* c, double cx, double cy, double rx, double ry, double band) {
-  const double k = (std::sqrt(0.5) - 0.5) * 4 / 3;
-  AddPair(c, cx + rx, cy, cx + rx + band, cy, 0, -k * ry, 0, -k * (ry + band), true);
-  AddPair(c, cx, cy - ry, cx, cy - ry - band, -k * rx, 0, -k * (rx + band), 0, true);
-  AddPair(c, cx - rx, cy, cx - rx - band, cy, 0, k * ry, 0, k * (ry + band), true);
-  AddPair(c, cx, cy + ry, cx, cy + ry + band, k * rx, 0, k * (rx + band), 0, true);
-}
+using namespace mask_scenes;
 
 std::unique_ptr<CMvShadingMask> MakeScene(int scene, int w, int h) {
-  std::unique_ptr<CMvShadingMask> m;
-  switch (scene) {
-    case kEllipse:
-      m.reset(new CMvShadingMask(CMvShadingMask::kFeatheredEllipse));
-      m->m_referenceWidth = w;
-      m->m_referenceHeight = h;
-      break;
-    case kVignette:
-      m.reset(new CMvShadingMask(CMvShadingMask::kVignette));
-      m->m_roundness = -30;
-      break;
-    case kFourFeathered: {
-      m.reset(new CMvShadingMask);
-      CMvShadingMask::CData* d = m->GetData();
-      for (int i = 0; i < 4; ++i) {
-        CContour* c = i ? new CContour : d->GetAt(0);
-        if (i) d->Add(c);
-        AddEllipse(c, w * (0.35 + 0.1 * i), h * (0.4 + 0.07 * i), w * 0.2, h * 0.25, w * 0.05);
-      }
-      break;
-    }
-    default: {
-      m.reset(new CMvShadingMask);
-      CContour* c = m->GetData()->GetAt(0);
-      for (int i = 0; i < 500; ++i) {
-        const double a = 2 * 3.14159265358979 * i / 500;
-        const double r = (0.3 + 0.12 * std::sin(7 * a) + 0.05 * std::cos(23 * a)) * h;
-        AddPair(c, w / 2.0 + 1.3 * r * std::cos(a) + 0.37, h / 2.0 + r * std::sin(a) + 0.21, 0, 0, 0, 0, 0, 0,
-                false);
-        CPointPair* p = c->currentSet->pairs.GetTail();
-        p->values[CPointPair::kOuterX] = p->values[CPointPair::kInnerX];
-        p->values[CPointPair::kOuterY] = p->values[CPointPair::kInnerY];
-        p->detached = false;
-      }
-      break;
-    }
-  }
+  std::unique_ptr<CMvShadingMask> m = mask_scenes::MakeScene(scene, w, h);
   const i32 rect[4] = {0, 0, w, h};
   m->PrepareRaster(rect, false);
   return m;

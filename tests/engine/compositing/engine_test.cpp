@@ -421,6 +421,24 @@ std::vector<float> MaskRowLoop(CMvShadingMask& m, u32 rw, u32 rh, const i32 dst[
   return buf;
 }
 
+// A grading of one "Gain" layer carrying a fresh mask of `kind` (a vignette
+// by pixels, other kinds by 1920x1080 reference coordinates).
+CMvGradingParamStorage* MaskedGrading(u32 kind, CMvShaderParamStorage** layer) {
+  auto* g = new CMvGradingParamStorage();
+  CMvShaderParamStorage* l = Layer("Gain", 2.0);
+  l->SetVectorMask(kind == CMvShadingMask::kVignette ? 2 : 1);
+  auto* mask = new CMvShadingMask(kind);
+  if (kind != CMvShadingMask::kVignette) {
+    mask->m_referenceWidth = 1920;
+    mask->m_referenceHeight = 1080;
+  }
+  l->SetShadingMask(mask);
+  mask->Release();
+  g->AddShader(l);
+  *layer = l;
+  return g;
+}
+
 // Mask buffers big enough to be rasterised on several threads hold the row
 // loop's pixels: the vignette and a feathered ellipse mapped from its
 // reference size, whole frames and a window of one. A cancelled build
@@ -436,17 +454,8 @@ TEST_F(EngineTest, MaskBuffersEqualTheRowLoop) {
                          {CMvShadingMask::kFeatheredEllipse, {97, 41, 1203, 688}}};
   engine.renderSize = {1280, 720};
   for (const SCase& c : cases) {
-    auto* g = new CMvGradingParamStorage();
-    CMvShaderParamStorage* l = Layer("Gain", 2.0);
-    l->SetVectorMask(c.kind == CMvShadingMask::kVignette ? 2 : 1);
-    auto* mask = new CMvShadingMask(c.kind);
-    if (c.kind != CMvShadingMask::kVignette) {
-      mask->m_referenceWidth = 1920;
-      mask->m_referenceHeight = 1080;
-    }
-    l->SetShadingMask(mask);
-    mask->Release();
-    g->AddShader(l);
+    CMvShaderParamStorage* l;
+    auto* g = MaskedGrading(c.kind, &l);
     CMvCPUCompositingEngine::COperator op(&engine, g);
     const float* got = engine.BuildMaskBuffer(nullptr, &op, 0, c.dst, c.dst);
     ASSERT_NE(got, nullptr);
@@ -461,13 +470,8 @@ TEST_F(EngineTest, MaskBuffersEqualTheRowLoop) {
   // memory comes dirty (malloc's perturbation byte), so 0 is written, not found.
   mallopt(M_PERTURB, 0x5a);
   for (const i32 bottom : {720, 500, 0}) {
-    auto* g = new CMvGradingParamStorage();
-    CMvShaderParamStorage* l = Layer("Gain", 2.0);
-    l->SetVectorMask(2);
-    auto* mask = new CMvShadingMask(CMvShadingMask::kVignette);
-    l->SetShadingMask(mask);
-    mask->Release();
-    g->AddShader(l);
+    CMvShaderParamStorage* l;
+    auto* g = MaskedGrading(CMvShadingMask::kVignette, &l);
     CMvCPUCompositingEngine::COperator op(&engine, g);
     const i32 src[4] = {0, 0, 1280, 720}, dst[4] = {0, 0, 1280, bottom};
     const float* got = engine.BuildMaskBuffer(nullptr, &op, 0, src, dst);
@@ -479,13 +483,8 @@ TEST_F(EngineTest, MaskBuffersEqualTheRowLoop) {
     delete g;
   }
   mallopt(M_PERTURB, 0);
-  auto* g = new CMvGradingParamStorage();
-  CMvShaderParamStorage* l = Layer("Gain", 2.0);
-  l->SetVectorMask(2);
-  auto* mask = new CMvShadingMask(CMvShadingMask::kVignette);
-  l->SetShadingMask(mask);
-  mask->Release();
-  g->AddShader(l);
+  CMvShaderParamStorage* l;
+  auto* g = MaskedGrading(CMvShadingMask::kVignette, &l);
   CMvCPUCompositingEngine::COperator op(&engine, g);
   engine.RequestCancel();
   const i32 whole[4] = {0, 0, 1280, 720};

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../mask_scenes.h"
 #include "tinctor/masks/MvShadingMask.h"
 
 using Tinctor::CMvShadingMask;
@@ -21,90 +22,39 @@ namespace {
 
 constexpr float kUntouched = -7.0f;
 
-void AddPair(CContour* c, double x, double y, double ox, double oy, double tx, double ty, double otx, double oty,
-             bool spline) {
-  auto* p = new CPointPair(CMv2Vector(x, y), 0.0);
-  p->values[CPointPair::kOuterX] = ox;
-  p->values[CPointPair::kOuterY] = oy;
-  p->values[CPointPair::kInnerNextX] = tx;
-  p->values[CPointPair::kInnerNextY] = ty;
-  p->values[CPointPair::kInnerPrevX] = -tx;
-  p->values[CPointPair::kInnerPrevY] = -ty;
-  p->values[CPointPair::kOuterNextX] = otx;
-  p->values[CPointPair::kOuterNextY] = oty;
-  p->values[CPointPair::kOuterPrevX] = -otx;
-  p->values[CPointPair::kOuterPrevY] = -oty;
-  p->detached = ox != x || oy != y;
-  p->spline = p->smooth = spline;
-  p->SetKeys(0.0);
-  p->Evaluate(0.0);
-  c->currentSet->pairs.AddTail(p);
-}
-
-void AddEllipse(CContour* c, double cx, double cy, double rx, double ry, double band) {
-  const double k = (std::sqrt(0.5) - 0.5) * 4 / 3;
-  AddPair(c, cx + rx, cy, cx + rx + band, cy, 0, -k * ry, 0, -k * (ry + band), true);
-  AddPair(c, cx, cy - ry, cx, cy - ry - band, -k * rx, 0, -k * (rx + band), 0, true);
-  AddPair(c, cx - rx, cy, cx - rx - band, cy, 0, k * ry, 0, k * (ry + band), true);
-  AddPair(c, cx, cy + ry, cx, cy + ry + band, k * rx, 0, k * (rx + band), 0, true);
-}
-
-enum EScene { kEllipse, kVignette, kFourFeathered, kPolygon500, kOverlapping, kSceneCount };
-const char* const kSceneNames[] = {"ellipse", "vignette", "four_feathered", "polygon500", "overlapping"};
-
 // The benchmark's scenes, and random linear rings that overlap, one of them
 // negative, with falloffs off the vector path (exponents other than 1).
+constexpr int kOverlapping = mask_scenes::kSceneCount, kSceneCount = kOverlapping + 1;
+const char* const kSceneNames[] = {"ellipse", "vignette", "four_feathered", "polygon500", "overlapping"};
+using mask_scenes::kEllipse;
+using mask_scenes::kFourFeathered;
+using mask_scenes::kVignette;
+
 std::unique_ptr<CMvShadingMask> MakeScene(int scene, int w, int h) {
-  auto m = std::make_unique<CMvShadingMask>(scene == kEllipse    ? CMvShadingMask::kFeatheredEllipse
-                                            : scene == kVignette ? CMvShadingMask::kVignette
-                                                                 : CMvShadingMask::kFree);
-  CMvShadingMask::CData* d = m->GetData();
-  switch (scene) {
-    case kEllipse:
-      m->m_referenceWidth = w;
-      m->m_referenceHeight = h;
-      break;
-    case kVignette:
-      m->m_roundness = -30;
-      break;
-    case kFourFeathered:
-      for (int i = 0; i < 4; ++i) {
-        CContour* c = i ? new CContour : d->GetAt(0);
-        if (i) d->Add(c);
-        AddEllipse(c, w * (0.35 + 0.1 * i), h * (0.4 + 0.07 * i), w * 0.2, h * 0.25, w * 0.05);
+  std::unique_ptr<CMvShadingMask> m;
+  if (scene < kOverlapping) {
+    m = mask_scenes::MakeScene(scene, w, h);
+  } else {
+    m = std::make_unique<CMvShadingMask>(CMvShadingMask::kFree);
+    CMvShadingMask::CData* d = m->GetData();
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double weights[] = {0.0, 0.3, 0.5, 1.0}, exponents[] = {1.0, 0.4, 2.0};
+    for (int k = 0; k < 5; ++k) {
+      CContour* c = k ? new CContour : d->GetAt(0);
+      if (k) d->Add(c);
+      const double cx = w * (0.3 + 0.4 * u(rng)), cy = h * (0.3 + 0.4 * u(rng));
+      const int n = 5 + int(rng() % 60);
+      for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * (i + 0.8 * u(rng)) / n, r = (0.15 + 0.3 * u(rng)) * h;
+        const double x = cx + r * std::cos(a), y = cy + r * std::sin(a), o = 0.08 * h * u(rng);
+        mask_scenes::AddPair(c, x, y, x + o * std::cos(a), y + o * std::sin(a), 0, 0, 0, 0, false);
+        CPointPair* p = c->currentSet->pairs.GetTail();
+        p->values[CPointPair::kWeight] = weights[rng() % 4];
+        p->values[CPointPair::kExponent] = exponents[rng() % 3];
+        p->SetKeys(0.0);
       }
-      break;
-    case kPolygon500: {
-      CContour* c = d->GetAt(0);
-      for (int i = 0; i < 500; ++i) {
-        const double a = 2 * M_PI * i / 500;
-        const double r = (0.3 + 0.12 * std::sin(7 * a) + 0.05 * std::cos(23 * a)) * h;
-        const double x = w / 2.0 + 1.3 * r * std::cos(a) + 0.37, y = h / 2.0 + r * std::sin(a) + 0.21;
-        AddPair(c, x, y, x, y, 0, 0, 0, 0, false);
-      }
-      break;
-    }
-    default: {
-      std::mt19937 rng(4242);
-      std::uniform_real_distribution<double> u(0.0, 1.0);
-      const double weights[] = {0.0, 0.3, 0.5, 1.0}, exponents[] = {1.0, 0.4, 2.0};
-      for (int k = 0; k < 5; ++k) {
-        CContour* c = k ? new CContour : d->GetAt(0);
-        if (k) d->Add(c);
-        const double cx = w * (0.3 + 0.4 * u(rng)), cy = h * (0.3 + 0.4 * u(rng));
-        const int n = 5 + int(rng() % 60);
-        for (int i = 0; i < n; ++i) {
-          const double a = 2 * M_PI * (i + 0.8 * u(rng)) / n, r = (0.15 + 0.3 * u(rng)) * h;
-          const double x = cx + r * std::cos(a), y = cy + r * std::sin(a), o = 0.08 * h * u(rng);
-          AddPair(c, x, y, x + o * std::cos(a), y + o * std::sin(a), 0, 0, 0, 0, false);
-          CPointPair* p = c->currentSet->pairs.GetTail();
-          p->values[CPointPair::kWeight] = weights[rng() % 4];
-          p->values[CPointPair::kExponent] = exponents[rng() % 3];
-          p->SetKeys(0.0);
-        }
-        c->positive = k == 3 ? 0 : 1;
-      }
-      break;
+      c->positive = k == 3 ? 0 : 1;
     }
   }
   const i32 rect[4] = {0, 0, w, h};
