@@ -477,8 +477,9 @@ TEST_F(EngineTest, MaskBuffersEqualTheRowLoop) {
     const float* got = engine.BuildMaskBuffer(nullptr, &op, 0, src, dst);
     ASSERT_NE(got, nullptr);
     const std::vector<float> want = MaskRowLoop(*l->GetShadingMask(), 1280, 720, dst);
-    if (!want.empty())
+    if (!want.empty()) {
       EXPECT_EQ(std::memcmp(got, want.data(), want.size() * sizeof(float)), 0) << "bottom " << bottom;
+    }
     for (size_t i = want.size(); i < size_t(1280) * 720; ++i) ASSERT_EQ(got[i], 0.f) << "bottom " << bottom;
     delete g;
   }

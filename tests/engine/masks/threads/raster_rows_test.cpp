@@ -28,9 +28,10 @@ constexpr int kOverlapping = mask_scenes::kSceneCount, kSceneCount = kOverlappin
 const char* const kSceneNames[] = {"ellipse", "vignette", "four_feathered", "polygon500", "overlapping"};
 using mask_scenes::kEllipse;
 using mask_scenes::kFourFeathered;
+using mask_scenes::kPolygon500;
 using mask_scenes::kVignette;
 
-std::unique_ptr<CMvShadingMask> MakeScene(int scene, int w, int h) {
+std::unique_ptr<CMvShadingMask> TestScene(int scene, int w, int h) {
   std::unique_ptr<CMvShadingMask> m;
   if (scene < kOverlapping) {
     m = mask_scenes::MakeScene(scene, w, h);
@@ -84,7 +85,7 @@ TEST(RasterizeRows, EqualsTheRowLoop) {
       const size_t n = size_t(s.w) * s.h;
       std::vector<float> want(n, kUntouched);
       for (u32 threads : {1u, 2u, 3u, 8u}) {
-        auto m = MakeScene(scene, s.w, s.h);
+        auto m = TestScene(scene, s.w, s.h);
         std::vector<float> got(n, kUntouched);
         ASSERT_TRUE(m->RasterizeRows(0, 1, 0.5, 0.0, s.w, u32(s.w), 0, u32(s.h), got.data(), threads));
         if (threads == 1) RowLoop(*m, 0, 1, 0.5, 0.0, s.w, u32(s.w), 0, u32(s.h), want.data());
@@ -113,7 +114,7 @@ TEST(RasterizeRows, EqualsTheRowLoop) {
 TEST(RasterizeRows, BandOfABufferWithScaledLines) {
   const u32 w = 700, h = 400, first = 37, rows = 301;
   for (int scene = 0; scene < kSceneCount; ++scene) {
-    auto m = MakeScene(scene, 640, 360);
+    auto m = TestScene(scene, 640, 360);
     std::vector<float> got(size_t(w) * h, kUntouched), want(got), wantCleared(got);
     const double yFirst = -12, yScale = 0.9, yOffset = 3.3, x0 = -31.5, x1 = 668.25;
     RowLoop(*m, yFirst, yScale, yOffset, x0, x1, w, first, rows, want.data());
@@ -133,7 +134,7 @@ TEST(RasterizeRows, BandOfABufferWithScaledLines) {
 // The threaded path leaves the contours' span arrays alone: collect mode
 // afterwards gives the spans it gave before.
 TEST(RasterizeRows, LeavesCollectedSpansAlone) {
-  auto m = MakeScene(kFourFeathered, 400, 300);
+  auto m = TestScene(kFourFeathered, 400, 300);
   std::vector<std::vector<CContour::SSpan>> before;
   for (u32 i = 0; i < m->GetData()->GetCount(); ++i) {
     CContour* c = m->GetData()->GetAt(i);
@@ -155,7 +156,7 @@ TEST(RasterizeRows, CallsFromSeveralThreadsAtOnce) {
   const int w = 480, h = 270;
   std::vector<std::vector<float>> want;
   for (int scene = 0; scene < kSceneCount; ++scene) {
-    auto m = MakeScene(scene, w, h);
+    auto m = TestScene(scene, w, h);
     want.emplace_back(size_t(w) * h, 0.f);
     RowLoop(*m, 0, 1, 0.5, 0, w, w, 0, h, want.back().data());
   }
@@ -163,7 +164,7 @@ TEST(RasterizeRows, CallsFromSeveralThreadsAtOnce) {
   std::vector<std::thread> callers;
   for (int scene = 0; scene < kSceneCount; ++scene)
     callers.emplace_back([&, scene] {
-      auto m = MakeScene(scene, w, h);
+      auto m = TestScene(scene, w, h);
       std::vector<float> got(size_t(w) * h);
       for (int round = 0; round < 6; ++round) {
         std::fill(got.begin(), got.end(), 0.f);
@@ -181,7 +182,7 @@ TEST(RasterizeRows, CallsFromSeveralThreadsAtOnce) {
 TEST(RasterizeRows, CancelledBeforeTheStartWritesNothing) {
   for (bool clear : {false, true})
     for (u32 threads : {1u, 8u}) {
-      auto m = MakeScene(kVignette, 333, 217);
+      auto m = TestScene(kVignette, 333, 217);
       std::atomic<u8> cancel{1};
       std::vector<float> buf(333 * 230, kUntouched);
       EXPECT_FALSE(m->RasterizeRows(0, 1, 0.5, 0, 333, 333, 5, 217, buf.data(), threads, &cancel, clear));
@@ -198,7 +199,7 @@ TEST(RasterizeRows, CancelledBeforeTheStartWritesNothing) {
 // equal the loop's over zeros, the others are 0.
 TEST(RasterizeRows, CancelledMidwayLeavesWholeRows) {
   const u32 w = 3840, h = 2160;
-  auto m = MakeScene(kVignette, int(w), int(h));
+  auto m = TestScene(kVignette, int(w), int(h));
   std::vector<float> wantOver[2] = {std::vector<float>(size_t(w) * h, kUntouched),
                                     std::vector<float>(size_t(w) * h, 0.f)};
   for (auto& want : wantOver) RowLoop(*m, 0, 1, 0.5, 0, w, w, 0, h, want.data());
