@@ -1,6 +1,7 @@
 // The CPU mask rasteriser: scan-line crossings of the band cells, the span
 // array, and the row fill.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <condition_variable>
@@ -918,6 +919,7 @@ class CRowPool {
       m_taken = 0;
       m_finished.store(0, std::memory_order_relaxed);
       ++m_generation;
+      m_posted.store(m_generation, std::memory_order_release);
     }
     // One thread is woken here and each one that takes the job wakes the
     // next: a wake-up costs the waker several microseconds.
@@ -941,10 +943,20 @@ class CRowPool {
  private:
   static constexpr u32 kMaxHelpers = 63;
   static constexpr u32 kSpins = 20000;
+  static constexpr int kIdleSpinUs = 200;
 
   void Loop(u64 seen) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
+      // Masks come a frame after another: a thread that stays awake a
+      // little after its job takes the next one without a wake-up.
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kIdleSpinUs);
+      while (m_posted.load(std::memory_order_acquire) == seen) {
+        for (int k = 0; k < 64; ++k) _mm_pause();
+        if (std::chrono::steady_clock::now() > until) break;
+      }
+      lock.lock();
       m_wake.wait(lock, [&] { return m_generation != seen; });
       seen = m_generation;
       if (m_taken >= m_open) continue;  // closed, or enough threads on it
@@ -966,6 +978,7 @@ class CRowPool {
   std::condition_variable m_wake, m_done;
   std::vector<std::thread> m_threads;
   u64 m_generation = 0;
+  std::atomic<u64> m_posted{0};  // m_generation, for the threads that spin
   void (*m_job)(void*) = nullptr;
   void* m_arg = nullptr;
   u32 m_open = 0, m_taken = 0;  // most threads the job may have (0 once closed), threads that took it
@@ -1068,7 +1081,7 @@ bool CMvShadingMask::RasterizeRows(double yFirst, double yScale, double yOffset,
   HasAvx2();  // settled before the workers ask
   // Workers take bands of rows from a counter: neighbouring rows cost about
   // the same, and a band keeps each worker in its own part of the buffer.
-  constexpr u32 kBandRows = 32;
+  constexpr u32 kBandRows = 32, kMinBandRows = 4;
   // Below this many pixels the threads cost more than they save.
   constexpr u64 kThreadedPixels = u64(1) << 16;
   const u32 bands = (rowCount + kBandRows - 1) / kBandRows;
@@ -1085,9 +1098,14 @@ bool CMvShadingMask::RasterizeRows(double yFirst, double yScale, double yOffset,
     try {
       SRowScratch scratch;
       for (;;) {
-        const u32 first = nextRow.fetch_add(kBandRows, std::memory_order_relaxed);
-        if (first >= rowCount) return;
-        last = std::min(first + kBandRows, rowCount);
+        // Bands shrink towards the end so that the workers finish together:
+        // rows can differ in cost by far more than their count.
+        u32 first = nextRow.load(std::memory_order_relaxed), take;
+        do {
+          if (first >= rowCount) return;
+          take = std::clamp((rowCount - first) / (2 * threads), kMinBandRows, kBandRows);
+        } while (!nextRow.compare_exchange_weak(first, first + take, std::memory_order_relaxed));
+        last = std::min(first + take, rowCount);
         for (r = first; r < last; ++r) {
           if (stop.load(std::memory_order_relaxed)) return clear(r, last);
           if (cancelled()) {
