@@ -157,8 +157,23 @@ struct SCell {
     if (unordered) return;
     SSpan* b = list.spans;
     SSpan* e = b + list.count;
-    if (std::adjacent_find(b, e, [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); }) == e)
-      return;  // strictly growing: already in place
+    // A row usually meets the ring in one rising stretch that may wrap
+    // round where the ring starts, or in one falling stretch: then a
+    // rotation (after a reversal) puts it in order.
+    const auto rising = [](const SSpan& p, const SSpan& q) { return !(p.rightX < q.rightX); };
+    SSpan* turn = std::adjacent_find(b, e, rising);
+    if (turn == e) return;  // strictly growing: already in place
+    if (std::adjacent_find(turn + 1, e, rising) == e && e[-1].rightX < b[0].rightX) {
+      std::rotate(b, turn + 1, e);
+      return;
+    }
+    const auto falling = [](const SSpan& p, const SSpan& q) { return !(p.rightX > q.rightX); };
+    turn = std::adjacent_find(b, e, falling);
+    if (turn == e || (std::adjacent_find(turn + 1, e, falling) == e && e[-1].rightX > b[0].rightX)) {
+      std::reverse(b, e);
+      if (turn != e) std::rotate(b, b + (e - turn - 1), e);
+      return;
+    }
     // A few spans are sorted as keys, later arrivals first among equal right
     // x, and gathered, without allocation.
     constexpr u32 kSmall = 128;
@@ -200,8 +215,24 @@ struct SCell {
   bool OuterEdge(const SVertexPair& P, const SVertexPair& Q) {
     return Edge(P.outerX, P.outerY, Q.outerX, Q.outerY, 0, 0, P.exponent, Q.exponent, P.weight, Q.weight, 0);
   }
+  // Neighbouring cells share a connector and are met one after the other:
+  // the last crossing is kept for the next cell.
+  const SVertexPair* lastConnector = nullptr;
+  bool lastCrossed = false;
+  SEnd lastEnd{};
   bool Connector(const SVertexPair& V) {
-    return Edge(V.outerX, V.outerY, V.innerX, V.innerY, 0, 1, V.exponent, V.exponent, V.weight, V.weight, 0);
+    if (held >= 2) return false;
+    if (&V == lastConnector) {
+      if (!lastCrossed) return false;
+      ends[held] = lastEnd;
+      if (held == 0) firstIsInner = false;
+      ++held;
+      return true;
+    }
+    lastConnector = &V;
+    lastCrossed = Edge(V.outerX, V.outerY, V.innerX, V.innerY, 0, 1, V.exponent, V.exponent, V.weight, V.weight, 0);
+    if (lastCrossed) lastEnd = ends[held - 1];
+    return lastCrossed;
   }
   // From o's outer corner to i's inner corner.
   bool Diagonal(const SVertexPair& o, const SVertexPair& i) {
