@@ -14,6 +14,7 @@
 
 #include <immintrin.h>
 
+#include "MvMaskFill.h"
 #include "tinctor/masks/MvShadingMask.h"
 
 namespace Tinctor {
@@ -525,21 +526,111 @@ void WriteCubicRunPlain(const SSpan& span, const float* __restrict xs, u32 count
   WriteCubicRunBody(span, xs, count, positive, out);
 }
 
-bool HasAvx2() {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return yes;
+// The same profile in sixteen lanes, op for op as CubicProfile8; the masks
+// take the place of the blends.
+template <bool kHalfWeight, bool kWithin>
+__attribute__((target("avx2,avx512f"), always_inline)) inline __m512 CubicProfile16(const SCubicEnds& s, __m512 x) {
+  const __m512 one = _mm512_set1_ps(1.f), zero = _mm512_setzero_ps();
+  const __m512 dL = kWithin ? _mm512_sub_ps(x, _mm512_set1_ps(s.lx)) : _mm512_abs_ps(_mm512_sub_ps(x, _mm512_set1_ps(s.lx)));
+  const __m512 dR = kWithin ? _mm512_sub_ps(_mm512_set1_ps(s.rx), x) : _mm512_abs_ps(_mm512_sub_ps(x, _mm512_set1_ps(s.rx)));
+  const __m512 d = _mm512_add_ps(dL, dR);
+  const __m512 vq = _mm512_div_ps(
+      _mm512_add_ps(_mm512_mul_ps(dR, _mm512_set1_ps(s.lv)), _mm512_mul_ps(dL, _mm512_set1_ps(s.rv))), d);
+  __m512 v = vq;
+  __mmask16 apart = 0xffff;
+  if constexpr (!kWithin) {
+    apart = _mm512_cmp_ps_mask(d, _mm512_set1_ps(0.001f), _CMP_GT_OQ);
+    v = _mm512_mask_blend_ps(apart, _mm512_set1_ps(s.midV), vq);
+  }
+  const __m512 p = _mm512_mul_ps(_mm512_mul_ps(v, v), v);
+  const __m512 u = _mm512_sub_ps(one, v);
+  const __m512 q = _mm512_mul_ps(_mm512_mul_ps(u, u), u);
+  const __m512 band = _mm512_sub_ps(_mm512_sub_ps(one, q), p);
+  if constexpr (kHalfWeight) {
+    return _mm512_add_ps(_mm512_mul_ps(v, band), p);
+  } else {
+    const __m512 wq = _mm512_div_ps(
+        _mm512_add_ps(_mm512_mul_ps(dR, _mm512_set1_ps(s.lw)), _mm512_mul_ps(dL, _mm512_set1_ps(s.rw))), d);
+    const __m512 w = kWithin ? wq : _mm512_mask_blend_ps(apart, _mm512_set1_ps(s.midW), wq);
+    const __m512 hi0 = _mm512_mul_ps(_mm512_set1_ps(2.f), w);
+    const __m512 lo0 = _mm512_sub_ps(hi0, one);
+    const __m512 lo1 = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(lo0, one, _CMP_GT_OQ), lo0, one);
+    const __m512 hi1 = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(hi0, one, _CMP_GT_OQ), hi0, one);
+    const __m512 lo = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(lo0, zero, _CMP_LT_OQ), lo1, zero);
+    const __m512 hi = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(hi0, zero, _CMP_LT_OQ), hi1, zero);
+    return _mm512_add_ps(_mm512_mul_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(hi, lo), v), lo), band), p);
+  }
 }
+
+// CubicResult8's stores in sixteen lanes: lanes in `lanes` whose profile is
+// above 0 get it limited to 1 (or 1 minus that); the pixel is not read.
+// (min(pr, 1) is pr < 1 ? pr : 1, NaN included.)
+template <bool kHalfWeight, bool kPositive, bool kWithin>
+__attribute__((target("avx2,avx512f"), always_inline)) inline void CubicStore16(const SCubicEnds& s, __m512 x,
+                                                                              __mmask16 lanes, float* out) {
+  const __m512 one = _mm512_set1_ps(1.f);
+  const __m512 pr = CubicProfile16<kHalfWeight, kWithin>(s, x);
+  const __m512 v = _mm512_maskz_min_ps(0xffff, pr, one);  // the unmasked form warns in GCC 12
+  const __m512 r = kPositive ? v : _mm512_sub_ps(one, v);
+  _mm512_mask_storeu_ps(out, lanes & _mm512_cmp_ps_mask(pr, _mm512_setzero_ps(), _CMP_GT_OQ), r);
+}
+
+template <bool kHalfWeight, bool kPositive, bool kWithin>
+__attribute__((target("avx2,avx512f"), always_inline)) inline void WriteCubicRun16(const SSpan& span,
+                                                                                 const float* __restrict xs, u32 count,
+                                                                                 float* __restrict out) {
+  const SCubicEnds s(span);
+  u32 k = 0;
+  for (; k + 16 <= count; k += 16)
+    CubicStore16<kHalfWeight, kPositive, kWithin>(s, _mm512_loadu_ps(xs + k), 0xffff, out + k);
+  if (k < count) {
+    // Masked lanes are neither read nor written.
+    const __mmask16 m = __mmask16((1u << (count - k)) - 1);
+    CubicStore16<kHalfWeight, kPositive, kWithin>(s, _mm512_maskz_loadu_ps(m, xs + k), m, out + k);
+  }
+}
+
+__attribute__((target("avx2,avx512f"))) void WriteCubicRunAvx512(const SSpan& span, const float* __restrict xs,
+                                                                 u32 count, bool positive, float* __restrict out) {
+  const bool half = span.leftWeight == 0.5f && span.rightWeight == 0.5f;
+  // As WriteCubicRunAvx2's.
+  const bool within = xs[0] >= span.leftX && xs[count - 1] <= span.rightX &&
+                      (double(span.rightX) - double(span.leftX)) * (1.0 - 0x1p-22) > double(0.001f);
+  const int which = (half ? 4 : 0) | (positive ? 2 : 0) | (within ? 1 : 0);
+  switch (which) {
+    case 7: return WriteCubicRun16<true, true, true>(span, xs, count, out);
+    case 6: return WriteCubicRun16<true, true, false>(span, xs, count, out);
+    case 5: return WriteCubicRun16<true, false, true>(span, xs, count, out);
+    case 4: return WriteCubicRun16<true, false, false>(span, xs, count, out);
+    case 3: return WriteCubicRun16<false, true, true>(span, xs, count, out);
+    case 2: return WriteCubicRun16<false, true, false>(span, xs, count, out);
+    case 1: return WriteCubicRun16<false, false, true>(span, xs, count, out);
+    default: return WriteCubicRun16<false, false, false>(span, xs, count, out);
+  }
+}
+
+}  // namespace
+
+MaskFill::EIsa MaskFill::BestIsa() {
+  static const EIsa best = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2")) return EIsa::kAvx512;
+    return __builtin_cpu_supports("avx2") ? EIsa::kAvx2 : EIsa::kPlain;
+  }();
+  return best;
+}
+
+namespace {
 
 // A run of pixels that the same spans reach, outside the inner area: the
 // largest profile, limited to 1, where it is above 0; other pixels are left.
-template <bool kAvx2>
+template <MaskFill::EIsa kIsa>
 [[gnu::always_inline]] inline void FillBand(const SSpan* s, const u32* active, u32 activeCount, const float* xs,
                                             u32 count, bool positive, float* out) {
   if (activeCount == 1 && IsCubic(s[active[0]], xs, count)) {
-    if constexpr (kAvx2)
+    if constexpr (kIsa == MaskFill::EIsa::kAvx512)
+      WriteCubicRunAvx512(s[active[0]], xs, count, positive, out);
+    else if constexpr (kIsa == MaskFill::EIsa::kAvx2)
       WriteCubicRunAvx2(s[active[0]], xs, count, positive, out);
     else
       WriteCubicRunPlain(s[active[0]], xs, count, positive, out);
@@ -551,7 +642,7 @@ template <bool kAvx2>
     const u32 m = std::min(kChunk, count - at);
     std::fill(value, value + m, 0.f);
     for (u32 k = 0; k < activeCount; ++k) {
-      if constexpr (kAvx2)
+      if constexpr (kIsa != MaskFill::EIsa::kPlain)
         RaiseToProfileAvx2(s[active[k]], xs + at, m, value);
       else
         RaiseToProfilePlain(s[active[k]], xs + at, m, value);
@@ -583,7 +674,7 @@ template <bool kAvx2>
 // from the span ends, without the active list. False (nothing written) when
 // spans overlap, a span of no width or an inner left end touches another,
 // or an end has no order.
-template <bool kAvx2>
+template <MaskFill::EIsa kIsa>
 [[gnu::always_inline]] inline bool FillSeparated(const SSpan* s, u32 n, bool positive, const float* xs, float dx,
                                                  u32 width, float* out) {
   if (n == 0 || !(s[0].leftX <= s[0].rightX)) return false;
@@ -611,7 +702,7 @@ template <bool kAvx2>
         std::fill(out + px, out + end, inside);
       } else {
         const u32 one = i;
-        FillBand<kAvx2>(s, &one, 1, xs + px, end - px, positive, out + px);
+        FillBand<kIsa>(s, &one, 1, xs + px, end - px, positive, out + px);
       }
     }
     px = end;
@@ -624,7 +715,7 @@ template <bool kAvx2>
           std::fill(out + px, out + shared, inside);
         } else {
           const u32 both[2] = {i, i + 1};
-          FillBand<kAvx2>(s, both, 2, xs + px, shared - px, positive, out + px);
+          FillBand<kIsa>(s, both, 2, xs + px, shared - px, positive, out + px);
         }
       }
       px = shared;
@@ -637,11 +728,11 @@ template <bool kAvx2>
 // xs[px]: the pixel's x, accumulated from xStart by dx in f32 (the same for
 // every row of a buffer, so it is computed once). Built once plain and once
 // for AVX2 with the band runs inlined: a row has a run per span.
-template <bool kAvx2>
+template <MaskFill::EIsa kIsa>
 [[gnu::always_inline]] inline void FillRowBody(const SSpan* s, u32 n, bool positive, const float* xs, float dx,
                                                u32 width, float* out, float* suffixMinLeft, u32* order,
                                                u32* active) {
-  if (dx > 0.f && FillSeparated<kAvx2>(s, n, positive, xs, dx, width, out)) return;
+  if (dx > 0.f && FillSeparated<kIsa>(s, n, positive, xs, dx, width, out)) return;
   // suffixMinLeft[i]: the smallest left x of spans i..n-1. While x is below
   // it and not past span i's right end, no span reaches x and nothing
   // changes: such pixels are inside (parity) or skipped.
@@ -706,7 +797,7 @@ template <bool kAvx2>
       if (local) {
         std::fill(out + px, out + end, inside);
       } else {
-        FillBand<kAvx2>(s, active, activeCount, xs + px, end - px, positive, out + px);
+        FillBand<kIsa>(s, active, activeCount, xs + px, end - px, positive, out + px);
       }
       px = end;
       continue;
@@ -727,21 +818,36 @@ template <bool kAvx2>
   }
 }
 
+__attribute__((target("avx2,avx512f"), flatten)) void FillRowAvx512(const SSpan* s, u32 n, bool positive,
+                                                                   const float* xs, float dx, u32 width, float* out,
+                                                                   float* suffixMinLeft, u32* order, u32* active) {
+  FillRowBody<MaskFill::EIsa::kAvx512>(s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
+}
 __attribute__((target("avx2"), flatten)) void FillRowAvx2(const SSpan* s, u32 n, bool positive, const float* xs,
                                                           float dx, u32 width, float* out, float* suffixMinLeft,
                                                           u32* order, u32* active) {
-  FillRowBody<true>(s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
+  FillRowBody<MaskFill::EIsa::kAvx2>(s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
 }
 void FillRowPlain(const SSpan* s, u32 n, bool positive, const float* xs, float dx, u32 width, float* out,
                   float* suffixMinLeft, u32* order, u32* active) {
-  FillRowBody<false>(s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
+  FillRowBody<MaskFill::EIsa::kPlain>(s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
 }
 
-// One row fill of n sorted spans; suffixMinLeft holds n floats, order and
-// active n indices each.
+}  // namespace
+
+void MaskFill::FillRow(EIsa isa, const SSpan* s, u32 n, bool positive, const float* xs, float dx, u32 width,
+                       float* out, float* suffixMinLeft, u32* order, u32* active) {
+  // Never more than the processor has.
+  if (isa > BestIsa()) isa = BestIsa();
+  (isa == EIsa::kAvx512 ? FillRowAvx512 : isa == EIsa::kAvx2 ? FillRowAvx2 : FillRowPlain)(
+      s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
+}
+
+namespace {
+
 void FillRow(const SSpan* s, u32 n, bool positive, const float* xs, float dx, u32 width, float* out,
              float* suffixMinLeft, u32* order, u32* active) {
-  (HasAvx2() ? FillRowAvx2 : FillRowPlain)(s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
+  MaskFill::FillRow(MaskFill::BestIsa(), s, n, positive, xs, dx, width, out, suffixMinLeft, order, active);
 }
 
 // x of every pixel, accumulated from x0 by dx in f32 as the fill expects.
@@ -1109,7 +1215,7 @@ bool CMvShadingMask::RasterizeRows(double yFirst, double yScale, double yOffset,
     clear(0, rowCount);
     return false;
   }
-  HasAvx2();  // settled before the workers ask
+  MaskFill::BestIsa();  // settled before the workers ask
   // Workers take bands of rows from a counter: neighbouring rows cost about
   // the same, and a band keeps each worker in its own part of the buffer.
   constexpr u32 kBandRows = 32, kMinBandRows = 4;

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "MvMaskFill.h"
 #include "raster_lines.h"
 #include "tinctor/masks/MvShadingMask.h"
 
@@ -601,6 +602,68 @@ TEST(Raster, BandedEllipseInsideAndOutside) {
       }
     }
   EXPECT_GT(checked, 1000);
+}
+
+// Each instruction set's row fill this processor runs, bit for bit against
+// the per-pixel rule (the rows themselves use only the best one): random
+// contours with every falloff, negative ones, runs shorter than a vector,
+// rows right to left, and the vignette.
+TEST(Raster, EveryInstructionSetEqualsThePixelRule) {
+  using Tinctor::MaskFill::EIsa;
+  std::vector<EIsa> isas = {EIsa::kPlain};
+  if (Tinctor::MaskFill::BestIsa() >= EIsa::kAvx2) isas.push_back(EIsa::kAvx2);
+  if (Tinctor::MaskFill::BestIsa() >= EIsa::kAvx512) isas.push_back(EIsa::kAvx512);
+  std::mt19937 rng(512);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const std::vector<double> half = {0.5}, one = {1.0}, anyWeight = {0.0, 0.2, 0.5, 0.5, 0.75, 1.0},
+                            anyExponent = {0.0, 0.4, 1.0, 1.0};
+  int banded = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    const bool vignette = trial % 10 == 9;
+    CMvShadingMask m(vignette ? u32(CMvShadingMask::kVignette) : 0u);
+    if (vignette) m.m_roundness = -30;
+    const int falloff = trial % 3;
+    for (int k = 0; !vignette && k < 2; ++k) {
+      CContour* c = k ? new CContour : First(m);
+      if (k) m.GetData()->Add(c);
+      AddRandomRing(c, rng, 3 + int(rng() % 60), 150 + 40 * u(rng), 90 + 20 * u(rng), 10 + 30 * u(rng),
+                    40 + 50 * u(rng), 0.9, 4 + 40 * u(rng), falloff == 0 ? half : anyWeight,
+                    falloff == 2 ? anyExponent : one);
+      c->positive = k && trial % 4 == 1 ? 0 : 1;
+    }
+    const i32 rect[4] = {0, 0, 300, 180};
+    m.PrepareRaster(rect, false);
+    const u32 width = trial % 4 == 0 ? 1 + u32(rng() % 20) : 20 + u32(rng() % 500);
+    double x0 = -20 + 60 * u(rng), x1 = x0 + 120 + 260 * u(rng);
+    if (trial % 7 == 3) std::swap(x0, x1);
+    const float xs0 = float(x0), dx = float((x1 - x0) / width);
+    std::vector<float> xs(width);
+    float x = xs0;
+    for (u32 i = 0; i < width; ++i, x += dx) xs[i] = x;
+    std::vector<float> got(width), want(width), suffix;
+    std::vector<u32> order;
+    for (int r = 0; r < 180; r += 3) {
+      const double y = r + 0.25 + 0.5 * u(rng);
+      for (u32 i = 0; i < m.GetData()->GetCount(); ++i) {
+        CContour* c = m.GetData()->GetAt(i);
+        m.RasterizeContourLine(c, y, x0, x1, width, 0, nullptr, true);
+        std::fill(want.begin(), want.end(), kUntouched);
+        FillByPixel(*c, xs0, dx, width, want.data());
+        for (float v : want) banded += v > 0.f && v < 1.f;
+        if (!c->spanCount) continue;
+        suffix.resize(c->spanCount);
+        order.resize(2 * size_t(c->spanCount));
+        for (EIsa isa : isas) {
+          std::fill(got.begin(), got.end(), kUntouched);
+          Tinctor::MaskFill::FillRow(isa, c->spans, c->spanCount, c->positive != 0, xs.data(), dx, width,
+                                     got.data(), suffix.data(), order.data(), order.data() + c->spanCount);
+          ASSERT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0)
+              << "instruction set " << int(isa) << " trial " << trial << " row " << r << " width " << width;
+        }
+      }
+    }
+  }
+  EXPECT_GT(banded, 20000);
 }
 
 }  // namespace
