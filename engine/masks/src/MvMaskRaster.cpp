@@ -1032,12 +1032,14 @@ class CRowPool {
     static CRowPool* const pool = new CRowPool;
     return *pool;
   }
-  // job(arg) on the calling thread and on up to `helpers` pool threads;
-  // back when every thread that took the job has returned. Threads that
+  // job(arg, slot) on the calling thread (slot 0) and on up to `helpers`
+  // pool threads, pool thread k always in slot k + 1 (so that a job can give
+  // each thread the same part of its work every time); back when every
+  // thread that took the job has returned. Threads that
   // wake after the caller's own run are not waited for (the job is closed
   // to them): waking a thread can cost more than a band of rows. False
   // (nothing run) when the pool is busy.
-  bool Run(void (*job)(void*), void* arg, u32 helpers) {
+  bool Run(void (*job)(void*, u32), void* arg, u32 helpers) {
     std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
     if (!busy.owns_lock()) return false;
     {
@@ -1046,7 +1048,7 @@ class CRowPool {
       // Threads that cannot be started leave their share to the others.
       try {
         while (m_threads.size() < helpers) {
-          m_threads.emplace_back([this, seen = m_generation] { Loop(seen); });
+          m_threads.emplace_back([this, seen = m_generation, slot = u32(m_threads.size()) + 1] { Loop(seen, slot); });
         }
       } catch (...) {
       }
@@ -1061,7 +1063,7 @@ class CRowPool {
     // One thread is woken here and each one that takes the job wakes the
     // next: a wake-up costs the waker several microseconds.
     m_wake.notify_one();
-    job(arg);
+    job(arg, 0);
     u32 taken;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -1082,7 +1084,7 @@ class CRowPool {
   static constexpr u32 kSpins = 20000;
   static constexpr int kIdleSpinUs = 200;
 
-  void Loop(u64 seen) {
+  void Loop(u64 seen, u32 slot) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
       // Masks come a frame after another: a thread that stays awake a
@@ -1097,13 +1099,21 @@ class CRowPool {
       m_wake.wait(lock, [&] { return m_generation != seen; });
       seen = m_generation;
       if (m_taken >= m_open) continue;  // closed, or enough threads on it
+      if (slot > m_open) {
+        // Not one of this job's threads: the wake-up it took is passed to
+        // all, so that none of those still asleep is missed.
+        lock.unlock();
+        m_wake.notify_all();
+        lock.lock();
+        continue;
+      }
       ++m_taken;
-      void (*job)(void*) = m_job;
+      void (*job)(void*, u32) = m_job;
       void* arg = m_arg;
       const bool more = m_taken < m_open;
       lock.unlock();
       if (more) m_wake.notify_one();
-      job(arg);
+      job(arg, slot);
       lock.lock();
       m_finished.fetch_add(1, std::memory_order_release);
       m_done.notify_one();
@@ -1116,7 +1126,7 @@ class CRowPool {
   std::vector<std::thread> m_threads;
   u64 m_generation = 0;
   std::atomic<u64> m_posted{0};  // m_generation, for the threads that spin
-  void (*m_job)(void*) = nullptr;
+  void (*m_job)(void*, u32) = nullptr;
   void* m_arg = nullptr;
   u32 m_open = 0, m_taken = 0;  // most threads the job may have (0 once closed), threads that took it
   std::atomic<u32> m_finished{0};
@@ -1216,33 +1226,75 @@ bool CMvShadingMask::RasterizeRows(double yFirst, double yScale, double yOffset,
     return false;
   }
   MaskFill::BestIsa();  // settled before the workers ask
-  // Workers take bands of rows from a counter: neighbouring rows cost about
-  // the same, and a band keeps each worker in its own part of the buffer.
+  // Each worker owns a stretch of the rows and takes bands from its front;
+  // a worker done with its own takes bands from the back of the stretch with
+  // the most rows left. With the same mask again (the next frame's) each
+  // thread then writes mostly the rows it wrote last time, which are still in
+  // its own cache: lines that move to another core's cost several times more.
   constexpr u32 kBandRows = 32, kMinBandRows = 4;
   // Below this many pixels the threads cost more than they save.
   constexpr u64 kThreadedPixels = u64(1) << 16;
   const u32 bands = (rowCount + kBandRows - 1) / kBandRows;
   if (rowCount < 2 * kBandRows || u64(width) * rowCount < kThreadedPixels) threads = 1;
   threads = std::min(threads ? threads : 1u, bands);
+  // Rows [front, back) of a stretch are not taken yet: front in the low
+  // half, back in the high one, changed together.
+  struct alignas(64) SStretch {
+    std::atomic<u64> range;
+  };
+  std::vector<SStretch> stretches;
+  try {
+    stretches = std::vector<SStretch>(threads);
+  } catch (const std::bad_alloc&) {
+    clear(0, rowCount);
+    return false;
+  }
+  for (u32 k = 0; k < threads; ++k) {
+    const u64 front = u64(rowCount) * k / threads, back = u64(rowCount) * (k + 1) / threads;
+    stretches[k].range.store(front | (back << 32), std::memory_order_relaxed);
+  }
+  // A band from the front or the back of stretch k: whole bands while the
+  // stretch is long, shrinking towards its end so that the workers finish
+  // together (rows can differ in cost by far more than their count).
+  const auto take = [&](u32 k, bool fromFront, u32& first, u32& last) {
+    u64 v = stretches[k].range.load(std::memory_order_relaxed);
+    for (;;) {
+      const u32 front = u32(v), back = u32(v >> 32);
+      if (front >= back) return false;
+      const u32 left = back - front;
+      const u32 n = std::min(left, left > 2 * kBandRows ? kBandRows : std::clamp(left / 2, kMinBandRows, kBandRows));
+      const u64 next = fromFront ? v + n : v - (u64(n) << 32);
+      if (stretches[k].range.compare_exchange_weak(v, next, std::memory_order_relaxed)) {
+        first = fromFront ? front : back - n;
+        last = first + n;
+        return true;
+      }
+    }
+  };
+  const auto nextBand = [&](u32 own, u32& first, u32& last) {
+    if (take(own, true, first, last)) return true;
+    for (;;) {
+      u32 most = 0, victim = threads;
+      for (u32 k = 0; k < threads; ++k) {
+        const u64 v = stretches[k].range.load(std::memory_order_relaxed);
+        const u32 left = u32(v >> 32) > u32(v) ? u32(v >> 32) - u32(v) : 0;
+        if (left > most) most = left, victim = k;
+      }
+      if (victim == threads) return false;
+      if (take(victim, false, first, last)) return true;
+    }
+  };
 
   const CData& contours = *m_data;
-  std::atomic<u32> nextRow{0};
   std::atomic<bool> stop{false}, failed{false}, stopped{false};
   // A worker that stops clears what is left of its band (the row it was on
   // included); rows no band reached are cleared at the end.
-  const auto work = [&]() noexcept {
+  const auto work = [&](u32 slot) noexcept {
     u32 r = 0, last = 0;
     try {
       SRowScratch scratch;
-      for (;;) {
-        // Bands shrink towards the end so that the workers finish together:
-        // rows can differ in cost by far more than their count.
-        u32 first = nextRow.load(std::memory_order_relaxed), take;
-        do {
-          if (first >= rowCount) return;
-          take = std::clamp((rowCount - first) / (2 * threads), kMinBandRows, kBandRows);
-        } while (!nextRow.compare_exchange_weak(first, first + take, std::memory_order_relaxed));
-        last = std::min(first + take, rowCount);
+      u32 first;
+      while (nextBand(slot % threads, first, last)) {
         for (r = first; r < last; ++r) {
           if (stop.load(std::memory_order_relaxed)) return clear(r, last);
           if (cancelled()) {
@@ -1262,11 +1314,13 @@ bool CMvShadingMask::RasterizeRows(double yFirst, double yScale, double yOffset,
       clear(r, last);
     }
   };
-  const auto run = [](void* job) { (*static_cast<decltype(work)*>(job))(); };
+  const auto run = [](void* job, u32 slot) { (*static_cast<decltype(work)*>(job))(slot); };
   if (threads <= 1 || !CRowPool::Get().Run(run, const_cast<void*>(static_cast<const void*>(&work)), threads - 1))
-    work();
-  const u32 reached = nextRow.load();
-  if (reached < rowCount) clear(reached, rowCount);
+    work(0);
+  for (u32 k = 0; k < threads; ++k) {
+    const u64 v = stretches[k].range.load();
+    if (u32(v) < u32(v >> 32)) clear(u32(v), u32(v >> 32));
+  }
   return !failed.load() && !stopped.load();
 }
 
