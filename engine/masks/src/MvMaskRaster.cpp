@@ -502,15 +502,21 @@ __attribute__((target("avx2"), always_inline)) inline void WriteCubicRun8(const 
                                                                     _mm256_maskload_ps(out, m)));
 }
 
-__attribute__((target("avx2"))) void WriteCubicRunAvx2(const SSpan& span, const float* __restrict xs, u32 count,
-                                                       bool positive, float* __restrict out) {
+// Which form of a one-span run holds over xs[0 .. count-1]: 4 when both
+// weights are 0.5, 2 for a positive contour, 1 when the run lies within the
+// span far from its ends (kWithin).
+inline int CubicRunForm(const SSpan& span, const float* xs, u32 count, bool positive) {
   const bool half = span.leftWeight == 0.5f && span.rightWeight == 0.5f;
   // xs grows. d is (x - left x)(1 + e1) + (right x - x)(1 + e2), rounded
   // once more, |e| <= 2^-24: at least (right x - left x)(1 - 2^-22).
   const bool within = xs[0] >= span.leftX && xs[count - 1] <= span.rightX &&
                       (double(span.rightX) - double(span.leftX)) * (1.0 - 0x1p-22) > double(0.001f);
-  const int which = (half ? 4 : 0) | (positive ? 2 : 0) | (within ? 1 : 0);
-  switch (which) {
+  return (half ? 4 : 0) | (positive ? 2 : 0) | (within ? 1 : 0);
+}
+
+__attribute__((target("avx2"))) void WriteCubicRunAvx2(const SSpan& span, const float* __restrict xs, u32 count,
+                                                       bool positive, float* __restrict out) {
+  switch (CubicRunForm(span, xs, count, positive)) {
     case 7: return WriteCubicRun8<true, true, true>(span, xs, count, out);
     case 6: return WriteCubicRun8<true, true, false>(span, xs, count, out);
     case 5: return WriteCubicRun8<true, false, true>(span, xs, count, out);
@@ -592,12 +598,7 @@ __attribute__((target("avx2,avx512f"), always_inline)) inline void WriteCubicRun
 
 __attribute__((target("avx2,avx512f"))) void WriteCubicRunAvx512(const SSpan& span, const float* __restrict xs,
                                                                  u32 count, bool positive, float* __restrict out) {
-  const bool half = span.leftWeight == 0.5f && span.rightWeight == 0.5f;
-  // As WriteCubicRunAvx2's.
-  const bool within = xs[0] >= span.leftX && xs[count - 1] <= span.rightX &&
-                      (double(span.rightX) - double(span.leftX)) * (1.0 - 0x1p-22) > double(0.001f);
-  const int which = (half ? 4 : 0) | (positive ? 2 : 0) | (within ? 1 : 0);
-  switch (which) {
+  switch (CubicRunForm(span, xs, count, positive)) {
     case 7: return WriteCubicRun16<true, true, true>(span, xs, count, out);
     case 6: return WriteCubicRun16<true, true, false>(span, xs, count, out);
     case 5: return WriteCubicRun16<true, false, true>(span, xs, count, out);
