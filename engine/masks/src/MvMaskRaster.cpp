@@ -661,11 +661,15 @@ template <MaskFill::EIsa kIsa>
 // The first index from `from` on whose x is not below t (xs grows).
 [[gnu::always_inline]] inline u32 FirstAtLeast(const float* xs, u32 from, u32 width, double perX, float t) {
   if (from >= width) return width;
+  // Touching spans: the next one starts where the last run stopped.
+  if (!(xs[from] < t)) return from;
   return Boundary(xs, from, width, perX, t, [t](float x) { return !(x < t); });
 }
 // The first index from `from` on whose x is above t (xs grows).
 [[gnu::always_inline]] inline u32 FirstAbove(const float* xs, u32 from, u32 width, double perX, float t) {
   if (from >= width) return width;
+  // Pixels exactly on a shared end are rare: usually none is left.
+  if (xs[from] > t) return from;
   return Boundary(xs, from, width, perX, t, [t](float x) { return x > t; });
 }
 
