@@ -4,7 +4,9 @@
 // engine's thread count, after a memset or clearing rows as it goes. The run
 // ends with "ratio vs Cairo" lines: one thread, "ratio vs memset", "threaded
 // ratio vs Cairo" and "rows cleared by the threads" (our time divided by
-// theirs; below 1 is faster).
+// theirs; below 1 is faster). Cairo fills the outer outline of a banded
+// contour; the last figure of a banded scene holds the cleared rows against
+// Cairo filling its inner outline over the outer one as well.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -75,19 +77,24 @@ void Ours(benchmark::State& state, int scene) {
 }
 
 // The same flattened outlines (outer ring of banded contours, inner ring
-// otherwise), filled antialiased into an A8 surface.
-void Cairo(benchmark::State& state, int scene) {
+// otherwise), filled antialiased into an A8 surface; with `both`, a banded
+// contour's inner ring is filled over its outer one.
+void CairoFill(benchmark::State& state, int scene, bool both) {
   const int w = int(state.range(0)), h = int(state.range(1));
   std::unique_ptr<CMvShadingMask> m = MakeScene(scene, w, h);
   std::vector<std::vector<std::pair<double, double>>> rings;
   for (u32 i = 0; i < m->GetData()->GetCount(); ++i) {
     CContour* c = m->GetData()->GetAt(i);
-    std::vector<std::pair<double, double>> ring;
+    std::vector<std::pair<double, double>> outer, inner;
+    bool banded = false;
     for (CMvListNode* n = c->vertices.GetHeadPosition(); n; n = n->next) {
       const SVertexPair* v = CMvList<SVertexPair>::ItemOf(n);
-      ring.emplace_back(v->outerX, v->outerY);
+      outer.emplace_back(v->outerX, v->outerY);
+      inner.emplace_back(v->innerX, v->innerY);
+      banded = banded || v->detached;
     }
-    rings.push_back(ring);
+    rings.push_back(outer);
+    if (both && banded) rings.push_back(inner);
   }
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_t* cr = cairo_create(s);
@@ -111,6 +118,9 @@ void Cairo(benchmark::State& state, int scene) {
   state.SetItemsProcessed(state.iterations() * w * h);
 }
 
+void Cairo(benchmark::State& state, int scene) { CairoFill(state, scene, false); }
+void CairoBothOutlines(benchmark::State& state, int scene) { CairoFill(state, scene, true); }
+
 void Memset(benchmark::State& state) {
   const int w = int(state.range(0)), h = int(state.range(1));
   std::vector<float> buf(size_t(w) * h);
@@ -129,14 +139,17 @@ BENCHMARK_CAPTURE(Ours, ellipse, kEllipse)->Apply(Sizes);
 BENCHMARK_CAPTURE(OursThreaded, ellipse, kEllipse)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(OursThreadedCleared, ellipse, kEllipse)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(Cairo, ellipse, kEllipse)->Apply(Sizes);
+BENCHMARK_CAPTURE(CairoBothOutlines, ellipse, kEllipse)->Apply(Sizes);
 BENCHMARK_CAPTURE(Ours, vignette, kVignette)->Apply(Sizes);
 BENCHMARK_CAPTURE(OursThreaded, vignette, kVignette)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(OursThreadedCleared, vignette, kVignette)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(Cairo, vignette, kVignette)->Apply(Sizes);
+BENCHMARK_CAPTURE(CairoBothOutlines, vignette, kVignette)->Apply(Sizes);
 BENCHMARK_CAPTURE(Ours, four_feathered, kFourFeathered)->Apply(Sizes);
 BENCHMARK_CAPTURE(OursThreaded, four_feathered, kFourFeathered)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(OursThreadedCleared, four_feathered, kFourFeathered)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(Cairo, four_feathered, kFourFeathered)->Apply(Sizes);
+BENCHMARK_CAPTURE(CairoBothOutlines, four_feathered, kFourFeathered)->Apply(Sizes);
 BENCHMARK_CAPTURE(Ours, polygon500, kPolygon500)->Apply(Sizes);
 BENCHMARK_CAPTURE(OursThreaded, polygon500, kPolygon500)->Apply(Sizes)->UseRealTime();
 BENCHMARK_CAPTURE(OursThreadedCleared, polygon500, kPolygon500)->Apply(Sizes)->UseRealTime();
@@ -166,6 +179,9 @@ class CRatioReporter : public benchmark::ConsoleReporter {
           std::printf("   threaded ratio vs Cairo %.3f (%u threads)", t->second / c->second,
                       CMvShadingMask::RasterThreads());
         if (tc != m_times.end()) std::printf("   rows cleared by the threads %.3f", tc->second / c->second);
+        auto b = m_times.find(std::string("CairoBothOutlines/") + scene + "/" + size);
+        if (tc != m_times.end() && b != m_times.end())
+          std::printf("   (vs both outlines filled %.3f)", tc->second / b->second);
         std::printf("\n");
       }
   }
