@@ -1040,47 +1040,43 @@ class CRowPool {
   // job(arg, slot) on the calling thread (slot 0) and on up to `helpers`
   // pool threads, pool thread k always in slot k + 1 (so that a job can give
   // each thread the same part of its work every time); back when every
-  // thread that took the job has returned. Threads that
-  // wake after the caller's own run are not waited for (the job is closed
-  // to them): waking a thread can cost more than a band of rows. False
-  // (nothing run) when the pool is busy.
+  // thread that took the job has returned. Threads that come after the
+  // caller's own run are not waited for (the job is closed to them): waking
+  // a thread can cost more than a band of rows. False (nothing run) when the
+  // pool is busy.
   bool Run(void (*job)(void*, u32), void* arg, u32 helpers) {
     std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
     if (!busy.owns_lock()) return false;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      helpers = std::min(helpers, kMaxHelpers);
-      // Threads that cannot be started leave their share to the others.
-      try {
-        while (m_threads.size() < helpers) {
-          m_threads.emplace_back([this, seen = m_generation, slot = u32(m_threads.size()) + 1] { Loop(seen, slot); });
-        }
-      } catch (...) {
-      }
-      m_job = job;
-      m_arg = arg;
-      m_open = helpers;
-      m_taken = 0;
-      m_finished.store(0, std::memory_order_relaxed);
-      ++m_generation;
-      m_posted.store(m_generation, std::memory_order_release);
+    helpers = std::min(helpers, kMaxHelpers);
+    // Threads that cannot be started leave their share to the others.
+    try {
+      while (m_threads.size() < helpers)
+        m_threads.emplace_back([this, seen = m_generation, slot = u32(m_threads.size()) + 1] { Loop(seen, slot); });
+    } catch (...) {
     }
-    // One thread is woken here and each one that takes the job wakes the
-    // next: a wake-up costs the waker several microseconds.
-    m_wake.notify_one();
+    m_job.store(job, std::memory_order_relaxed);
+    m_arg.store(arg, std::memory_order_relaxed);
+    m_finished.store(0, std::memory_order_relaxed);
+    ++m_generation;
+    // Threads that spin see the job without a lock; sleeping ones are woken
+    // (the job and its count are in one word, taken with a compare-exchange:
+    // a lock here made the threads queue for it at every job).
+    m_state.store(State(m_generation, helpers, 0), std::memory_order_seq_cst);
+    if (m_sleepers.load(std::memory_order_seq_cst)) {
+      { std::lock_guard<std::mutex> lock(m_mutex); }
+      m_wake.notify_all();
+    }
     job(arg, 0);
-    u32 taken;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_open = 0;
-      taken = m_taken;
-    }
+    const u32 taken = u32(m_state.exchange(State(m_generation, 0, 0), std::memory_order_acq_rel) & 0xffff);
     // The threads that took the job are at most a band from the end: a
     // short spin saves the sleep and wake-up.
-    for (u32 spin = 0; spin < kSpins && m_finished.load(std::memory_order_acquire) != taken; ++spin)
-      _mm_pause();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [&] { return m_finished.load(std::memory_order_relaxed) == taken; });
+    for (u32 spin = 0; spin < kSpins && m_finished.load(std::memory_order_acquire) != taken; ++spin) _mm_pause();
+    if (m_finished.load(std::memory_order_acquire) != taken) {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_callerWaits.store(true, std::memory_order_seq_cst);
+      m_done.wait(lock, [&] { return m_finished.load(std::memory_order_acquire) == taken; });
+      m_callerWaits.store(false, std::memory_order_relaxed);
+    }
     return true;
   }
 
@@ -1089,52 +1085,61 @@ class CRowPool {
   static constexpr u32 kSpins = 20000;
   static constexpr int kIdleSpinUs = 200;
 
-  void Loop(u64 seen, u32 slot) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+  // The job's generation, the threads it may have (0 once closed) and the
+  // threads that took it.
+  static u64 State(u32 generation, u32 open, u32 taken) { return (u64(generation) << 32) | (open << 16) | taken; }
+  static u32 Generation(u64 state) { return u32(state >> 32); }
+
+  void Loop(u32 seen, u32 slot) {
     for (;;) {
       // Masks come a frame after another: a thread that stays awake a
       // little after its job takes the next one without a wake-up.
-      lock.unlock();
+      u64 s = m_state.load(std::memory_order_acquire);
       const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kIdleSpinUs);
-      while (m_posted.load(std::memory_order_acquire) == seen) {
+      while (Generation(s) == seen) {
         for (int k = 0; k < 64; ++k) _mm_pause();
-        if (std::chrono::steady_clock::now() > until) break;
+        s = m_state.load(std::memory_order_acquire);
+        if (Generation(s) == seen && std::chrono::steady_clock::now() > until) break;
       }
-      lock.lock();
-      m_wake.wait(lock, [&] { return m_generation != seen; });
-      seen = m_generation;
-      if (m_taken >= m_open) continue;  // closed, or enough threads on it
-      if (slot > m_open) {
-        // Not one of this job's threads: the wake-up it took is passed to
-        // all, so that none of those still asleep is missed.
-        lock.unlock();
-        m_wake.notify_all();
-        lock.lock();
-        continue;
+      if (Generation(s) == seen) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+        m_wake.wait(lock, [&] { return Generation(m_state.load(std::memory_order_seq_cst)) != seen; });
+        m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+        s = m_state.load(std::memory_order_acquire);
       }
-      ++m_taken;
-      void (*job)(void*, u32) = m_job;
-      void* arg = m_arg;
-      const bool more = m_taken < m_open;
-      lock.unlock();
-      if (more) m_wake.notify_one();
-      job(arg, slot);
-      lock.lock();
-      m_finished.fetch_add(1, std::memory_order_release);
-      m_done.notify_one();
+      seen = Generation(s);
+      // Take the job if this slot is one of its own and it is still open.
+      bool took = false;
+      while (Generation(s) == seen && slot <= ((s >> 16) & 0xffff) && (s & 0xffff) < ((s >> 16) & 0xffff)) {
+        if (m_state.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+          took = true;
+          break;
+        }
+      }
+      if (!took) continue;
+      // The caller changes the job only after the threads that took it are
+      // back.
+      m_job.load(std::memory_order_relaxed)(m_arg.load(std::memory_order_relaxed), slot);
+      m_finished.fetch_add(1, std::memory_order_seq_cst);
+      if (m_callerWaits.load(std::memory_order_seq_cst)) {
+        { std::lock_guard<std::mutex> lock(m_mutex); }
+        m_done.notify_one();
+      }
     }
   }
 
-  std::mutex m_busy;   // held by the call using the threads
-  std::mutex m_mutex;  // guards everything below (m_finished is also spun on)
-  std::condition_variable m_wake, m_done;
+  std::mutex m_busy;   // held by the call using the threads (it alone changes what follows up to m_state)
   std::vector<std::thread> m_threads;
-  u64 m_generation = 0;
-  std::atomic<u64> m_posted{0};  // m_generation, for the threads that spin
-  void (*m_job)(void*, u32) = nullptr;
-  void* m_arg = nullptr;
-  u32 m_open = 0, m_taken = 0;  // most threads the job may have (0 once closed), threads that took it
+  u32 m_generation = 0;
+  std::atomic<void (*)(void*, u32)> m_job{nullptr};
+  std::atomic<void*> m_arg{nullptr};
+  std::atomic<u64> m_state{0};
   std::atomic<u32> m_finished{0};
+  std::mutex m_mutex;  // for sleeping and waking only
+  std::condition_variable m_wake, m_done;
+  std::atomic<u32> m_sleepers{0};
+  std::atomic<bool> m_callerWaits{false};
 };
 
 }  // namespace
